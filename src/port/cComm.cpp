@@ -1,0 +1,149 @@
+#include "port/cComm.h"
+
+#include <algorithm>
+
+#include "codec/RoundHalfEven.h"
+#include "port/Global.h"
+
+namespace vx {
+
+cComm::cComm(PComm& library, TickClock& clock)
+    : m_library(library), m_clock(clock), m_arrReadBuff(kReadBuffSize, 0), m_arrRecvBuff(kRecvBuffSize, 0)
+{
+    Global::InitLineTables();
+}
+
+cComm::~cComm()
+{
+    m_tickSubscription.reset();
+    if (m_oTimer)
+        m_oTimer->setEnabled(false);
+    CloseComm();
+}
+
+void cComm::InitObject(Timer& oFrmTimer)
+{
+    oFrmTimer.setEnabled(false);
+    oFrmTimer.setInterval(kPollIntervalMs);
+    m_oTimer = &oFrmTimer;
+    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { Poll(); });
+}
+
+int cComm::GetComPortList(std::vector<std::int32_t>& outComPortList)
+{
+    outComPortList.assign(kMaxPorts, 0);
+    int found = 0;
+    for (int port = 1; port <= kMaxPorts; ++port) {
+        if (m_library.sio_open(port) == Sio::kOk)
+            outComPortList[static_cast<std::size_t>(found++)] = port;
+        m_library.sio_close(port);
+    }
+    return found;
+}
+
+int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
+{
+    if (m_PortSettings.PortOpen)
+        return kAlreadyOpen;
+    m_PortSettings.PortNumber = ComPort;
+    const std::int32_t code = Global::BaudToCode(Baudrate);
+    m_PortSettings.BaudCode = static_cast<std::int16_t>(code);
+    if (code == -1)
+        return kUnknownRate;
+    if (m_oTimer)
+        m_oTimer->setEnabled(false);
+    if (m_library.sio_open(m_PortSettings.PortNumber) != Sio::kOk) {
+        m_library.sio_close(m_PortSettings.PortNumber);
+        return kRefused;
+    }
+    if (!ConfigurePort()) {
+        m_library.sio_close(m_PortSettings.PortNumber);
+        return kRefused;
+    }
+    m_PortSettings.PortOpen = true;
+    if (m_oTimer)
+        m_oTimer->setEnabled(true);
+    return kOpened;
+}
+
+double cComm::MsPerBit()
+{
+    const std::int32_t speed = m_library.sio_getbaud(m_PortSettings.PortNumber);
+    if (speed <= 0)
+        return 0.0;
+    return 1000.0 / speed;
+}
+
+bool cComm::ConfigurePort()
+{
+    const int port = m_PortSettings.PortNumber;
+    const int mode = m_PortSettings.ParityCode | m_PortSettings.DataBitsCode | m_PortSettings.StopBitsCode;
+    if (m_library.sio_ioctl(port, m_PortSettings.BaudCode, mode) != Sio::kOk)
+        return false;
+    const int flow = (m_PortSettings.HwFlowCtrl == 1 ? 3 : 0) | (m_PortSettings.SwFlowCtrl == 1 ? 12 : 0);
+    if (m_library.sio_flowctrl(port, flow) != Sio::kOk)
+        return false;
+    if (m_library.sio_DTR(port, m_PortSettings.DTRState) != Sio::kOk)
+        return false;
+    if (m_PortSettings.HwFlowCtrl == 0 && m_library.sio_RTS(port, m_PortSettings.RTSState) != Sio::kOk)
+        return false;
+    // A line that reports no speed cannot be timed: refuse it rather than divide by zero.
+    const double msPerBit = MsPerBit();
+    if (msPerBit <= 0.0)
+        return false;
+    // 1000 / 9600 ≈ 0.1 ms a bit, rounded to 0, raised to 1; × 3 = 3, raised to the 100 ms floor.
+    double t = RoundHalfEven(msPerBit);
+    t = std::max(t, 1.0) * 3;
+    t = std::max(t, 100.0);
+    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(t));
+    return true;
+}
+
+void cComm::CloseComm()
+{
+    m_library.sio_close(m_PortSettings.PortNumber);
+    m_PortSettings.PortOpen = false;
+}
+
+void cComm::SendData(ByteFrame& arrData)
+{
+    const int port = m_PortSettings.PortNumber;
+    std::int32_t heldTimeout = 0;
+    m_library.sio_GetWriteTimeouts(port, heldTimeout);
+    // 1000 / 300 ≈ 3.33 ms a bit; × 256 × 2 = 1707 ms. Faster than 1000 bit/s the floor of 1 ms
+    // a bit gives 512 ms; so does a line that reports no speed.
+    const double msPerBit = std::max(MsPerBit(), 1.0);
+    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(RoundHalfEven(msPerBit * 256 * 2)));
+    m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
+    m_library.sio_SetWriteTimeouts(port, heldTimeout);
+    OnSend.raise(arrData);
+}
+
+void cComm::Poll()
+{
+    m_ReadCount = m_library.sio_read(m_PortSettings.PortNumber, m_arrReadBuff.data(), kReadBuffSize);
+    if (m_ReadCount > 0) {
+        const int count = std::min(m_ReadCount, kReadBuffSize);
+        // The store holds 20480 bytes; what does not fit is dropped.
+        const int room = kRecvBuffSize - m_DataLen;
+        const int kept = std::min(count, room);
+        std::copy_n(m_arrReadBuff.begin(), kept, m_arrRecvBuff.begin() + m_DataLen);
+        m_DataLen += kept;
+        m_IsIdle = false;
+        m_LastRecvTick = m_clock.GetTickCount();
+    }
+    if (!m_IsIdle && ElapsedMs(m_clock.GetTickCount(), m_LastRecvTick) > static_cast<std::uint32_t>(m_QuietTime)) {
+        m_IsIdle = true;
+        OnComm.raise();
+    }
+}
+
+ByteFrame cComm::GetData()
+{
+    const std::size_t length = m_DataLen > 0 ? static_cast<std::size_t>(m_DataLen) : 1;
+    ByteFrame copy(m_arrRecvBuff.begin(), m_arrRecvBuff.begin() + static_cast<std::ptrdiff_t>(length));
+    m_DataLen = 0;
+    return copy;
+}
+
+}  // namespace vx

@@ -1,0 +1,90 @@
+#pragma once
+// The one serial port of the console: opens it with fixed line settings (8 data bits, no parity,
+// 1 stop bit, no flow control, DTR and RTS on) at a chosen rate, writes frames, and collects the
+// bytes read by a 50 ms poll. When the line has been quiet for more than QuietTime after bytes came,
+// it raises OnComm once; the owner then fetches the bytes with GetData.
+
+#include <cstdint>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "platform/Event.h"
+#include "platform/TickClock.h"
+#include "platform/Timer.h"
+#include "port/PComm.h"
+
+namespace vx {
+
+class cComm {
+public:
+    static constexpr int kReadBuffSize = 1024;
+    static constexpr int kRecvBuffSize = 20480;
+    static constexpr int kPollIntervalMs = 50;
+    static constexpr int kMaxPorts = 100;
+
+    // OpenComm results.
+    static constexpr int kOpened = 0;
+    static constexpr int kRefused = 1;
+    static constexpr int kAlreadyOpen = 2;
+    static constexpr int kUnknownRate = 3;
+
+    struct PortSettingsRecord {
+        bool PortOpen = false;
+        std::int32_t PortNumber = 1;
+        std::int16_t BaudCode = 12;  // 9600
+        std::int16_t ParityCode = 0;
+        std::int16_t DataBitsCode = 3;
+        std::int16_t StopBitsCode = 0;
+        std::int16_t HwFlowCtrl = 0;
+        std::int16_t SwFlowCtrl = 0;
+        std::int16_t DTRState = 1;
+        std::int16_t RTSState = 1;
+    };
+
+    cComm(PComm& library, TickClock& clock);
+    ~cComm();
+    cComm(const cComm&) = delete;
+    cComm& operator=(const cComm&) = delete;
+
+    // Takes the poll timer: stopped, 50 ms; its ticks are the poll from now on.
+    void InitObject(Timer& oFrmTimer);
+
+    // Fills outComPortList (resized to 100) with the numbers of the ports that open, ascending.
+    int GetComPortList(std::vector<std::int32_t>& outComPortList);
+
+    int OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
+    void CloseComm();
+    void SendData(ByteFrame& arrData);
+    ByteFrame GetData();
+
+    std::int32_t DataLen() const { return m_DataLen; }
+    bool PortOpen() const { return m_PortSettings.PortOpen; }
+    const PortSettingsRecord& PortSettings() const { return m_PortSettings; }
+    std::int32_t QuietTime() const { return m_QuietTime; }
+
+    Event<> OnComm;
+    Event<ByteFrame&> OnSend;
+
+private:
+    bool ConfigurePort();
+    void Poll();
+
+    // 1000 / speed in ms a bit, or 0 when the library reports no usable speed.
+    double MsPerBit();
+
+    PComm& m_library;
+    TickClock& m_clock;
+
+    std::vector<std::uint8_t> m_arrReadBuff;
+    std::uint32_t m_LastRecvTick = 0;
+    bool m_IsIdle = true;
+    std::int32_t m_QuietTime = 100;
+    std::vector<std::uint8_t> m_arrRecvBuff;
+    std::int32_t m_DataLen = 0;
+    PortSettingsRecord m_PortSettings;
+    std::int32_t m_ReadCount = 0;
+    Timer* m_oTimer = nullptr;
+    Subscription m_tickSubscription;
+};
+
+}  // namespace vx
