@@ -13,14 +13,20 @@ function(vx36_folder_library name folder)
   endif()
 endfunction()
 
-# One test executable per tests/ folder, each GoogleTest case a CTest test.
+# One test executable per tests/ folder (every .cpp directly in it), each GoogleTest case a CTest test.
 function(vx36_folder_test name folder)
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE vx36_testsupport GTest::gtest_main ${ARGN})
+  # A folder whose tests need an application object brings its own main.cpp.
+  if(EXISTS "${PROJECT_SOURCE_DIR}/tests/${folder}/main.cpp")
+    set(gtest_target GTest::gtest)
+  else()
+    set(gtest_target GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE vx36_testsupport ${gtest_target} ${ARGN})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

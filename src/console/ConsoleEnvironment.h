@@ -1,0 +1,27 @@
+#pragma once
+// What the console's window runs on: timers, the tick clock, the event pump, message boxes, the
+// settings store and the serial library. The desktop build passes the Qt implementations; tests
+// pass virtual time and fakes.
+
+#include <string>
+
+#include "platform/EventPump.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/TickClock.h"
+#include "platform/Timer.h"
+#include "port/PComm.h"
+
+namespace vx {
+
+struct ConsoleEnvironment {
+    TimerFactory& timers;
+    TickClock& clock;
+    EventPump& pump;
+    MessageBox& messages;
+    SettingsStore& settings;
+    PComm& comm;
+    std::string appName;  // the settings store's application name
+};
+
+}  // namespace vx

@@ -1,0 +1,30 @@
+#pragma once
+// A window described as data: one row per control, positions and sizes in twips
+// (15 twips = 1 pixel at 96 dpi), fonts in points.
+
+#include <string>
+#include <vector>
+
+namespace vx {
+
+enum class ControlKind { Label, Frame, TextBox, LogBox, Button, DropDownList, EditableCombo };
+enum class TextAlign { Left, Center, Right };
+
+struct ControlSpec {
+    std::string name;
+    ControlKind kind;
+    std::string parent;  // empty: the window itself
+    std::string text;    // caption or initial text; for an editable combo, the text it shows
+    int left = 0, top = 0, width = 0, height = 0;  // twips
+    double fontPt = 0;   // 0: the container's font
+    bool bold = false;
+    std::string tooltip;
+    TextAlign align = TextAlign::Left;
+    bool visible = true;
+    std::vector<std::string> items;  // list entries
+};
+
+constexpr int kTwipsPerPixel = 15;
+inline int TwipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+}  // namespace vx

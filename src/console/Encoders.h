@@ -1,0 +1,37 @@
+#pragma once
+// Turning what the user entered or selected into register values. Pure functions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vx {
+
+// A register value as it goes into a request template: high and low byte, each as two upper-case
+// hex digits ("FF FB").
+struct RegisterText {
+    std::string high;
+    std::string low;
+};
+
+// The low eight bits of a value as two upper-case hex digits, two's complement for negatives (-1 → "FF").
+std::string ByteText(long long value);
+
+// A number as users type it: optional sign, digits with an optional point and fraction (or a
+// fraction alone), an optional exponent; blanks around it are ignored. The point is the decimal
+// separator whatever the desktop's language. None for anything else.
+std::optional<double> ParseDecimal(const std::string& text);
+
+// An offset in degrees to its register: × 10 in double precision, rounded half to even, and it must
+// fit 16 bits signed (-32768 to 32767). "-0.5" → FF FB, "0.25" → 00 02, "3276.75" → none.
+std::optional<RegisterText> EncodeOffset(const std::string& text);
+
+// A station address to its register: rounded half to even to a signed 32-bit number n; high byte
+// the low eight bits of n / 256 (truncated), low byte those of n % 256 (sign of n).
+// "300" → 01 2C, "65536" → 00 00, "-1" → 00 FF, "-300" → FF D4.
+std::optional<RegisterText> EncodeAddress(const std::string& text);
+
+// A list's selected entry: high byte 00, low byte the index; no selection (-1) gives 00 FF.
+RegisterText EncodeListIndex(int index);
+
+}  // namespace vx

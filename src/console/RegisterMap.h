@@ -1,0 +1,29 @@
+#pragma once
+// What the console knows of the module's registers: the entries of the lists that show coded
+// values, and the pending operation codes that name the reply being awaited.
+
+#include <array>
+
+namespace vx {
+
+// The module's baud-rate codes are the entry indices of the list `bt`.
+constexpr std::array<const char*, 12> kModuleBaudEntries = {
+    "300(不支持)", "600(不支持)", "1200", "2400", "4800", "9600", "19200", "38400",
+    "43000(不支持)", "56000(不支持)", "57600(不支持)", "115200(不支持)"};
+constexpr int kModuleBaudGuardedEntry = 8;     // 43000 is never selected ...
+constexpr int kModuleBaudGuardReplacement = 5;  // ... 9600 stands in for it
+
+// Sensor-type codes are the entry indices of the lists `Array_type_CH1` to `Array_type_CH8`.
+constexpr std::array<const char*, 2> kSensorTypeEntries = {"PT100", "PT1000"};
+
+// The rates at which the console opens its port (list `Combt`).
+constexpr std::array<const char*, 12> kPortBaudEntries = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
+                                                          "19200", "38400", "43000", "56000", "57600", "115200"};
+
+// Pending operation codes besides the read codes of the operation table.
+constexpr int kPendingDetect = -1;  // a search borrows the port: the console's reply handling stands aside
+constexpr int kPendingWrite = 0;    // replies are only logged
+
+constexpr int kTemperatureFaultMarker = -2048;  // raw F800: the sensor is open or out of range
+
+}  // namespace vx

@@ -1,0 +1,323 @@
+#include "console/frmMain.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "console/MainLayout.h"
+#include "console/ReadOperations.h"
+#include "console/RegisterMap.h"
+#include "console/SettingsValues.h"
+#include "console/Encoders.h"
+#include "console/Texts.h"
+#include "console/TrafficLog.h"
+#include "console/WriteOperations.h"
+
+namespace vx {
+
+namespace {
+constexpr const char* kConfigSection = "Config";
+constexpr const char* kComPortKey = "ComPort";
+constexpr const char* kBaudrateKey = "Baudrate";
+constexpr int kSettleMs = 300;
+constexpr const char* kPortPrefix = "COM";
+}  // namespace
+
+frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : QWidget(parent), m_env(std::move(env))
+{
+    buildWindow();
+    Load();
+}
+
+frmMain::~frmMain() { Unload(); }
+
+void frmMain::buildWindow()
+{
+    InstallFontSubstitutes();
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromUtf8(text::kMainCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
+    // A fixed single border: no maximize, no minimize, no resizing.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(SongFont(MainLayout::kDefaultFontPt));
+    setFixedSize(TwipsToPixels(MainLayout::kWidthTwips), TwipsToPixels(MainLayout::kHeightTwips));
+
+    m_form.build(this, MainLayout::Controls());
+
+    auto* title = m_form.get<QWidget>("Label5");
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(MainLayout::kTitleColour));
+    palette.setColor(QPalette::Window, QColor::fromRgb(MainLayout::kTitleBackground));
+    title->setPalette(palette);
+    title->setAutoFillBackground(true);
+
+    auto* pane = m_form.get<QPlainTextEdit>("txtMonitor");
+    m_log = std::make_unique<TrafficLog>(pane);
+    for (const ControlSpec& spec : MainLayout::Controls()) {
+        if (spec.name == "txtMonitor")
+            m_log->setText(spec.text);
+    }
+
+    m_Timer1 = m_env.timers.createTimer();
+    m_Timer1->setEnabled(false);
+    m_Timer1->setInterval(kSettleMs);
+    m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
+    m_timerPCComm = m_env.timers.createTimer();
+
+    connectOperations();
+}
+
+void frmMain::connectOperations()
+{
+    connect(button("cmdOpenPort"), &QPushButton::clicked, this, [this] { cmdOpenPort_Click(); });
+    connect(button("cmdClosePort"), &QPushButton::clicked, this, [this] { cmdClosePort_Click(); });
+    connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
+    connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
+    for (const ReadOperation& op : ReadOperations())
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunRead(op); });
+    for (const WriteOperation& op : WriteOperations())
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunWrite(op); });
+    for (const ResetOperation& op : ResetOperations())
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunReset(op); });
+}
+
+// ---- load and unload ---------------------------------------------------------------------------
+
+void frmMain::Load()
+{
+    m_AllowMonitor = true;
+    m_oComm = std::make_unique<cComm>(m_env.comm, m_env.clock);
+    m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
+    m_oComm->InitObject(*m_timerPCComm);
+    SetButtonState();
+
+    std::vector<std::int32_t> ports;
+    const int found = m_oComm->GetComPortList(ports);
+    QComboBox* portList = combo("ComboPort");
+    if (found <= 0) {
+        m_env.messages.show(text::kNoPortFound, text::kWarningTitle, MessageIcon::Information);
+    } else {
+        portList->clear();
+        for (int i = 0; i < found; ++i)
+            portList->addItem(QString::fromLatin1(kPortPrefix) + QString::number(ports[static_cast<std::size_t>(i)]));
+        const int saved = SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kComPortKey, "0"), found);
+        portList->setCurrentIndex(saved - 1);  // 0 selects no entry
+    }
+    QComboBox* rates = combo("Combt");
+    const int savedRate =
+        SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kBaudrateKey, "0"), rates->count() - 1);
+    rates->setCurrentIndex(savedRate);
+}
+
+void frmMain::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_oComm)
+        m_oComm->CloseComm();
+    m_onCommSubscription.reset();
+    m_oComm.reset();
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    Unload();
+    event->accept();
+}
+
+// ---- port controls -----------------------------------------------------------------------------
+
+void frmMain::SetButtonState()
+{
+    combo("ComboPort")->setEnabled(!m_oComm->PortOpen());
+    button("cmdOpenPort")->setEnabled(!m_oComm->PortOpen());
+    button("cmdClosePort")->setEnabled(m_oComm->PortOpen());
+}
+
+void frmMain::cmdOpenPort_Click()
+{
+    QComboBox* portList = combo("ComboPort");
+    if (portList->currentIndex() < 0)
+        return;
+    const QString portText = portList->currentText();
+    const int port = portText.mid(static_cast<int>(std::char_traits<char>::length(kPortPrefix))).toInt();
+    QComboBox* rates = combo("Combt");
+    const int rate = rates->currentText().toInt();
+
+    const int result = m_oComm->OpenComm(port, rate);
+    SetButtonState();
+    m_env.settings.write(m_env.appName, kConfigSection, kComPortKey, std::to_string(portList->currentIndex() + 1));
+    m_env.settings.write(m_env.appName, kConfigSection, kBaudrateKey, std::to_string(rates->currentIndex()));
+
+    if (result == cComm::kOpened) {
+        button("Command1")->setEnabled(false);
+        return;
+    }
+    // An open that failed leaves the search available, and says why.
+    QString reason;
+    if (result == cComm::kUnknownRate)
+        reason = QString::fromUtf8(text::kOpenUnknownRateReason).arg(rates->currentText());
+    else
+        reason = QString::fromUtf8(text::kOpenRefusedReason).arg(portText);
+    ShowMessage(std::string(text::kOpenFailed) + text::kCrLf + reason.toStdString(), text::kAppTitle);
+}
+
+void frmMain::cmdClosePort_Click()
+{
+    m_oComm->CloseComm();
+    SetButtonState();
+    button("Command1")->setEnabled(true);
+}
+
+void frmMain::Command23_Click() { m_log->setText(" "); }
+
+void frmMain::bt_Guard()
+{
+    QComboBox* list = combo("bt");
+    if (list->currentIndex() == kModuleBaudGuardedEntry)
+        list->setCurrentIndex(kModuleBaudGuardReplacement);
+}
+
+// ---- the request/reply cycle -------------------------------------------------------------------
+
+void frmMain::RunRead(const ReadOperation& op)
+{
+    m_PendingCmd = op.code;
+    for (const std::string& name : op.blanked)
+        textBox(name)->setText(QStringLiteral(" "));
+    SendCommand(op.hexTemplate);
+}
+
+void frmMain::RunWrite(const WriteOperation& op)
+{
+    if (op.needsSelection && combo(op.sources.front())->currentIndex() < 0) {
+        // The console keeps no record of run-time errors, so the prompt ends with its line break.
+        ShowMessage(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);
+        return;
+    }
+    m_PendingCmd = kPendingWrite;
+    std::string hexTemplate = op.prefix;
+    for (const std::string& source : op.sources) {
+        std::optional<RegisterText> value;
+        switch (op.encoder) {
+        case Encoder::Offset:
+            value = EncodeOffset(textBox(source)->text().toStdString());
+            break;
+        case Encoder::Address:
+            value = EncodeAddress(textBox(source)->text().toStdString());
+            break;
+        case Encoder::ListIndex:
+            value = EncodeListIndex(combo(source)->currentIndex());
+            break;
+        }
+        if (!value) {
+            ShowMessage(BadValueMessage(op.encoder, source), text::kAppTitle);
+            return;
+        }
+        hexTemplate += " " + value->high + " " + value->low;
+    }
+    SendCommand(hexTemplate);
+}
+
+std::string frmMain::BadValueMessage(Encoder encoder, const std::string& source) const
+{
+    const QString entered = textBox(source)->text();
+    if (encoder == Encoder::Address)
+        return QString::fromUtf8(text::kBadAddress).arg(entered).toStdString();
+    const QString channel = QString::fromStdString(source).remove(QStringLiteral("just"));
+    return QString::fromUtf8(text::kBadOffset).arg(channel, entered).toStdString();
+}
+
+void frmMain::RunReset(const ResetOperation& op)
+{
+    for (const std::string& target : op.targets) {
+        if (QLineEdit* box = textBox(target))
+            box->setText(QString::fromStdString(op.text));
+        else if (QComboBox* list = combo(target))
+            list->setCurrentIndex(op.index);
+    }
+}
+
+void frmMain::SendCommand(const std::string& hexTemplate)
+{
+    std::string why;
+    std::optional<ByteFrame> frame = BuildFrame(hexTemplate, &why);
+    if (!frame) {
+        // Only a request built from a user's text could get here; nothing is sent for it.
+        ShowMessage(text::kBadRequest + hexTemplate, text::kAppTitle);
+        return;
+    }
+    if (m_oComm->PortOpen()) {
+        m_oComm->SendData(*frame);
+        if (m_AllowMonitor)
+            AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(*frame));
+    } else {
+        ShowMessage(text::kPortNotOpen, text::kAppTitle);
+    }
+}
+
+void frmMain::oComm_OnComm()
+{
+    if (m_PendingCmd == kPendingDetect)
+        return;
+    m_Timer1->restart();
+}
+
+void frmMain::Timer1_Tick()
+{
+    m_Timer1->setEnabled(false);
+    if (m_PendingCmd != kPendingDetect)
+        ParseReply();
+}
+
+void frmMain::ParseReply()
+{
+    if (m_PendingCmd == kPendingDetect)
+        return;
+    m_RxFrame = m_oComm->GetData();
+    if (m_RxFrame.size() < 2)
+        return;
+    if (!CheckCRC(m_RxFrame, static_cast<std::int16_t>(std::min<std::size_t>(m_RxFrame.size(), 0x7FFF))))
+        return;
+    // Only a read's answer carries register values: an exception reply or a late write echo is
+    // logged but decoded into nothing.
+    constexpr std::uint8_t kReadFunction = 0x03;
+    if (m_RxFrame[1] == kReadFunction) {
+        if (const ReadOperation* op = ReadOperationForCode(m_PendingCmd))
+            Apply(Decode(op->decoder, m_RxFrame, op->targets));
+    }
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+}
+
+void frmMain::Apply(const ControlUpdates& updates)
+{
+    for (const ControlUpdate& update : updates) {
+        if (update.kind == ControlUpdate::Kind::Text) {
+            if (QLineEdit* box = textBox(update.control))
+                box->setText(QString::fromStdString(update.text));
+        } else if (QComboBox* list = combo(update.control)) {
+            list->setCurrentIndex(update.index);
+        }
+    }
+}
+
+void frmMain::AppendMonitor(const std::string& entry) { m_log->appendText(entry + text::kCrLf); }
+
+std::string frmMain::monitorText() const { return m_log->text(); }
+
+void frmMain::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon)
+{
+    m_env.messages.show(text, title, icon);
+}
+
+QComboBox* frmMain::combo(const std::string& name) const { return m_form.get<QComboBox>(name); }
+QLineEdit* frmMain::textBox(const std::string& name) const { return m_form.get<QLineEdit>(name); }
+QPushButton* frmMain::button(const std::string& name) const { return m_form.get<QPushButton>(name); }
+
+}  // namespace vx

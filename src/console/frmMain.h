@@ -1,0 +1,105 @@
+#pragma once
+// The console's main window: port controls, the module's registers, the traffic log, and the
+// request/reply cycle with the module.
+
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "codec/FrameCodec.h"
+#include "console/ConsoleEnvironment.h"
+#include "console/Decoders.h"
+#include "console/FormBuilder.h"
+#include "platform/Event.h"
+#include "port/cComm.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace vx {
+
+struct ReadOperation;
+struct ResetOperation;
+struct WriteOperation;
+enum class Encoder;
+class TrafficLog;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the window and loads it (ports listed, saved choices restored).
+    explicit frmMain(ConsoleEnvironment env, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The request/reply cycle.
+    void SendCommand(const std::string& hexTemplate);
+    void AppendMonitor(const std::string& entry);
+    void ParseReply();
+
+    void SetButtonState();
+
+    int PendingCmd() const { return m_PendingCmd; }
+    // The pending code as an operation sets it before it sends (-1 hands replies to a search).
+    void setPendingCmd(int code) { m_PendingCmd = code; }
+    const ByteFrame& RxFrame() const { return m_RxFrame; }
+    cComm& oComm() { return *m_oComm; }
+    Timer& Timer1() { return *m_Timer1; }
+    Timer& timerPCComm() { return *m_timerPCComm; }
+    std::string monitorText() const;
+
+    // Controls by name, for the shell and for tests.
+    QWidget* control(const std::string& name) const { return m_form.widget(name); }
+    template <typename T>
+    T* controlAs(const std::string& name) const
+    {
+        return m_form.get<T>(name);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Load();
+    void Unload();
+    void buildWindow();
+    void connectOperations();
+
+    void cmdOpenPort_Click();
+    void cmdClosePort_Click();
+    void Command23_Click();
+    void bt_Guard();
+    void RunRead(const ReadOperation& op);
+    void RunWrite(const WriteOperation& op);
+    void RunReset(const ResetOperation& op);
+    std::string BadValueMessage(Encoder encoder, const std::string& source) const;
+
+    void oComm_OnComm();
+    void Timer1_Tick();
+    void Apply(const ControlUpdates& updates);
+    void ShowMessage(const std::string& text, const std::string& title,
+                     MessageIcon icon = MessageIcon::Information);
+
+    QComboBox* combo(const std::string& name) const;
+    QLineEdit* textBox(const std::string& name) const;
+    QPushButton* button(const std::string& name) const;
+
+    ConsoleEnvironment m_env;
+    FormBuilder m_form;
+    std::unique_ptr<TrafficLog> m_log;
+
+    // Declared before the port object, which holds the poll timer until it is gone.
+    std::unique_ptr<Timer> m_Timer1;
+    std::unique_ptr<Timer> m_timerPCComm;
+    std::unique_ptr<cComm> m_oComm;
+
+    int m_PendingCmd = 0;
+    ByteFrame m_RxFrame;
+    bool m_AllowMonitor = false;
+    bool m_unloaded = false;
+
+    Subscription m_onCommSubscription;
+    Subscription m_timer1Subscription;
+};
+
+}  // namespace vx

@@ -1,0 +1,48 @@
+#pragma once
+// The console's main window on virtual time and fakes: no real port, no real clock, no blocking
+// message boxes. Tests click buttons, advance the clock and read controls.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <memory>
+#include <string>
+
+#include "console/frmMain.h"
+#include "support/MemorySettingsStore.h"
+#include "support/RecordingMessageBox.h"
+#include "support/VirtualScheduler.h"
+
+namespace vx::test {
+
+constexpr const char* kTestAppName = "vx36-console";
+
+class ConsoleHarness {
+public:
+    // Creates (and so loads) the window over `comm`.
+    frmMain& load(PComm& comm);
+    frmMain& window() const { return *form; }
+    void unload() { form.reset(); }
+
+    void click(const std::string& button);
+    std::string text(const std::string& control) const;
+    void setText(const std::string& control, const std::string& value);
+    QComboBox* combo(const std::string& name) const;
+    QPushButton* button(const std::string& name) const;
+    // Selects an entry of a list by its text; false when there is none.
+    bool select(const std::string& list, const std::string& entry);
+
+    std::string saved(const std::string& key) const;
+    void save(const std::string& key, const std::string& value);
+
+    // Opens the port at the entry and rate given; true when it opened.
+    bool openPort(const std::string& portEntry, const std::string& rate);
+
+    VirtualScheduler clock;
+    RecordingMessageBox messages;
+    MemorySettingsStore settings;
+    ScriptedPump pump;
+    std::unique_ptr<frmMain> form;
+};
+
+}  // namespace vx::test
