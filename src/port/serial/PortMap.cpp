@@ -1,0 +1,171 @@
+#include "port/serial/PortMap.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/SettingsStore.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::size_t kMaxComDigits = 6;
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string BaseName(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int Group(const std::string& name)
+{
+    if (name.rfind("ttyUSB", 0) == 0)
+        return 0;
+    if (name.rfind("ttyACM", 0) == 0)
+        return 1;
+    return 2;
+}
+
+// Compares runs of digits by value and everything else by character: ttyS2 < ttyS10.
+// Returns <0, 0, >0; "ttyS01" and "ttyS1" come out equal.
+int NaturalCompare(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            std::size_t iEnd = i;
+            std::size_t jEnd = j;
+            while (iEnd < a.size() && IsDigit(a[iEnd]))
+                ++iEnd;
+            while (jEnd < b.size() && IsDigit(b[jEnd]))
+                ++jEnd;
+            while (i + 1 < iEnd && a[i] == '0')
+                ++i;
+            while (j + 1 < jEnd && b[j] == '0')
+                ++j;
+            // Without leading zeros the longer run is the larger number.
+            if (iEnd - i != jEnd - j)
+                return iEnd - i < jEnd - j ? -1 : 1;
+            const int c = a.compare(i, iEnd - i, b, j, jEnd - j);
+            if (c != 0)
+                return c;
+            i = iEnd;
+            j = jEnd;
+        } else {
+            if (a[i] != b[j])
+                return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+            ++i;
+            ++j;
+        }
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+PortMap::PortMap(SettingsStore& settings, std::string appName) : m_settings(&settings), m_appName(std::move(appName))
+{
+    refresh();
+}
+
+PortMap::PortMap(std::map<int, std::string> entries) : m_entries(std::move(entries)) {}
+
+void PortMap::refresh()
+{
+    if (!m_settings)
+        return;
+    m_entries.clear();
+#ifdef _WIN32
+    readSystem();
+#else
+    readSettings();
+    if (m_entries.empty())
+        readSystem();
+#endif
+}
+
+void PortMap::setDevice(int com, std::string path) { m_entries[com] = std::move(path); }
+
+std::optional<std::string> PortMap::devicePath(int com) const
+{
+    const auto it = m_entries.find(com);
+    if (it != m_entries.end())
+        return it->second;
+#ifdef _WIN32
+    // Windows opens any COMn by that name, listed by the system or not (virtual ports often are not).
+    if (m_settings && com >= 1)
+        return "COM" + std::to_string(com);
+#endif
+    return std::nullopt;
+}
+
+std::optional<int> PortMap::comNumber(const std::string& key)
+{
+    if (key.size() <= 3 || key.compare(0, 3, "COM") != 0)
+        return std::nullopt;
+    const std::string digits = key.substr(3);
+    if (digits.size() > kMaxComDigits || digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), IsDigit))
+        return std::nullopt;
+    return std::stoi(digits);
+}
+
+void PortMap::readSettings()
+{
+    for (const std::string& key : m_settings->keys(m_appName, kSection)) {
+        const std::optional<int> com = comNumber(key);
+        if (!com)
+            continue;
+        std::string path = m_settings->read(m_appName, kSection, key, "");
+        const auto first = path.find_first_not_of(" \t");
+        const auto last = path.find_last_not_of(" \t");
+        if (first == std::string::npos)
+            continue;
+        path = path.substr(first, last - first + 1);
+        // COM1=ttyUSB0 means /dev/ttyUSB0, as QSerialPort reads a bare name.
+        if (path.find('/') == std::string::npos)
+            path = "/dev/" + path;
+        m_entries[*com] = path;
+    }
+}
+
+void PortMap::readSystem()
+{
+    std::vector<std::string> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef _WIN32
+        if (const std::optional<int> com = comNumber(info.portName().toUpper().toStdString()))
+            m_entries[*com] = "COM" + std::to_string(*com);
+#else
+        devices.push_back(info.systemLocation().toStdString());
+#endif
+    }
+    int com = 1;
+    for (std::string& device : orderDevices(std::move(devices)))
+        m_entries[com++] = std::move(device);
+}
+
+std::vector<std::string> PortMap::orderDevices(std::vector<std::string> devices)
+{
+    std::sort(devices.begin(), devices.end(), [](const std::string& a, const std::string& b) {
+        const std::string nameA = BaseName(a);
+        const std::string nameB = BaseName(b);
+        if (Group(nameA) != Group(nameB))
+            return Group(nameA) < Group(nameB);
+        if (const int c = NaturalCompare(nameA, nameB); c != 0)
+            return c < 0;
+        return a < b;
+    });
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    return devices;
+}
+
+}  // namespace vx

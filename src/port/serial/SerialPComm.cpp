@@ -1,0 +1,289 @@
+#include "port/serial/SerialPComm.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include <algorithm>
+#include <cstring>
+
+#include "port/serial/PortMap.h"
+#include "port/serial/SerialLineSettings.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vx {
+
+struct SerialPComm::Line {
+    std::unique_ptr<QSerialPort> port;
+    QMetaObject::Connection errorConnection;
+    std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    bool lost = false;
+    QByteArray unread;  // what came before the device was lost
+};
+
+namespace {
+
+#ifndef _WIN32
+// A terminal device is a character device; anything else (a file, a pipe, a folder) is not a
+// port and is never opened.
+bool IsCharacterDevice(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+#endif
+
+}  // namespace
+
+SerialPComm::SerialPComm(const PortMap& map) : m_map(map) {}
+
+SerialPComm::~SerialPComm()
+{
+    for (auto& entry : m_lines)
+        shutDown(*entry.second);
+}
+
+void SerialPComm::shutDown(Line& line)
+{
+    // Closing can raise errors (restoring the settings of a vanished device); nobody listens now.
+    QObject::disconnect(line.errorConnection);
+    line.port->close();
+}
+
+int SerialPComm::sio_open(int port)
+{
+    if (const auto held = m_lines.find(port); held != m_lines.end()) {
+        if (!held->second->lost)
+            return Sio::kBusy;
+        shutDown(*held->second);
+        m_lines.erase(held);
+    }
+    const std::optional<std::string> path = m_map.devicePath(port);
+    if (!path || path->empty())
+        return Sio::kBadPort;
+#ifndef _WIN32
+    if (!IsCharacterDevice(*path))
+        return Sio::kBadPort;
+#endif
+
+    auto line = std::make_unique<Line>();
+    line->port = std::make_unique<QSerialPort>();
+    QSerialPort& serial = *line->port;
+    serial.setPortName(QString::fromStdString(*path));
+    if (!serial.open(QIODevice::ReadWrite))
+        return serial.error() == QSerialPort::PermissionError ? Sio::kBusy : Sio::kBadPort;
+#ifndef _WIN32
+    if (!::isatty(static_cast<int>(serial.handle()))) {
+        serial.close();
+        return Sio::kBadPort;
+    }
+#endif
+    // A serial driver starts a newly opened line empty; QSerialPort would hand over what reached
+    // the device while nobody had it open.
+    serial.clear(QSerialPort::Input);
+    serial.clearError();
+
+    line->errorConnection = QObject::connect(&serial, &QSerialPort::errorOccurred, &serial,
+                                             [this, port](QSerialPort::SerialPortError error) { onError(port, error); });
+    m_lines[port] = std::move(line);
+    return Sio::kOk;
+}
+
+void SerialPComm::onError(int port, int error)
+{
+    if (error == QSerialPort::NoError)
+        return;
+    ++m_errorsReported;
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end() || it->second->lost)
+        return;
+    // On a vanished device Qt's read notifier keeps firing (read() returns 0 and Qt reports a read
+    // error each time, hundreds of thousands a second) until the port is closed. Closing here
+    // stops the notifier; QSerialPort itself closes a port this way in Qt's own examples.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+        error != QSerialPort::DeviceNotFoundError)
+        return;
+    Line& line = *it->second;
+    line.lost = true;
+    line.unread += line.port->read(line.port->bytesAvailable());
+    line.port->close();
+}
+
+int SerialPComm::sio_close(int port)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kOk;
+    shutDown(*it->second);
+    m_lines.erase(it);
+    return Sio::kOk;
+}
+
+int SerialPComm::usableLine(int port, Line*& line)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    line = it->second.get();
+    return line->lost ? Sio::kIoError : Sio::kOk;
+}
+
+bool SerialPComm::isLost(int port) const
+{
+    const auto it = m_lines.find(port);
+    return it != m_lines.end() && it->second->lost;
+}
+
+int SerialPComm::sio_ioctl(int port, int baud, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    const std::optional<SerialLineSettings> wanted = SerialLineSettings::fromCodes(baud, mode);
+    if (!wanted)
+        return Sio::kBadParam;
+    QSerialPort& serial = *line->port;
+    const bool applied = serial.setBaudRate(wanted->baudRate) && serial.setDataBits(wanted->dataBits) &&
+                         serial.setParity(wanted->parity) && serial.setStopBits(wanted->stopBits);
+    serial.clearError();
+    if (line->lost)
+        return Sio::kIoError;
+    return applied ? Sio::kOk : Sio::kBadParam;
+}
+
+int SerialPComm::sio_flowctrl(int port, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    const std::optional<QSerialPort::FlowControl> flow = SerialLineSettings::flowFromCode(mode);
+    if (!flow)
+        return Sio::kBadParam;
+    const bool applied = line->port->setFlowControl(*flow);
+    line->port->clearError();
+    if (line->lost)
+        return Sio::kIoError;
+    return applied ? Sio::kOk : Sio::kBadParam;
+}
+
+int SerialPComm::sio_DTR(int port, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    if (mode != 0 && mode != 1)
+        return Sio::kBadParam;
+    QSerialPort& serial = *line->port;
+    const bool set = serial.setDataTerminalReady(mode == 1);
+    const QSerialPort::SerialPortError error = serial.error();
+    serial.clearError();
+    // A device without modem lines (a pseudo-terminal) answers ENOTTY or EINVAL, which Qt reports
+    // as an unsupported operation: there is no line to set, and nothing has failed.
+    if (set || (error == QSerialPort::UnsupportedOperationError && !line->lost))
+        return Sio::kOk;
+    return Sio::kIoError;
+}
+
+int SerialPComm::sio_RTS(int port, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    if (mode != 0 && mode != 1)
+        return Sio::kBadParam;
+    QSerialPort& serial = *line->port;
+    // Under hardware flow control RTS belongs to the driver.
+    if (serial.flowControl() == QSerialPort::HardwareControl)
+        return Sio::kBadParam;
+    const bool set = serial.setRequestToSend(mode == 1);
+    const QSerialPort::SerialPortError error = serial.error();
+    serial.clearError();
+    if (set || (error == QSerialPort::UnsupportedOperationError && !line->lost))
+        return Sio::kOk;
+    return Sio::kIoError;
+}
+
+std::int32_t SerialPComm::sio_getbaud(int port)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    // QSerialPort keeps the rate only once the device has taken it.
+    return line->port->baudRate();
+}
+
+int SerialPComm::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    totalTimeoutMs = it->second->writeTimeoutMs;
+    return Sio::kOk;
+}
+
+int SerialPComm::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    if (totalTimeoutMs < 0)
+        return Sio::kBadParam;
+    it->second->writeTimeoutMs = totalTimeoutMs;
+    return Sio::kOk;
+}
+
+int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    if (len < 0 || (len > 0 && !buf))
+        return Sio::kBadParam;
+    if (len == 0)
+        return 0;
+    QSerialPort& serial = *line->port;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (serial.write(reinterpret_cast<const char*>(buf), len) != len) {
+        serial.clear(QSerialPort::Output);
+        serial.clearError();
+        return Sio::kIoError;
+    }
+    qint64 remainingMs = line->writeTimeoutMs;
+    do {
+        serial.waitForBytesWritten(static_cast<int>(std::max<qint64>(remainingMs, 0)));
+        remainingMs = line->writeTimeoutMs - elapsed.elapsed();
+    } while (!line->lost && serial.bytesToWrite() > 0 && remainingMs > 0);
+    if (line->lost)
+        return Sio::kIoError;
+    const qint64 unsent = serial.bytesToWrite();
+    if (unsent > 0)
+        serial.clear(QSerialPort::Output);
+    serial.clearError();
+    return len - static_cast<int>(unsent);
+}
+
+int SerialPComm::sio_read(int port, std::uint8_t* buf, int len)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    if (len < 0 || (len > 0 && !buf))
+        return Sio::kBadParam;
+    Line& line = *it->second;
+    if (!line.unread.isEmpty()) {
+        const int count = std::min(len, static_cast<int>(line.unread.size()));
+        std::memcpy(buf, line.unread.constData(), static_cast<std::size_t>(count));
+        line.unread.remove(0, count);
+        return count;
+    }
+    if (line.lost)
+        return Sio::kIoError;
+    const qint64 count = line.port->read(reinterpret_cast<char*>(buf), len);
+    return count < 0 ? Sio::kIoError : static_cast<int>(count);
+}
+
+}  // namespace vx

@@ -1,0 +1,68 @@
+#pragma once
+// The serial library over Qt SerialPort: one QSerialPort per open port number, used on the thread
+// that runs its event loop (the GUI thread), with no thread of its own. Incoming bytes are
+// gathered by QSerialPort's notifier while that loop runs; sio_read hands over what has come and
+// never waits.
+//
+// A port this object already holds is not opened again: sio_open reports kBusy, as a second
+// opener of a serial device gets from the system. Only a port whose device was lost is opened
+// afresh by sio_open.
+//
+// When the device goes away while open (a USB adapter pulled, the far side of a pseudo-terminal
+// closed) the port is closed at the first read or resource error and marked lost: bytes that came
+// before are still read, then sio_read and the line routines report kIoError until sio_close.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "port/PComm.h"
+
+namespace vx {
+
+class PortMap;
+
+class SerialPComm : public PComm {
+public:
+    static constexpr std::int32_t kDefaultWriteTimeoutMs = 1000;
+
+    // The map must outlive this object; each sio_open looks the number up in it.
+    explicit SerialPComm(const PortMap& map);
+    ~SerialPComm() override;
+    SerialPComm(const SerialPComm&) = delete;
+    SerialPComm& operator=(const SerialPComm&) = delete;
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    std::int32_t sio_getbaud(int port) override;
+    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
+    // A time-out of 0 makes one attempt without waiting.
+    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
+    // Waits up to the write time-out for the bytes to reach the driver; what has not by then is
+    // dropped and the count of those that did is returned.
+    int sio_write(int port, const std::uint8_t* buf, int len) override;
+    int sio_read(int port, std::uint8_t* buf, int len) override;
+
+    // Open here, but its device has gone; sio_close it.
+    bool isLost(int port) const;
+    // Errors Qt SerialPort raised on this object's ports since it was made (for the log and tests).
+    std::uint64_t errorsReported() const { return m_errorsReported; }
+
+private:
+    struct Line;
+
+    // kOk with `line` set, kNotOpen, or kIoError for a lost port.
+    int usableLine(int port, Line*& line);
+    void onError(int port, int error);
+    static void shutDown(Line& line);
+
+    const PortMap& m_map;
+    std::map<int, std::unique_ptr<Line>> m_lines;
+    std::uint64_t m_errorsReported = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "CpuUse.h"
+#include "EventLoopWait.h"
+#include "MasterLineSpeed.h"
+#include "PseudoTerminal.h"
+#include "port/serial/PortMap.h"
+#include "port/serial/SerialPComm.h"
+
+namespace vx {
+namespace {
+
+using test::CpuUse;
+using test::PseudoTerminal;
+using test::RunEventsFor;
+using test::RunEventsUntil;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kCom = 5;
+
+// A pseudo-terminal mapped to COM5 and a SerialPComm over the map.
+class SerialPCommTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok()) << pty.error();
+        map.setDevice(kCom, pty.slavePath());
+    }
+
+    // Reads through sio_read until `count` bytes came or the deadline passed.
+    Bytes readPort(std::size_t count, int timeoutMs)
+    {
+        Bytes got;
+        RunEventsUntil(
+            [&] {
+                std::uint8_t chunk[64];
+                const int n = serial.sio_read(kCom, chunk, sizeof chunk);
+                if (n > 0)
+                    got.insert(got.end(), chunk, chunk + n);
+                return got.size() >= count;
+            },
+            timeoutMs);
+        return got;
+    }
+
+    PseudoTerminal pty;
+    PortMap map{std::map<int, std::string>{}};
+    SerialPComm serial{map};
+};
+
+TEST(SerialPComm, RefusesWhatIsNotATerminalWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string base = dir.path().toStdString();
+    const std::string file = base + "/COM1.txt";
+    const std::string fifo = base + "/fifo";
+    ASSERT_EQ(::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PortMap map({{1, file}, {2, fifo}, {3, base}, {4, base + "/missing"}, {5, "/dev/null"}});
+    SerialPComm serial(map);
+
+    // Every open of anything in the folder shows up here.
+    const int watch = ::inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, base.c_str(), IN_OPEN), 0);
+
+    for (const int com : {1, 2, 3, 4, 5, 6})
+        EXPECT_EQ(serial.sio_open(com), Sio::kBadPort) << "COM" << com;
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something in the folder was opened";
+    ::close(watch);
+}
+
+TEST_F(SerialPCommTest, OpensAPseudoTerminalAndHoldsItAlone)
+{
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    EXPECT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+    EXPECT_EQ(serial.sio_flowctrl(kCom, 0), Sio::kOk);
+    // A pseudo-terminal has no modem lines; setting them is not a failure.
+    EXPECT_EQ(serial.sio_DTR(kCom, 1), Sio::kOk);
+    EXPECT_EQ(serial.sio_RTS(kCom, 1), Sio::kOk);
+    EXPECT_EQ(serial.sio_DTR(kCom, 0), Sio::kOk);
+    EXPECT_EQ(serial.sio_getbaud(kCom), 9600);
+
+    EXPECT_EQ(serial.sio_ioctl(kCom, 20, 0x03), Sio::kBadParam);
+    EXPECT_EQ(serial.sio_ioctl(kCom, 12, 0x13), Sio::kBadParam);
+    EXPECT_EQ(serial.sio_flowctrl(kCom, 16), Sio::kBadParam);
+    EXPECT_EQ(serial.sio_DTR(kCom, 2), Sio::kBadParam);
+    EXPECT_EQ(serial.sio_flowctrl(kCom, 3), Sio::kOk);
+    EXPECT_EQ(serial.sio_RTS(kCom, 1), Sio::kBadParam) << "RTS is the flow control's";
+
+    // Held here: neither this object nor another opens it again.
+    SerialPComm other(map);
+    EXPECT_EQ(serial.sio_open(kCom), Sio::kBusy);
+    EXPECT_EQ(other.sio_open(kCom), Sio::kBusy);
+    EXPECT_EQ(serial.sio_getbaud(kCom), 9600) << "the refused open disturbed the port";
+
+    EXPECT_EQ(serial.sio_close(kCom), Sio::kOk);
+    EXPECT_EQ(serial.sio_close(kCom), Sio::kOk);
+    std::uint8_t byte = 0;
+    std::int32_t timeout = 0;
+    EXPECT_EQ(serial.sio_getbaud(kCom), Sio::kNotOpen);
+    EXPECT_EQ(serial.sio_read(kCom, &byte, 1), Sio::kNotOpen);
+    EXPECT_EQ(serial.sio_write(kCom, &byte, 1), Sio::kNotOpen);
+    EXPECT_EQ(serial.sio_GetWriteTimeouts(kCom, timeout), Sio::kNotOpen);
+    EXPECT_EQ(other.sio_open(kCom), Sio::kOk);
+}
+
+TEST_F(SerialPCommTest, LineSettingsReachTheDevice)
+{
+    struct Case {
+        int baudCode;
+        int mode;
+        int flow;
+        std::uint32_t rate;
+        bool twoStopBits;
+        bool hardwareFlow;
+        bool softwareFlow;
+    };
+    const Case cases[] = {
+        {11, 0x03, 0, 7200, false, false, false},  // not a B-constant: set as a custom rate
+        {12, 0x07, 3, 9600, true, true, false},
+        {17, 0x0B, 12, 230400, false, false, true},
+        {19, 0x03, 15, 921600, false, true, false},
+    };
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "baud code " << c.baudCode);
+        ASSERT_EQ(serial.sio_ioctl(kCom, c.baudCode, c.mode), Sio::kOk);
+        ASSERT_EQ(serial.sio_flowctrl(kCom, c.flow), Sio::kOk);
+        EXPECT_EQ(serial.sio_getbaud(kCom), static_cast<std::int32_t>(c.rate));
+
+        const auto speed = test::MasterLineSpeed(pty.master());
+        ASSERT_TRUE(speed.has_value());
+        EXPECT_EQ(speed->output, c.rate);
+        EXPECT_EQ(speed->input, c.rate);
+        // The pseudo-terminal driver forces 8 data bits and clears the parity enable (so Qt
+        // reports even parity and 7 data bits as refused there): only these show.
+        termios seen{};
+        ASSERT_EQ(::tcgetattr(pty.master(), &seen), 0);
+        EXPECT_EQ((seen.c_cflag & CSTOPB) != 0, c.twoStopBits);
+        EXPECT_EQ((seen.c_cflag & CRTSCTS) != 0, c.hardwareFlow);
+        EXPECT_EQ((seen.c_iflag & IXON) != 0, c.softwareFlow);
+        EXPECT_EQ((seen.c_iflag & IXOFF) != 0, c.softwareFlow);
+    }
+}
+
+TEST_F(SerialPCommTest, StartsWithAnEmptyLine)
+{
+    ASSERT_TRUE(pty.write({0x11, 0x22, 0x33, 0x44}));
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+    ASSERT_TRUE(pty.write({0xA5}));
+    // The first byte to come is the one sent after the open.
+    EXPECT_EQ(readPort(1, 2000), Bytes{0xA5});
+    EXPECT_EQ(readPort(1, 100), Bytes{});
+}
+
+TEST_F(SerialPCommTest, WritesAndReadsThroughTheDevice)
+{
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+    std::uint8_t none[8];
+    EXPECT_EQ(serial.sio_read(kCom, none, sizeof none), 0);
+
+    const Bytes request = {0x00, 0x03, 0x00, 0x28, 0x00, 0x08, 0xC5, 0xD5};
+    EXPECT_EQ(serial.sio_write(kCom, request.data(), static_cast<int>(request.size())), 8);
+    EXPECT_EQ(pty.read(request.size(), 2000), request);
+
+    // More than one notifier read and more than one sio_read: every byte, in order.
+    Bytes reply(3000);
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        reply[i] = static_cast<std::uint8_t>(i * 7);
+    ASSERT_TRUE(pty.write(reply));
+    EXPECT_EQ(readPort(reply.size(), 3000), reply);
+}
+
+TEST_F(SerialPCommTest, WriteGivesUpAtTheWriteTimeout)
+{
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_EQ(serial.sio_SetWriteTimeouts(kCom, 200), Sio::kOk);
+    std::int32_t held = 0;
+    EXPECT_EQ(serial.sio_GetWriteTimeouts(kCom, held), Sio::kOk);
+    EXPECT_EQ(held, 200);
+
+    // Nobody reads the master side: the terminal's buffers fill and the write must stop waiting.
+    const Bytes flood(1 << 20, 0x55);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int written = serial.sio_write(kCom, flood.data(), static_cast<int>(flood.size()));
+    const qint64 tookMs = elapsed.elapsed();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, static_cast<int>(flood.size()));
+    EXPECT_GE(tookMs, 190);
+    EXPECT_LT(tookMs, 1000);
+}
+
+TEST_F(SerialPCommTest, LosingTheDeviceStopsThePortWithoutSpinning)
+{
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+    // Once "A" is read, "B" (sent with it) sits in the port's buffer.
+    ASSERT_TRUE(pty.write({'A', 'B'}));
+    std::uint8_t byte = 0;
+    ASSERT_TRUE(RunEventsUntil([&] { return serial.sio_read(kCom, &byte, 1) == 1; }, 2000));
+    EXPECT_EQ(byte, 'A');
+
+    const std::uint64_t errorsBefore = serial.errorsReported();
+    const CpuUse cpu;
+    pty.closeMaster();
+    RunEventsFor(300);
+    const double cpuShare = cpu.fraction();
+    const std::uint64_t errors = serial.errorsReported() - errorsBefore;
+    std::printf("device loss: %llu errors raised, CPU %.1f%% of wall time over 300 ms\n",
+                static_cast<unsigned long long>(errors), cpuShare * 100);
+    EXPECT_TRUE(serial.isLost(kCom));
+    EXPECT_GE(errors, 1u);
+    EXPECT_LE(errors, 5u);
+    EXPECT_LT(cpuShare, 0.25);
+
+    std::uint8_t got[4] = {};
+    EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), 1);
+    EXPECT_EQ(got[0], 'B');
+    EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), Sio::kIoError);
+    EXPECT_EQ(serial.sio_write(kCom, got, 1), Sio::kIoError);
+    EXPECT_EQ(serial.sio_getbaud(kCom), Sio::kIoError);
+
+    // The device comes back (as a new terminal under the same number).
+    EXPECT_EQ(serial.sio_close(kCom), Sio::kOk);
+    EXPECT_FALSE(serial.isLost(kCom));
+    PseudoTerminal again;
+    ASSERT_TRUE(again.ok()) << again.error();
+    map.setDevice(kCom, again.slavePath());
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_TRUE(again.write({0x5A}));
+    EXPECT_EQ(readPort(1, 2000), Bytes{0x5A});
+}
+
+}  // namespace
+}  // namespace vx
