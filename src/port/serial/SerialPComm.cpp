@@ -245,6 +245,7 @@ int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
     if (len == 0)
         return 0;
     QSerialPort& serial = *line->port;
+    serial.clearError();
     QElapsedTimer elapsed;
     elapsed.start();
     if (serial.write(reinterpret_cast<const char*>(buf), len) != len) {
@@ -253,17 +254,19 @@ int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
         return Sio::kIoError;
     }
     qint64 remainingMs = line->writeTimeoutMs;
+    bool failed = false;
     do {
-        serial.waitForBytesWritten(static_cast<int>(std::max<qint64>(remainingMs, 0)));
+        if (!serial.waitForBytesWritten(static_cast<int>(std::max<qint64>(remainingMs, 0))))
+            failed = serial.error() != QSerialPort::TimeoutError && serial.error() != QSerialPort::NoError;
         remainingMs = line->writeTimeoutMs - elapsed.elapsed();
-    } while (!line->lost && serial.bytesToWrite() > 0 && remainingMs > 0);
+    } while (!failed && !line->lost && serial.bytesToWrite() > 0 && remainingMs > 0);
     if (line->lost)
         return Sio::kIoError;
     const qint64 unsent = serial.bytesToWrite();
     if (unsent > 0)
         serial.clear(QSerialPort::Output);
     serial.clearError();
-    return len - static_cast<int>(unsent);
+    return failed ? Sio::kIoError : len - static_cast<int>(unsent);
 }
 
 int SerialPComm::sio_read(int port, std::uint8_t* buf, int len)

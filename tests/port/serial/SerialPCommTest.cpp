@@ -207,43 +207,49 @@ TEST_F(SerialPCommTest, WriteGivesUpAtTheWriteTimeout)
 
 TEST_F(SerialPCommTest, LosingTheDeviceStopsThePortWithoutSpinning)
 {
-    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
-    ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
-    // Once "A" is read, "B" (sent with it) sits in the port's buffer.
-    ASSERT_TRUE(pty.write({'A', 'B'}));
-    std::uint8_t byte = 0;
-    ASSERT_TRUE(RunEventsUntil([&] { return serial.sio_read(kCom, &byte, 1) == 1; }, 2000));
-    EXPECT_EQ(byte, 'A');
+    // The loss is noticed by the event loop's read notifier, or first by a write. Each case
+    // opens the number again on a new terminal, as when an adapter is plugged back in.
+    for (const bool writeFirst : {false, true}) {
+        SCOPED_TRACE(writeFirst ? "noticed by a write" : "noticed by the event loop");
+        PseudoTerminal device;
+        ASSERT_TRUE(device.ok()) << device.error();
+        map.setDevice(kCom, device.slavePath());
+        ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+        ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+        // Once "A" is read, "B" (sent with it) sits in the port's buffer.
+        ASSERT_TRUE(device.write({'A', 'B'}));
+        std::uint8_t got[4] = {};
+        ASSERT_TRUE(RunEventsUntil([&] { return serial.sio_read(kCom, got, 1) == 1; }, 2000));
+        EXPECT_EQ(got[0], 'A');
 
-    const std::uint64_t errorsBefore = serial.errorsReported();
-    const CpuUse cpu;
-    pty.closeMaster();
-    RunEventsFor(300);
-    const double cpuShare = cpu.fraction();
-    const std::uint64_t errors = serial.errorsReported() - errorsBefore;
-    std::printf("device loss: %llu errors raised, CPU %.1f%% of wall time over 300 ms\n",
-                static_cast<unsigned long long>(errors), cpuShare * 100);
-    EXPECT_TRUE(serial.isLost(kCom));
-    EXPECT_GE(errors, 1u);
-    EXPECT_LE(errors, 5u);
-    EXPECT_LT(cpuShare, 0.25);
+        const std::uint64_t errorsBefore = serial.errorsReported();
+        const CpuUse cpu;
+        device.closeMaster();
+        if (writeFirst) {
+            EXPECT_EQ(serial.sio_write(kCom, got, 1), Sio::kIoError);
+            EXPECT_TRUE(serial.isLost(kCom));
+        }
+        RunEventsFor(300);
+        const double cpuShare = cpu.fraction();
+        const std::uint64_t errors = serial.errorsReported() - errorsBefore;
+        std::printf("device loss: %llu errors raised, CPU %.1f%% of wall time over 300 ms\n",
+                    static_cast<unsigned long long>(errors), cpuShare * 100);
+        EXPECT_TRUE(serial.isLost(kCom));
+        EXPECT_GE(errors, 1u);
+        EXPECT_LE(errors, 5u);
+        EXPECT_LT(cpuShare, 0.25);
 
-    std::uint8_t got[4] = {};
-    EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), 1);
-    EXPECT_EQ(got[0], 'B');
-    EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), Sio::kIoError);
-    EXPECT_EQ(serial.sio_write(kCom, got, 1), Sio::kIoError);
-    EXPECT_EQ(serial.sio_getbaud(kCom), Sio::kIoError);
+        EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), 1);
+        EXPECT_EQ(got[0], 'B');
+        EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), Sio::kIoError);
+        EXPECT_EQ(serial.sio_write(kCom, got, 1), Sio::kIoError);
+        EXPECT_EQ(serial.sio_getbaud(kCom), Sio::kIoError);
+        EXPECT_EQ(serial.sio_DTR(kCom, 1), Sio::kIoError);
 
-    // The device comes back (as a new terminal under the same number).
-    EXPECT_EQ(serial.sio_close(kCom), Sio::kOk);
-    EXPECT_FALSE(serial.isLost(kCom));
-    PseudoTerminal again;
-    ASSERT_TRUE(again.ok()) << again.error();
-    map.setDevice(kCom, again.slavePath());
-    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
-    ASSERT_TRUE(again.write({0x5A}));
-    EXPECT_EQ(readPort(1, 2000), Bytes{0x5A});
+        EXPECT_EQ(serial.sio_close(kCom), Sio::kOk);
+        EXPECT_FALSE(serial.isLost(kCom));
+        EXPECT_EQ(serial.sio_read(kCom, got, sizeof got), Sio::kNotOpen);
+    }
 }
 
 }  // namespace
