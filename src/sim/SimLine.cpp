@@ -1,0 +1,378 @@
+#include "sim/SimLine.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "port/Global.h"
+
+namespace vx::sim {
+
+namespace {
+
+// A port opens as the serial library leaves a fresh port: 9600 bit/s (code 12), 8 data bits,
+// no parity, 1 stop bit (mode 3), no flow control.
+constexpr int kDefaultBaudCode = 12;
+constexpr int kDefaultMode = 3;
+constexpr int kEightNoneOne = 3;
+constexpr int kHighestBaudCode = 19;
+constexpr std::int32_t kDefaultWriteTimeoutMs = 0;
+
+// Start bit, 8 data bits, stop bit.
+constexpr std::uint64_t kBitsPerByte = 10;
+constexpr std::uint64_t kUsPerSecond = 1000000;
+
+// When the k-th byte of a burst starting at `startUs` has fully passed: 10 bits a byte.
+// 8 bytes at 9600 bit/s: 8 × 10 × 1000000 / 9600 = 8333 µs.
+std::uint64_t ByteEndUs(std::uint64_t startUs, std::size_t k, std::int32_t rate)
+{
+    return startUs + k * kBitsPerByte * kUsPerSecond / static_cast<std::uint64_t>(rate);
+}
+
+bool ValidMode(int mode)
+{
+    if (mode < 0 || (mode & ~(LineCode::kParityMask | LineCode::kDataBitsMask | LineCode::kStopBitsMask)) != 0)
+        return false;
+    const int parity = mode & LineCode::kParityMask;
+    // None 00, odd 08, even 18, mark 28, space 38; 10, 20 and 30 name no parity.
+    return parity == 0x00 || parity == 0x08 || parity == 0x18 || parity == 0x28 || parity == 0x38;
+}
+
+bool ValidFlow(int mode) { return mode == 0 || mode == 3 || mode == 12 || mode == 15; }
+
+}  // namespace
+
+struct SimLine::Port {
+    enum class Kind { Absent, Silent, Busy, Module };
+
+    // One sio_write on its way to the module: it is heard when its last byte has passed.
+    struct Request {
+        ByteFrame bytes;
+        std::uint64_t endUs;
+        std::int32_t rate;
+        bool eightNoneOne;
+    };
+    struct Arrival {
+        std::uint64_t atUs;
+        std::uint8_t byte;
+    };
+
+    Kind kind = Kind::Absent;
+    std::unique_ptr<SimModule> module;
+    bool open = false;
+    int baudCode = kDefaultBaudCode;
+    int mode = kDefaultMode;
+    int flow = 0;
+    int dtr = 0;
+    int rts = 0;
+    std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    // Bytes leave one write after another: a write starts when the previous one has gone out.
+    std::uint64_t txFreeUs = 0;
+    std::deque<Request> outgoing;
+    std::deque<Arrival> incoming;
+    // The module answers one request at a time: until its reply has gone out it hears nothing.
+    std::uint64_t moduleBusyUntilUs = 0;
+    std::vector<ByteFrame> written;
+};
+
+SimLine::SimLine(TickClock& clock) : m_clock(clock), m_lastTick(clock.GetTickCount()) {}
+
+SimLine::~SimLine() = default;
+
+SimLine::Port& SimLine::ensure(int port)
+{
+    auto& slot = m_ports[port];
+    if (!slot)
+        slot = std::make_unique<Port>();
+    return *slot;
+}
+
+SimModule& SimLine::attachModule(int port, ModuleConfig config)
+{
+    Port& p = ensure(port);
+    advance(p, nowUs());
+    p.kind = Port::Kind::Module;
+    p.module = std::make_unique<SimModule>(std::move(config));
+    p.moduleBusyUntilUs = 0;
+    return *p.module;
+}
+
+void SimLine::addSilentPort(int port)
+{
+    Port& p = ensure(port);
+    p.kind = Port::Kind::Silent;
+    p.module.reset();
+}
+
+void SimLine::addBusyPort(int port)
+{
+    Port& p = ensure(port);
+    p.kind = Port::Kind::Busy;
+    p.module.reset();
+}
+
+void SimLine::removePort(int port)
+{
+    Port* p = find(port);
+    if (!p)
+        return;
+    p->kind = Port::Kind::Absent;
+    p->module.reset();
+    p->outgoing.clear();
+    p->incoming.clear();
+}
+
+SimModule* SimLine::module(int port)
+{
+    Port* p = find(port);
+    if (!p)
+        return nullptr;
+    // Requests that have arrived by now are heard before the caller looks at or changes the module.
+    advance(*p, nowUs());
+    return p->module.get();
+}
+
+bool SimLine::isOpen(int port) const
+{
+    const Port* p = find(port);
+    return p && p->open;
+}
+
+const std::vector<ByteFrame>& SimLine::written(int port) const
+{
+    static const std::vector<ByteFrame> kNone;
+    const Port* p = find(port);
+    return p ? p->written : kNone;
+}
+
+void SimLine::clearWritten()
+{
+    for (auto& entry : m_ports)
+        entry.second->written.clear();
+}
+
+SimLine::Port* SimLine::find(int port)
+{
+    const auto it = m_ports.find(port);
+    return it == m_ports.end() ? nullptr : it->second.get();
+}
+
+const SimLine::Port* SimLine::find(int port) const
+{
+    const auto it = m_ports.find(port);
+    return it == m_ports.end() ? nullptr : it->second.get();
+}
+
+std::uint64_t SimLine::nowUs()
+{
+    // Unsigned 32-bit difference: right across the wrap of the tick counter.
+    const std::uint32_t tick = m_clock.GetTickCount();
+    m_nowUs += static_cast<std::uint64_t>(ElapsedMs(tick, m_lastTick)) * 1000;
+    m_lastTick = tick;
+    return m_nowUs;
+}
+
+SimLine::Port* SimLine::openPort(int port, int& error)
+{
+    Port* p = find(port);
+    if (!p || !p->open) {
+        error = Sio::kNotOpen;
+        return nullptr;
+    }
+    advance(*p, nowUs());
+    if (p->kind == Port::Kind::Absent) {
+        error = Sio::kIoError;
+        return nullptr;
+    }
+    return p;
+}
+
+void SimLine::advance(Port& port, std::uint64_t now)
+{
+    while (!port.outgoing.empty() && port.outgoing.front().endUs <= now) {
+        const Port::Request request = std::move(port.outgoing.front());
+        port.outgoing.pop_front();
+        hear(port, request.bytes, request.endUs, request.rate, request.eightNoneOne);
+    }
+}
+
+void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne)
+{
+    if (port.kind != Port::Kind::Module || !port.module || endUs < port.moduleBusyUntilUs)
+        return;
+    SimModule& module = *port.module;
+    // At another rate or framing the module's receiver sees garbage with no valid frame in it.
+    if (!eightNoneOne || rate != module.listeningBaud())
+        return;
+    const Answer answer = module.handle(bytes, endUs / 1000);
+    const ReplyPlan plan = PlanReply(answer, module.config(), module.faults());
+    if (plan.pieces.empty())
+        return;
+    // The reply goes out at the rate the request came at, even after a baud-code write.
+    std::uint64_t startUs = endUs + static_cast<std::uint64_t>(plan.delayMs) * 1000;
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+        if (i != 0)
+            startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
+        const ByteFrame& piece = plan.pieces[i];
+        for (std::size_t k = 0; k < piece.size(); ++k)
+            port.incoming.push_back({ByteEndUs(startUs, k + 1, rate), piece[k]});
+        startUs = ByteEndUs(startUs, piece.size(), rate);
+    }
+    port.moduleBusyUntilUs = startUs;
+}
+
+int SimLine::sio_open(int port)
+{
+    Port* p = find(port);
+    if (!p || p->kind == Port::Kind::Absent)
+        return Sio::kBadPort;
+    if (p->kind == Port::Kind::Busy)
+        return Sio::kBusy;
+    // Like a real device, a port that is already open cannot be opened a second time.
+    if (p->open)
+        return Sio::kBusy;
+    advance(*p, nowUs());
+    p->open = true;
+    p->baudCode = kDefaultBaudCode;
+    p->mode = kDefaultMode;
+    p->flow = 0;
+    p->dtr = 0;
+    p->rts = 0;
+    p->writeTimeoutMs = kDefaultWriteTimeoutMs;
+    p->txFreeUs = 0;
+    p->outgoing.clear();
+    p->incoming.clear();
+    return Sio::kOk;
+}
+
+int SimLine::sio_close(int port)
+{
+    Port* p = find(port);
+    if (!p || !p->open)
+        return Sio::kNotOpen;
+    // What has fully arrived is heard; what is still on the wire either way is lost.
+    advance(*p, nowUs());
+    p->open = false;
+    p->outgoing.clear();
+    p->incoming.clear();
+    return Sio::kOk;
+}
+
+int SimLine::sio_ioctl(int port, int baud, int mode)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (baud < 0 || baud > kHighestBaudCode || !ValidMode(mode))
+        return Sio::kBadParam;
+    p->baudCode = baud;
+    p->mode = mode;
+    return Sio::kOk;
+}
+
+int SimLine::sio_flowctrl(int port, int mode)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (!ValidFlow(mode))
+        return Sio::kBadParam;
+    p->flow = mode;
+    return Sio::kOk;
+}
+
+int SimLine::sio_DTR(int port, int mode)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (mode != 0 && mode != 1)
+        return Sio::kBadParam;
+    p->dtr = mode;
+    return Sio::kOk;
+}
+
+int SimLine::sio_RTS(int port, int mode)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (mode != 0 && mode != 1)
+        return Sio::kBadParam;
+    p->rts = mode;
+    return Sio::kOk;
+}
+
+std::int32_t SimLine::sio_getbaud(int port)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    return Global::CodeToBaud(p->baudCode);
+}
+
+int SimLine::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    totalTimeoutMs = p->writeTimeoutMs;
+    return Sio::kOk;
+}
+
+int SimLine::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (totalTimeoutMs < 0)
+        return Sio::kBadParam;
+    p->writeTimeoutMs = totalTimeoutMs;
+    return Sio::kOk;
+}
+
+int SimLine::sio_write(int port, const std::uint8_t* buf, int len)
+{
+    int error = 0;
+    Port* p = openPort(port, error);
+    if (!p)
+        return error;
+    if (len < 0 || (!buf && len > 0))
+        return Sio::kBadParam;
+    if (len == 0)
+        return 0;
+    const std::uint64_t now = m_nowUs;
+    ByteFrame bytes(buf, buf + len);
+    const std::int32_t rate = Global::CodeToBaud(p->baudCode);
+    const std::uint64_t startUs = std::max(now, p->txFreeUs);
+    const std::uint64_t endUs = ByteEndUs(startUs, bytes.size(), rate);
+    p->txFreeUs = endUs;
+    p->written.push_back(bytes);
+    p->outgoing.push_back({std::move(bytes), endUs, rate, p->mode == kEightNoneOne});
+    return len;
+}
+
+int SimLine::sio_read(int port, std::uint8_t* buf, int len)
+{
+    Port* p = find(port);
+    if (!p || !p->open)
+        return Sio::kNotOpen;
+    if (!buf || len < 0)
+        return Sio::kBadParam;
+    const std::uint64_t now = nowUs();
+    advance(*p, now);
+    int count = 0;
+    while (count < len && !p->incoming.empty() && p->incoming.front().atUs <= now) {
+        buf[count++] = p->incoming.front().byte;
+        p->incoming.pop_front();
+    }
+    return count;
+}
+
+}  // namespace vx::sim

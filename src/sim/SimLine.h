@@ -1,0 +1,72 @@
+#pragma once
+// An in-process serial line with numbered ports, for tests in virtual time and for running the
+// console without hardware. A port is absent (does not open), silent (opens, nothing answers) or
+// carries a simulated module. Bytes take their time on the wire at the rate the port is set to:
+// 10 bits a byte (start, 8 data, stop). A module hears a request only when the port's rate is the
+// rate it listens at; otherwise it hears noise and stays quiet.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/TickClock.h"
+#include "port/PComm.h"
+#include "sim/SimModule.h"
+
+namespace vx::sim {
+
+// One thread: the line is driven by the console's poll (or a test) and has no thread of its own.
+// Nothing happens between calls; every call first brings the line up to the clock's time.
+class SimLine : public PComm {
+public:
+    explicit SimLine(TickClock& clock);
+    ~SimLine() override;
+
+    // Puts a module on a port (replacing what was there) and returns it.
+    SimModule& attachModule(int port, ModuleConfig config = {});
+    // A port that opens but on which nothing answers.
+    void addSilentPort(int port);
+    // A port that exists but is held by another program: it does not open.
+    void addBusyPort(int port);
+    // The port is gone (as if never there; an open port stays "open" but reads nothing).
+    void removePort(int port);
+
+    SimModule* module(int port);
+    bool isOpen(int port) const;
+    // Frames written to a port, one per sio_write, in order.
+    const std::vector<ByteFrame>& written(int port) const;
+    void clearWritten();
+
+    // PComm
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    std::int32_t sio_getbaud(int port) override;
+    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
+    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
+    int sio_write(int port, const std::uint8_t* buf, int len) override;
+    int sio_read(int port, std::uint8_t* buf, int len) override;
+
+private:
+    struct Port;
+    Port* find(int port);
+    const Port* find(int port) const;
+    Port& ensure(int port);
+    // The port when it is open and still there (brought up to now), else none and the error.
+    Port* openPort(int port, int& error);
+    // Microseconds on the line's own clock, which does not wrap.
+    std::uint64_t nowUs();
+    void advance(Port& port, std::uint64_t nowUs);
+    void hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne);
+
+    TickClock& m_clock;
+    std::uint32_t m_lastTick;
+    std::uint64_t m_nowUs = 0;
+    std::map<int, std::unique_ptr<Port>> m_ports;
+};
+
+}  // namespace vx::sim

@@ -1,0 +1,350 @@
+#include "sim/pty/PtyHost.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "sim/pty/PtyLineSettings.h"
+
+namespace vx::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Micros = std::chrono::microseconds;
+
+// A request ends after 3.5 characters of silence: 35 bits, 3.6 ms at 9600 bit/s. A terminal
+// hands bytes over with scheduling jitter, so never less than 5 ms.
+constexpr std::int64_t kSilenceBits = 35;
+constexpr Micros kMinSilence{5000};
+constexpr std::int64_t kBitsPerByte = 10;
+// Timing for a terminal that reports no speed (B0): the module does not hear it anyway.
+constexpr std::int32_t kFallbackRate = 9600;
+
+Micros WireTime(std::size_t bytes, std::int32_t rate)
+{
+    // 21 bytes at 9600 bit/s: 21 × 10 × 1000000 / 9600 = 21875 µs.
+    return Micros(static_cast<std::int64_t>(bytes) * kBitsPerByte * 1000000 / std::max(rate, 1));
+}
+
+Micros Silence(std::int32_t rate) { return std::max(kMinSilence, Micros(kSilenceBits * 1000000 / std::max(rate, 1))); }
+
+// Milliseconds for poll(), rounded up so that it never wakes before the deadline.
+int PollTimeout(Clock::time_point now, Clock::time_point deadline)
+{
+    if (deadline <= now)
+        return 0;
+    const auto us = std::chrono::duration_cast<Micros>(deadline - now).count();
+    return static_cast<int>(std::min<std::int64_t>((us + 999) / 1000, 60 * 60 * 1000));
+}
+
+void SetFlags(int fd, int flags)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | flags);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+std::string Framing(const PtyLineSettings& s)
+{
+    std::string text = std::to_string(s.baud) + " ";
+    text += s.eightBits ? "8" : "<8";
+    text += s.parity ? "P" : "N";
+    text += s.twoStopBits ? "2" : "1";
+    return text;
+}
+
+}  // namespace
+
+struct PtyHost::Impl {
+    int masterFd = -1;
+    int slaveFd = -1;  // held open, never read: the master never sees a hang-up
+    int wakeRead = -1;
+    int wakeWrite = -1;
+    std::string slavePath;
+
+    std::mutex mutex;  // guards the module and the two hooks
+    SimModule module;
+    std::function<void(const std::string&)> log;
+    std::function<void(SimModule&)> beforeReply;
+
+    std::atomic<std::uint64_t> answered{0};
+    std::thread thread;
+    Clock::time_point startTime = Clock::now();
+
+    explicit Impl(ModuleConfig config) : module(std::move(config)) {}
+
+    void serve();
+    void stop();
+    void complete(const ByteFrame& frame, Clock::time_point wireEnd, std::deque<std::pair<Clock::time_point, ByteFrame>>& pending);
+    void writeAll(const ByteFrame& bytes);
+    void say(const std::string& line);
+};
+
+void PtyHost::Impl::say(const std::string& line)
+{
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sink = log;
+    }
+    // Outside the lock: a slow log never holds up withModule.
+    if (sink)
+        sink(line);
+}
+
+void PtyHost::Impl::writeAll(const ByteFrame& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(masterFd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The terminal's input queue is full (nobody reads the slave) or the line is gone:
+        // what does not fit is lost, as on a wire with no listener.
+        return;
+    }
+}
+
+void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
+                             std::deque<std::pair<Clock::time_point, ByteFrame>>& pending)
+{
+    const auto settings = readPtyLineSettings(masterFd);
+    const std::string hex = GetHEXString(frame);
+    if (!settings) {
+        say("ignored  " + hex + " (the terminal reports no settings)");
+        return;
+    }
+    if (!pending.empty()) {
+        say("ignored  " + hex + " (still answering the previous request)");
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    const auto nowMs = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - startTime).count());
+    ReplyPlan plan;
+    Answer answer;
+    bool heard = false;
+    std::int32_t listening = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        listening = module.listeningBaud();
+        heard = settings->baud == listening && settings->eightBits && !settings->parity;
+        if (heard) {
+            answer = module.handle(frame, nowMs);
+            if (answer.replied && beforeReply)
+                beforeReply(module);
+            plan = PlanReply(answer, module.config(), module.faults());
+        }
+    }
+    if (!heard) {
+        say("ignored  " + hex + " (line at " + Framing(*settings) + ", the module listens at " + std::to_string(listening) +
+            " 8N1)");
+        return;
+    }
+    say("request  " + hex + " (" + Framing(*settings) + ")");
+    if (plan.pieces.empty()) {
+        // handle() leaves the reply empty for another station or a damaged frame.
+        say(answer.reply.empty() ? "no reply (another station, or a damaged frame)" : "no reply (the module is silent)");
+        return;
+    }
+    answered.fetch_add(1);
+    // The reply starts the answer delay after the request's last byte passed, but not before
+    // the module noticed the request had ended.
+    Clock::time_point due = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
+    for (const ByteFrame& piece : plan.pieces) {
+        pending.emplace_back(due, piece);
+        due += WireTime(piece.size(), settings->baud) + std::chrono::milliseconds(plan.gapMs);
+    }
+}
+
+void PtyHost::Impl::serve()
+{
+    ByteFrame frame;
+    Clock::time_point wireEnd{};     // when the last byte heard has passed on the wire
+    Micros silence = kMinSilence;
+    std::deque<std::pair<Clock::time_point, ByteFrame>> pending;  // reply pieces and when they go
+    bool masterUsable = true;
+    std::uint8_t buffer[4096];
+
+    while (true) {
+        Clock::time_point now = Clock::now();
+        if (!frame.empty() && now >= wireEnd + silence) {
+            complete(frame, wireEnd, pending);
+            frame.clear();
+            continue;
+        }
+        if (!pending.empty() && now >= pending.front().first) {
+            say("reply    " + GetHEXString(pending.front().second));
+            writeAll(pending.front().second);
+            pending.pop_front();
+            continue;
+        }
+
+        int timeout = -1;
+        if (!frame.empty())
+            timeout = PollTimeout(now, wireEnd + silence);
+        if (!pending.empty()) {
+            const int untilPiece = PollTimeout(now, pending.front().first);
+            timeout = timeout < 0 ? untilPiece : std::min(timeout, untilPiece);
+        }
+        pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterUsable ? masterFd : -1, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents != 0)
+            return;
+        if (fds[1].revents & POLLIN) {
+            const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
+            if (n > 0) {
+                const auto settings = readPtyLineSettings(masterFd);
+                const std::int32_t rate = settings && settings->baud > 0 ? settings->baud : kFallbackRate;
+                // The terminal hands the bytes over at once; on the wire they would take their time.
+                now = Clock::now();
+                wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
+                silence = Silence(rate);
+                frame.insert(frame.end(), buffer, buffer + n);
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // Cannot happen while the host holds the slave open; if it does, do not spin on it.
+            masterUsable = false;
+        }
+    }
+}
+
+void PtyHost::Impl::stop()
+{
+    if (!thread.joinable())
+        return;
+    const std::uint8_t byte = 1;
+    while (::write(wakeWrite, &byte, 1) < 0 && errno == EINTR) {
+    }
+    thread.join();
+}
+
+PtyHost::PtyHost() = default;
+
+PtyHost::~PtyHost()
+{
+    if (!m_impl)
+        return;
+    m_impl->stop();
+    CloseFd(m_impl->masterFd);
+    CloseFd(m_impl->slaveFd);
+    CloseFd(m_impl->wakeRead);
+    CloseFd(m_impl->wakeWrite);
+}
+
+std::unique_ptr<PtyHost> PtyHost::start(ModuleConfig config, std::string* error)
+{
+    auto fail = [error](const std::string& what) -> std::unique_ptr<PtyHost> {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        return nullptr;
+    };
+
+    std::unique_ptr<PtyHost> host(new PtyHost());
+    host->m_impl = std::make_unique<Impl>(std::move(config));
+    Impl& impl = *host->m_impl;
+
+    impl.masterFd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (impl.masterFd < 0)
+        return fail("posix_openpt");
+    SetFlags(impl.masterFd, O_NONBLOCK);
+    if (::grantpt(impl.masterFd) != 0)
+        return fail("grantpt");
+    if (::unlockpt(impl.masterFd) != 0)
+        return fail("unlockpt");
+    char name[256];
+#if defined(__linux__)
+    if (::ptsname_r(impl.masterFd, name, sizeof name) != 0)
+        return fail("ptsname_r");
+#else
+    const char* shared = ::ptsname(impl.masterFd);
+    if (!shared)
+        return fail("ptsname");
+    std::snprintf(name, sizeof name, "%s", shared);
+#endif
+    impl.slavePath = name;
+
+    impl.slaveFd = ::open(impl.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (impl.slaveFd < 0)
+        return fail("open " + impl.slavePath);
+    // Raw before any program opens it: no echo, no line editing, no CR/LF translation, all 8 bits.
+    termios t{};
+    if (::tcgetattr(impl.slaveFd, &t) != 0)
+        return fail("tcgetattr");
+    ::cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    ::cfsetispeed(&t, B9600);
+    ::cfsetospeed(&t, B9600);
+    if (::tcsetattr(impl.slaveFd, TCSANOW, &t) != 0)
+        return fail("tcsetattr");
+
+    int wake[2];
+    if (::pipe(wake) != 0)
+        return fail("pipe");
+    impl.wakeRead = wake[0];
+    impl.wakeWrite = wake[1];
+    SetFlags(impl.wakeRead, O_NONBLOCK);
+    SetFlags(impl.wakeWrite, O_NONBLOCK);
+
+    impl.thread = std::thread([&impl] { impl.serve(); });
+    return host;
+}
+
+const std::string& PtyHost::slavePath() const { return m_impl->slavePath; }
+
+void PtyHost::withModule(const std::function<void(SimModule&)>& fn)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    fn(m_impl->module);
+}
+
+void PtyHost::hangUp()
+{
+    // The thread goes first, so that nobody polls a descriptor while it is closed.
+    m_impl->stop();
+    CloseFd(m_impl->masterFd);
+    CloseFd(m_impl->slaveFd);
+}
+
+std::uint64_t PtyHost::requestsAnswered() const { return m_impl->answered.load(); }
+
+void PtyHost::setTrafficLog(std::function<void(const std::string&)> log)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->log = std::move(log);
+}
+
+void PtyHost::setBeforeReply(std::function<void(SimModule&)> prepare)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->beforeReply = std::move(prepare);
+}
+
+}  // namespace vx::sim

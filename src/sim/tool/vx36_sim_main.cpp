@@ -1,0 +1,334 @@
+// vx36-sim: a simulated VX36-M on a new pseudo-terminal, for the console or any Modbus tool.
+// Prints the terminal's path on the first line of standard output and serves until SIGINT or
+// SIGTERM.
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/SimModule.h"
+#include "sim/pty/PtyHost.h"
+
+namespace {
+
+using vx::sim::FaultSwitches;
+using vx::sim::ModuleConfig;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kUsage = R"(Usage: vx36-sim [OPTION]...
+Starts a simulated VX36-M eight-channel RTD transmitter on a new pseudo-terminal, prints the
+terminal's path on the first line and answers Modbus RTU requests on it until interrupted
+(Ctrl+C, SIGINT or SIGTERM). The module answers station 0 and its own address.
+
+  --address N          station address, 1 to 247 (default 1)
+  --baud RATE          rate the module listens at: 300, 600, 1200, 2400, 4800, 9600, 19200
+                       or 38400 (default 9600); framing is always 8N1
+  --delay MS           answer delay after a request, 0 to 10000 ms (default 5)
+  --temps T1,...,T8    room temperature of the eight channels in degrees Celsius, one
+                       decimal at most, -200.0 to 850.0 (default 23.1,22.8,23.5,22.6,24.0,
+                       21.9,23.3,22.5)
+  --offsets O1,...,O8  channel offsets in degrees Celsius, -12.8 to 12.7 (default all 0)
+  --open-circuit CH[,CH...]
+                       channels (1 to 8) whose sensor is open: they read -204.8
+  --steady             no drift and no noise: each channel reads its temperature plus offset
+  --silent             hear and keep writes, never answer
+  --bad-crc            every reply carries a wrong CRC
+  --split N:GAPMS      send each reply in N pieces (1 to 255) with GAPMS ms (0 to 10000)
+                       of silence between them
+  --noise N            N random bytes (0 to 64) before each reply
+  --link PATH          make PATH a symbolic link to the terminal (removed at exit)
+  --verbose            log each request and reply as hexadecimal on standard error
+  --help               show this text and exit
+
+Exit status: 0 when stopped by a signal, 1 when the terminal cannot be made, 2 for a bad option.
+)";
+
+struct Options {
+    ModuleConfig config;
+    FaultSwitches faults;
+    int noiseCount = 0;
+    std::string link;
+    bool verbose = false;
+    bool help = false;
+};
+
+class UsageError {
+public:
+    explicit UsageError(std::string message) : m_message(std::move(message)) {}
+    const std::string& message() const { return m_message; }
+
+private:
+    std::string m_message;
+};
+
+std::optional<long> parseInteger(const std::string& text)
+{
+    long value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+long integerOption(const std::string& option, const std::string& text, long lowest, long highest)
+{
+    const auto value = parseInteger(text);
+    if (!value || *value < lowest || *value > highest)
+        throw UsageError(option + ": \"" + text + "\" is not a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest));
+    return *value;
+}
+
+// "23.4" -> 234, "-0.5" -> -5, "22" -> 220; more than one decimal is refused, not rounded.
+std::optional<long> parseTenths(const std::string& text)
+{
+    std::string digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) {
+        negative = digits[0] == '-';
+        digits.erase(0, 1);
+    }
+    const auto dot = digits.find('.');
+    std::string whole = digits.substr(0, dot);
+    std::string tenth = dot == std::string::npos ? "0" : digits.substr(dot + 1);
+    if (whole.empty() || tenth.size() != 1 || whole.size() > 6)
+        return std::nullopt;
+    for (char c : whole + tenth) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    const long value = std::stol(whole) * 10 + (tenth[0] - '0');
+    return negative ? -value : value;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ','))
+        items.push_back(item);
+    if (!text.empty() && text.back() == ',')
+        items.emplace_back();
+    return items;
+}
+
+std::array<std::int16_t, 8> eightTenths(const std::string& option, const std::string& text, long lowest, long highest)
+{
+    const auto items = splitList(text);
+    if (items.size() != 8)
+        throw UsageError(option + ": give eight values separated by commas, not " + std::to_string(items.size()));
+    std::array<std::int16_t, 8> values{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto tenths = parseTenths(items[i]);
+        if (!tenths || *tenths < lowest || *tenths > highest)
+            throw UsageError(option + ": value " + std::to_string(i + 1) + " (\"" + items[i] +
+                             "\") is not a temperature with at most one decimal from " +
+                             std::to_string(lowest / 10) + "." + std::to_string(std::abs(lowest % 10)) + " to " +
+                             std::to_string(highest / 10) + "." + std::to_string(std::abs(highest % 10)));
+        values[i] = static_cast<std::int16_t>(*tenths);
+    }
+    return values;
+}
+
+int baudCodeOption(const std::string& text)
+{
+    const auto rate = parseInteger(text);
+    for (int code = 0; rate && code <= vx::sim::kHighestModuleBaudCode; ++code) {
+        if (vx::sim::kModuleBaudRates[static_cast<std::size_t>(code)] == *rate)
+            return code;
+    }
+    throw UsageError("--baud: \"" + text + "\" is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
+                     "19200, 38400)");
+}
+
+Options parseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        std::optional<std::string> inlineValue;
+        if (const auto eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = option.substr(eq + 1);
+            option.erase(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= argc)
+                throw UsageError(option + " needs a value");
+            return argv[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue)
+                throw UsageError(option + " takes no value");
+        };
+
+        if (option == "--help") {
+            noValue();
+            options.help = true;
+        } else if (option == "--address") {
+            options.config.stationAddress = static_cast<int>(integerOption(option, value(), 1, 247));
+        } else if (option == "--baud") {
+            options.config.baudCode = baudCodeOption(value());
+        } else if (option == "--delay") {
+            options.config.answerDelayMs = static_cast<int>(integerOption(option, value(), 0, 10000));
+        } else if (option == "--temps") {
+            options.config.baseTenths = eightTenths(option, value(), -2000, 8500);
+        } else if (option == "--offsets") {
+            options.config.offsetTenths = eightTenths(option, value(), -128, 127);
+        } else if (option == "--open-circuit") {
+            const std::string text = value();
+            const auto items = splitList(text);
+            if (items.empty())
+                throw UsageError(option + " needs channel numbers from 1 to 8");
+            for (const auto& item : items)
+                options.config.openCircuit[static_cast<std::size_t>(integerOption(option, item, 1, 8) - 1)] = true;
+        } else if (option == "--steady") {
+            noValue();
+            options.config.realistic = false;
+        } else if (option == "--silent") {
+            noValue();
+            options.faults.silent = true;
+        } else if (option == "--bad-crc") {
+            noValue();
+            options.faults.badCrc = true;
+        } else if (option == "--split") {
+            const std::string text = value();
+            const auto colon = text.find(':');
+            if (colon == std::string::npos)
+                throw UsageError(option + ": \"" + text + "\" is not PIECES:GAPMS, such as 3:20");
+            options.faults.splitPieces = static_cast<int>(integerOption(option, text.substr(0, colon), 1, 255));
+            options.faults.splitGapMs = static_cast<int>(integerOption(option, text.substr(colon + 1), 0, 10000));
+        } else if (option == "--noise") {
+            options.noiseCount = static_cast<int>(integerOption(option, value(), 0, 64));
+        } else if (option == "--link") {
+            options.link = value();
+            if (options.link.empty())
+                throw UsageError(option + " needs a path");
+        } else if (option == "--verbose") {
+            noValue();
+            options.verbose = true;
+        } else {
+            throw UsageError("unknown option \"" + option + "\"");
+        }
+    }
+    return options;
+}
+
+// A link is replaced only when it is a link already: a file of the user's is never removed.
+bool makeLink(const std::string& target, const std::string& link)
+{
+    if (::symlink(target.c_str(), link.c_str()) == 0)
+        return true;
+    struct stat st {};
+    if (errno == EEXIST && ::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(link.c_str()) == 0)
+        return ::symlink(target.c_str(), link.c_str()) == 0;
+    return false;
+}
+
+void removeLink(const std::string& target, const std::string& link)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    // Only our own link: another simulator may have taken the name meanwhile.
+    if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == target)
+        ::unlink(link.c_str());
+}
+
+// Log times count from the start of the program.
+const auto g_start = std::chrono::steady_clock::now();
+
+std::string timestamp()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now() - g_start).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%8lld.%03lld", static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000));
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "vx36-sim: " << e.message() << "\nTry 'vx36-sim --help'.\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+
+    // Blocked before the serving thread starts, so that it inherits the mask and the signals
+    // come to sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::string error;
+    auto host = vx::sim::PtyHost::start(options.config, &error);
+    if (!host) {
+        std::cerr << "vx36-sim: cannot make a pseudo-terminal: " << error << "\n";
+        return kExitFailed;
+    }
+    host->withModule([&](vx::sim::SimModule& module) { module.faults() = options.faults; });
+    if (options.noiseCount > 0) {
+        auto random = std::make_shared<std::mt19937>(std::random_device{}());
+        const auto count = static_cast<std::size_t>(options.noiseCount);
+        host->setBeforeReply([random, count](vx::sim::SimModule& module) {
+            auto& noise = module.faults().noiseBefore;
+            noise.resize(count);
+            for (auto& byte : noise)
+                byte = static_cast<std::uint8_t>((*random)() & 0xFF);
+        });
+    }
+    if (options.verbose)
+        host->setTrafficLog([](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; });
+
+    const std::string path = host->slavePath();
+    if (!options.link.empty() && !makeLink(path, options.link)) {
+        std::cerr << "vx36-sim: cannot make the link " << options.link << ": " << std::strerror(errno) << "\n";
+        return kExitFailed;
+    }
+
+    std::cout << path << std::endl;
+    std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", "
+              << vx::sim::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)] << " bit/s 8N1 on " << path
+              << (options.link.empty() ? "" : " (" + options.link + ")") << "; Ctrl+C stops it" << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+
+    if (!options.link.empty())
+        removeLink(path, options.link);
+    const std::uint64_t answered = host->requestsAnswered();
+    host.reset();
+    std::cerr << "vx36-sim: stopped (" << strsignal(signal) << "), " << answered << " requests answered" << std::endl;
+    return kExitOk;
+}

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include "codec/FrameCodec.h"
+#include "sim/SimLine.h"
+#include "support/VirtualScheduler.h"
+
+namespace vx::sim {
+namespace {
+
+using test::VirtualScheduler;
+
+constexpr int kCode9600 = 12;  // line baud codes
+constexpr int kCode19200 = 13;
+constexpr int k8N1 = 3;
+constexpr int k8E1 = 0x18 | 3;
+
+ByteFrame Frame(const std::string& hexTemplate) { return BuildFrame(hexTemplate).value_or(ByteFrame{}); }
+
+const ByteFrame kReadAll = Frame("00 03 00 28 00 08");  // 8 bytes; the reply is 21
+
+ModuleConfig Steady(int baudCode = 5, int delayMs = 5)
+{
+    ModuleConfig config;
+    config.realistic = false;
+    config.baudCode = baudCode;
+    config.answerDelayMs = delayMs;
+    return config;
+}
+
+class SimLineTest : public ::testing::Test {
+protected:
+    void open(int port, int baudCode = kCode9600, int mode = k8N1)
+    {
+        ASSERT_EQ(line.sio_open(port), Sio::kOk);
+        ASSERT_EQ(line.sio_ioctl(port, baudCode, mode), Sio::kOk);
+    }
+    void write(int port, const ByteFrame& frame)
+    {
+        ASSERT_EQ(line.sio_write(port, frame.data(), static_cast<int>(frame.size())), static_cast<int>(frame.size()));
+    }
+    ByteFrame read(int port)
+    {
+        std::uint8_t buf[512];
+        const int n = line.sio_read(port, buf, sizeof buf);
+        return n > 0 ? ByteFrame(buf, buf + n) : ByteFrame{};
+    }
+    // Reads once a millisecond for `ms`; arrivalMs[i] is when byte i was first seen.
+    ByteFrame collect(int port, std::uint32_t ms, std::vector<std::uint32_t>* arrivalMs = nullptr)
+    {
+        ByteFrame all;
+        for (std::uint32_t t = 0; t <= ms; ++t) {
+            if (t != 0)
+                clock.advance(1);
+            for (std::uint8_t b : read(port)) {
+                all.push_back(b);
+                if (arrivalMs)
+                    arrivalMs->push_back(t);
+            }
+        }
+        return all;
+    }
+
+    VirtualScheduler clock;
+    SimLine line{clock};
+};
+
+// ---- time on the wire -------------------------------------------------------------------------
+
+struct TimingCase {
+    int lineCode;
+    int moduleCode;
+    int delayMs;
+    std::uint32_t firstByteMs;  // the ms at which the first reply byte is first readable
+    std::uint32_t lastByteMs;
+};
+
+class SimLineTiming : public SimLineTest, public ::testing::WithParamInterface<TimingCase> {};
+
+TEST_P(SimLineTiming, ReplyBytesArriveAtWireSpeedAfterRequestAndDelay)
+{
+    const TimingCase c = GetParam();
+    line.attachModule(1, Steady(c.moduleCode, c.delayMs));
+    // 4990 ms in, 10 ms before the tick counter wraps: the exchange runs across it.
+    clock.advance(4990);
+    open(1, c.lineCode);
+    write(1, kReadAll);
+    std::vector<std::uint32_t> arrival;
+    const ByteFrame reply = collect(1, c.lastByteMs + 50, &arrival);
+    ASSERT_EQ(reply.size(), 21u);
+    EXPECT_TRUE(CheckCRC(reply, 21));
+    EXPECT_EQ(arrival.front(), c.firstByteMs);
+    EXPECT_EQ(arrival.back(), c.lastByteMs);
+}
+
+// 9600: request 8 × 10 / 9600 = 8.33 ms, + 5 ms delay = 13.33 ms; the first byte has passed at
+// 13.33 + 1.04 = 14.38 ms (readable at 15), all 21 at 13.33 + 21.88 = 35.21 ms (readable at 36).
+// 300: 266.67 + 5 + 33.33 = 305.00 (304.999 in whole µs), 266.67 + 5 + 700 = 971.67.
+// 38400 with no delay: 2.08 + 0.26 = 2.34, 2.08 + 5.47 = 7.55.
+INSTANTIATE_TEST_SUITE_P(SimLine, SimLineTiming,
+                         ::testing::Values(TimingCase{kCode9600, 5, 5, 15, 36}, TimingCase{5, 0, 5, 305, 972},
+                                           TimingCase{14, 7, 0, 3, 8}, TimingCase{kCode9600, 5, 100, 110, 131}));
+
+TEST_F(SimLineTest, BackToBackWritesQueueOnTheWire)
+{
+    line.attachModule(1, Steady());
+    open(1);
+    const ByteFrame both[] = {Frame("00 06 01 F4 00 01"), Frame("00 06 01 F5 00 02")};
+    write(1, both[0]);
+    // The second write starts when the first has gone out: the module is answering the first
+    // (8.33 + 5 + 8.33 = 21.7 ms) when the second ends at 16.7 ms, and does not hear it.
+    write(1, both[1]);
+    EXPECT_EQ(GetHEXString(collect(1, 100)), GetHEXString(both[0]));
+    EXPECT_EQ(line.module(1)->offsetTenths(1), 1);
+    EXPECT_EQ(line.module(1)->offsetTenths(2), 0);
+}
+
+// ---- what the module hears --------------------------------------------------------------------
+
+struct HearingCase {
+    std::string what;
+    int lineCode;
+    int mode;
+    bool answered;
+};
+
+void PrintTo(const HearingCase& c, std::ostream* os) { *os << c.what; }
+
+class SimLineHearing : public SimLineTest, public ::testing::WithParamInterface<HearingCase> {};
+
+TEST_P(SimLineHearing, ModuleAnswersOnlyAtItsRateIn8N1)
+{
+    line.attachModule(1, Steady());
+    open(1, GetParam().lineCode, GetParam().mode);
+    write(1, kReadAll);
+    EXPECT_EQ(collect(1, 1000).size(), GetParam().answered ? 21u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimLine, SimLineHearing,
+                         ::testing::Values(HearingCase{"9600 8N1", kCode9600, k8N1, true},
+                                           HearingCase{"4800 8N1", 10, k8N1, false},
+                                           HearingCase{"19200 8N1", kCode19200, k8N1, false},
+                                           HearingCase{"9600 8E1", kCode9600, k8E1, false},
+                                           HearingCase{"9600 7N1", kCode9600, 2, false},
+                                           HearingCase{"9600 8N2", kCode9600, 3 | 4, false}));
+
+TEST_F(SimLineTest, BaudWriteIsAnsweredAtTheOldRateThenTheModuleListensAtTheNew)
+{
+    line.attachModule(1, Steady());
+    open(1);
+    const ByteFrame toNineteen = Frame("00 06 00 03 00 06");
+    write(1, toNineteen);
+    std::vector<std::uint32_t> arrival;
+    // The echo at 9600: 8.33 + 5 + 8.33 = 21.67 ms.
+    EXPECT_EQ(GetHEXString(collect(1, 100, &arrival)), GetHEXString(toNineteen));
+    EXPECT_EQ(arrival.back(), 22u);
+
+    write(1, kReadAll);
+    EXPECT_TRUE(collect(1, 500).empty()) << "still at 9600, the module listens at 19200 now";
+
+    ASSERT_EQ(line.sio_ioctl(1, kCode19200, k8N1), Sio::kOk);
+    write(1, kReadAll);
+    EXPECT_EQ(collect(1, 500).size(), 21u);
+
+    // The module keeps its rate when the port is closed and opened again.
+    ASSERT_EQ(line.sio_close(1), Sio::kOk);
+    open(1, kCode19200);
+    write(1, kReadAll);
+    EXPECT_EQ(collect(1, 500).size(), 21u);
+}
+
+// ---- fault switches on the wire ---------------------------------------------------------------
+
+TEST_F(SimLineTest, SplitReplyArrivesInPiecesSeparatedByTheGap)
+{
+    line.attachModule(1, Steady()).faults() = [] {
+        FaultSwitches f;
+        f.splitPieces = 3;
+        f.splitGapMs = 40;
+        return f;
+    }();
+    open(1);
+    write(1, kReadAll);
+    std::vector<std::uint32_t> arrival;
+    const ByteFrame reply = collect(1, 300, &arrival);
+    ASSERT_EQ(reply.size(), 21u);
+    EXPECT_TRUE(CheckCRC(reply, 21));
+    // Within a piece a byte every 1.04 ms; between pieces the gap and one byte time.
+    for (std::size_t i = 1; i < 21; ++i) {
+        const std::uint32_t step = arrival[i] - arrival[i - 1];
+        if (i % 7 == 0) {
+            EXPECT_GE(step, 40u) << i;
+            EXPECT_LE(step, 42u) << i;
+        } else {
+            EXPECT_LE(step, 2u) << i;
+        }
+    }
+    // Three pieces of 7 bytes (7.29 ms each) and two gaps of 40 ms after 13.33 ms: 115.2 ms.
+    EXPECT_EQ(arrival.back(), 116u);
+}
+
+TEST_F(SimLineTest, NoiseComesBeforeTheReplyAndBadCrcSpoilsIt)
+{
+    SimModule& module = line.attachModule(1, Steady());
+    module.faults().noiseBefore = {0xFF, 0x00, 0x7E};
+    module.faults().badCrc = true;
+    open(1);
+    write(1, kReadAll);
+    const ByteFrame bytes = collect(1, 200);
+    ASSERT_EQ(bytes.size(), 24u);
+    EXPECT_EQ(GetHEXString(ByteFrame(bytes.begin(), bytes.begin() + 3)), "FF 00 7E");
+    const ByteFrame reply(bytes.begin() + 3, bytes.end());
+    EXPECT_EQ(GetHEXString(ByteFrame(reply.begin(), reply.begin() + 3)), "00 03 10");
+    EXPECT_FALSE(CheckCRC(reply, 21));
+}
+
+TEST_F(SimLineTest, SilentModuleAndSilentPortSayNothing)
+{
+    line.attachModule(1, Steady()).faults().silent = true;
+    line.addSilentPort(2);
+    for (int port : {1, 2}) {
+        open(port);
+        write(port, Frame("00 06 01 F4 00 05"));
+        EXPECT_TRUE(collect(port, 1000).empty()) << port;
+    }
+    // The silent module heard the write all the same.
+    EXPECT_EQ(line.module(1)->offsetTenths(1), 5);
+    EXPECT_EQ(line.module(2), nullptr);
+}
+
+// ---- ports --------------------------------------------------------------------------------------
+
+TEST_F(SimLineTest, ClosingDropsBytesInFlightBothWays)
+{
+    line.attachModule(1, Steady());
+    open(1);
+    write(1, kReadAll);
+    clock.advance(20);  // the reply is half way
+    ASSERT_EQ(line.sio_close(1), Sio::kOk);
+    open(1);
+    EXPECT_TRUE(collect(1, 200).empty());
+
+    // A write cut off at 4 ms, before its last byte passed at 8.33 ms, is never heard.
+    write(1, Frame("00 06 01 F4 00 09"));
+    clock.advance(4);
+    ASSERT_EQ(line.sio_close(1), Sio::kOk);
+    clock.advance(100);
+    EXPECT_EQ(line.module(1)->offsetTenths(1), 0);
+}
+
+struct OpenCase {
+    std::string what;
+    int port;
+    int result;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.what; }
+
+class SimLineOpening : public SimLineTest, public ::testing::WithParamInterface<OpenCase> {
+protected:
+    SimLineOpening()
+    {
+        line.attachModule(1);
+        line.addSilentPort(2);
+        line.addBusyPort(3);
+        line.attachModule(4);
+        line.removePort(4);
+    }
+};
+
+TEST_P(SimLineOpening, PortOpensOrSaysWhyNot)
+{
+    EXPECT_EQ(line.sio_open(GetParam().port), GetParam().result);
+    EXPECT_EQ(line.isOpen(GetParam().port), GetParam().result == Sio::kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimLine, SimLineOpening,
+                         ::testing::Values(OpenCase{"module", 1, Sio::kOk}, OpenCase{"silent", 2, Sio::kOk},
+                                           OpenCase{"busy", 3, Sio::kBusy}, OpenCase{"removed", 4, Sio::kBadPort},
+                                           OpenCase{"never there", 5, Sio::kBadPort}));
+
+TEST_F(SimLineTest, PortOpenTwiceIsBusyAndAfterCloseOpensAgain)
+{
+    line.attachModule(1);
+    EXPECT_EQ(line.sio_open(1), Sio::kOk);
+    EXPECT_EQ(line.sio_open(1), Sio::kBusy);
+    EXPECT_EQ(line.sio_close(1), Sio::kOk);
+    EXPECT_EQ(line.sio_open(1), Sio::kOk);
+}
+
+TEST_F(SimLineTest, EveryCallOnAPortThatIsNotOpenFails)
+{
+    line.attachModule(1);
+    std::int32_t timeout = 0;
+    std::uint8_t buf[4] = {1, 2, 3, 4};
+    for (int port : {1, 7}) {
+        EXPECT_EQ(line.sio_close(port), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_ioctl(port, kCode9600, k8N1), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_flowctrl(port, 0), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_DTR(port, 1), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_RTS(port, 1), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_getbaud(port), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_GetWriteTimeouts(port, timeout), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_SetWriteTimeouts(port, 100), Sio::kNotOpen);
+        EXPECT_EQ(line.sio_write(port, buf, 4), Sio::kNotOpen);
+        EXPECT_LE(line.sio_read(port, buf, 4), 0);
+    }
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(SimLineTest, RemovedOpenPortReadsNothingAndFailsWrites)
+{
+    line.attachModule(1, Steady());
+    open(1);
+    write(1, kReadAll);
+    clock.advance(20);
+    line.removePort(1);
+    EXPECT_TRUE(line.isOpen(1));
+    EXPECT_TRUE(collect(1, 200).empty());
+    EXPECT_EQ(line.sio_write(1, kReadAll.data(), 8), Sio::kIoError);
+    EXPECT_EQ(line.sio_close(1), Sio::kOk);
+    EXPECT_EQ(line.sio_open(1), Sio::kBadPort);
+}
+
+struct SettingCase {
+    std::string what;
+    std::function<int(SimLine&)> call;
+    int result;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.what; }
+
+class SimLineSettings : public SimLineTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SimLineSettings, ValuesTheLibraryKnowsAreTakenOthersRefused)
+{
+    line.addSilentPort(1);
+    ASSERT_EQ(line.sio_open(1), Sio::kOk);
+    EXPECT_EQ(GetParam().call(line), GetParam().result);
+}
+
+SettingCase Ioctl(int baud, int mode, int result)
+{
+    return {"ioctl " + std::to_string(baud) + " " + std::to_string(mode),
+            [=](SimLine& l) { return l.sio_ioctl(1, baud, mode); }, result};
+}
+SettingCase Flow(int mode, int result)
+{
+    return {"flow " + std::to_string(mode), [=](SimLine& l) { return l.sio_flowctrl(1, mode); }, result};
+}
+SettingCase Dtr(int mode, int result)
+{
+    return {"DTR " + std::to_string(mode), [=](SimLine& l) { return l.sio_DTR(1, mode); }, result};
+}
+SettingCase Rts(int mode, int result)
+{
+    return {"RTS " + std::to_string(mode), [=](SimLine& l) { return l.sio_RTS(1, mode); }, result};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimLine, SimLineSettings,
+    ::testing::Values(Ioctl(0, k8N1, Sio::kOk), Ioctl(19, k8N1, Sio::kOk), Ioctl(-1, k8N1, Sio::kBadParam),
+                      Ioctl(20, k8N1, Sio::kBadParam), Ioctl(kCode9600, 0x00, Sio::kOk), Ioctl(kCode9600, 0x08 | 3, Sio::kOk),
+                      Ioctl(kCode9600, 0x18 | 3, Sio::kOk), Ioctl(kCode9600, 0x28 | 3, Sio::kOk),
+                      Ioctl(kCode9600, 0x38 | 3 | 4, Sio::kOk), Ioctl(kCode9600, 0x10 | 3, Sio::kBadParam),
+                      Ioctl(kCode9600, 0x20 | 3, Sio::kBadParam), Ioctl(kCode9600, 0x30 | 3, Sio::kBadParam),
+                      Ioctl(kCode9600, 0x40 | 3, Sio::kBadParam), Ioctl(kCode9600, -1, Sio::kBadParam),
+                      Flow(0, Sio::kOk), Flow(3, Sio::kOk), Flow(12, Sio::kOk), Flow(15, Sio::kOk),
+                      Flow(1, Sio::kBadParam), Flow(4, Sio::kBadParam), Flow(16, Sio::kBadParam), Dtr(0, Sio::kOk),
+                      Dtr(1, Sio::kOk), Dtr(2, Sio::kBadParam), Dtr(-1, Sio::kBadParam), Rts(0, Sio::kOk),
+                      Rts(1, Sio::kOk), Rts(2, Sio::kBadParam)));
+
+TEST_F(SimLineTest, SpeedAndWriteTimeoutAreReportedBack)
+{
+    line.addSilentPort(1);
+    ASSERT_EQ(line.sio_open(1), Sio::kOk);
+    const std::pair<int, std::int32_t> rates[] = {{0, 50}, {kCode9600, 9600}, {14, 38400}, {19, 921600}};
+    for (const auto& [code, rate] : rates) {
+        ASSERT_EQ(line.sio_ioctl(1, code, k8N1), Sio::kOk);
+        EXPECT_EQ(line.sio_getbaud(1), rate);
+    }
+    // A refused setting leaves the rate as it was.
+    EXPECT_EQ(line.sio_ioctl(1, 25, k8N1), Sio::kBadParam);
+    EXPECT_EQ(line.sio_getbaud(1), 921600);
+
+    std::int32_t timeout = -1;
+    ASSERT_EQ(line.sio_SetWriteTimeouts(1, 512), Sio::kOk);
+    ASSERT_EQ(line.sio_GetWriteTimeouts(1, timeout), Sio::kOk);
+    EXPECT_EQ(timeout, 512);
+}
+
+TEST_F(SimLineTest, WrittenFramesAreRecordedPerPort)
+{
+    line.addSilentPort(1);
+    line.attachModule(2, Steady());
+    open(1);
+    open(2);
+    write(1, Frame("00 03 00 01 00 01"));
+    write(2, kReadAll);
+    write(1, Frame("00 03 00 03 00 01"));
+    ASSERT_EQ(line.written(1).size(), 2u);
+    EXPECT_EQ(line.written(1)[1], Frame("00 03 00 03 00 01"));
+    EXPECT_EQ(line.written(2), std::vector<ByteFrame>{kReadAll});
+    EXPECT_TRUE(line.written(9).empty());
+    line.clearWritten();
+    EXPECT_TRUE(line.written(1).empty());
+    EXPECT_TRUE(line.written(2).empty());
+}
+
+TEST_F(SimLineTest, ReadGivesAtMostWhatWasAsked)
+{
+    line.attachModule(1, Steady());
+    open(1);
+    write(1, kReadAll);
+    clock.advance(100);
+    std::uint8_t buf[21];
+    EXPECT_EQ(line.sio_read(1, buf, 5), 5);
+    EXPECT_EQ(line.sio_read(1, buf + 5, 16), 16);
+    EXPECT_EQ(line.sio_read(1, buf, 21), 0);
+    EXPECT_TRUE(CheckCRC(ByteFrame(buf, buf + 21), 21));
+}
+
+}  // namespace
+}  // namespace vx::sim

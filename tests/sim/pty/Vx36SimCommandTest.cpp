@@ -1,0 +1,232 @@
+// The vx36-sim command as a user runs it: a child process whose first line is a terminal path.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "SerialTerminal.h"
+#include "codec/FrameCodec.h"
+
+extern char** environ;
+
+namespace vx::sim {
+namespace {
+
+using test::SerialTerminal;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDeadlineMs = 5000;
+
+ByteFrame Frame(const std::string& hexTemplate) { return BuildFrame(hexTemplate).value_or(ByteFrame{}); }
+
+int MsLeft(Clock::time_point deadline)
+{
+    return static_cast<int>(std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count()));
+}
+
+// A running vx36-sim with its standard output and error on pipes.
+class SimProcess {
+public:
+    explicit SimProcess(const std::vector<std::string>& args)
+    {
+#ifdef VX36_SIM_PATH
+        int out[2];
+        int err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+            m_error = std::string("pipe2: ") + std::strerror(errno);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        std::vector<std::string> all = {VX36_SIM_PATH};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&m_pid, VX36_SIM_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_out = out[0];
+        m_err = err[0];
+        if (rc != 0) {
+            m_pid = -1;
+            m_error = std::string("posix_spawn " VX36_SIM_PATH ": ") + std::strerror(rc);
+        }
+#else
+        (void)args;
+        m_error = "VX36_SIM_PATH was not given to this test: tests/CMakeLists.txt passes the built vx36-sim";
+#endif
+    }
+
+    ~SimProcess()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_out, m_err}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    bool started() const { return m_pid > 0; }
+    const std::string& error() const { return m_error; }
+
+    // The first line of standard output, without its line feed; empty if none came in time.
+    std::string firstLine()
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        std::string line;
+        char c = 0;
+        while (MsLeft(deadline) > 0) {
+            pollfd p{m_out, POLLIN, 0};
+            if (::poll(&p, 1, MsLeft(deadline)) <= 0)
+                continue;
+            if (::read(m_out, &c, 1) != 1 || c == '\n')
+                return line;
+            line.push_back(c);
+        }
+        return {};
+    }
+
+    void signal(int sig) { ::kill(m_pid, sig); }
+
+    // Waits for the exit (both pipes reach their end) and gives the exit status, -1 on time-out.
+    int exitCode(std::string* errText = nullptr)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        std::string text;
+        for (int* fd : {&m_out, &m_err}) {
+            while (*fd >= 0 && MsLeft(deadline) > 0) {
+                pollfd p{*fd, POLLIN, 0};
+                if (::poll(&p, 1, MsLeft(deadline)) <= 0)
+                    continue;
+                char buf[512];
+                const ssize_t n = ::read(*fd, buf, sizeof buf);
+                if (n <= 0) {
+                    ::close(*fd);
+                    *fd = -1;
+                } else if (fd == &m_err) {
+                    text.append(buf, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        if (errText)
+            *errText = text;
+        if (m_out >= 0 || m_err >= 0)
+            return -1;
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    int m_err = -1;
+    std::string m_error;
+};
+
+std::string Exchange(SerialTerminal& terminal, const ByteFrame& request, std::size_t expected)
+{
+    EXPECT_TRUE(terminal.send(request)) << terminal.error();
+    return GetHEXString(terminal.receive(expected, kDeadlineMs));
+}
+
+TEST(Vx36SimCommand, PrintsATerminalThatAnswersWritesAndStopsCleanlyOnSigterm)
+{
+    const std::string link = ::testing::TempDir() + "vx36-sim-link-" + std::to_string(::getpid());
+    SimProcess sim({"--steady", "--address", "5", "--offsets", "0,0,0,0,0,0,0,-1.5", "--link", link});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::string path = sim.firstLine();
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << "first line: \"" << path << "\"";
+
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0) << link;
+    EXPECT_EQ(std::string(target), path);
+
+    SerialTerminal terminal(link);
+    ASSERT_GE(terminal.fd(), 0) << terminal.error();
+    ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
+    // Its own address 5 with 06, then station 0 with 16.
+    EXPECT_EQ(Exchange(terminal, Frame("05 06 01 F4 00 0C"), 8), GetHEXString(Frame("05 06 01 F4 00 0C")));
+    EXPECT_EQ(Exchange(terminal, Frame("00 10 02 58 00 08 10 00 01 00 01 00 00 00 00 00 00 00 00 00 00 00 01"), 8),
+              GetHEXString(Frame("00 10 02 58 00 08")));
+    EXPECT_EQ(Exchange(terminal, Frame("00 03 01 F4 00 08"), 21),
+              GetHEXString(Frame("00 03 10 00 0C 00 00 00 00 00 00 00 00 00 00 00 00 FF F1")));
+    EXPECT_EQ(Exchange(terminal, Frame("00 03 02 58 00 03"), 11), GetHEXString(Frame("00 03 06 00 01 00 01 00 00")));
+    terminal.close();
+
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_NE(::access(link.c_str(), F_OK), 0) << "the link should be gone";
+}
+
+TEST(Vx36SimCommand, FaultOptionsReachTheWire)
+{
+    SimProcess sim({"--steady", "--bad-crc", "--noise", "2", "--delay", "60", "--temps",
+                    "20,21,22,23,24,25,26,-5.5", "--open-circuit", "2"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    SerialTerminal terminal(sim.firstLine());
+    ASSERT_GE(terminal.fd(), 0) << terminal.error();
+    ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
+    const auto start = Clock::now();
+    ASSERT_TRUE(terminal.send(Frame("00 03 00 28 00 08")));
+    const ByteFrame bytes = terminal.receive(2 + 21, kDeadlineMs);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(60));
+    ASSERT_EQ(bytes.size(), 23u);
+    const ByteFrame reply(bytes.begin() + 2, bytes.end());
+    // 20.0 open -204.8 22.0 ... 26.0 -5.5, its CRC spoilt.
+    EXPECT_EQ(GetHEXString(ByteFrame(reply.begin(), reply.end() - 2)),
+              "00 03 10 00 C8 F8 00 00 DC 00 E6 00 F0 00 FA 01 04 FF C9");
+    EXPECT_FALSE(CheckCRC(reply, 21));
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+TEST(Vx36SimCommand, HelpGoesToStandardOutput)
+{
+    SimProcess sim({"--help"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    EXPECT_EQ(sim.firstLine().rfind("Usage: vx36-sim", 0), 0u);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+class Vx36SimBadOption : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Vx36SimBadOption, ExitsWith2AndSaysWhy)
+{
+    SimProcess sim(GetParam());
+    ASSERT_TRUE(sim.started()) << sim.error();
+    std::string message;
+    EXPECT_EQ(sim.exitCode(&message), 2);
+    EXPECT_EQ(message.rfind("vx36-sim: ", 0), 0u) << message;
+    // The message names the option, without any "=value" glued to it.
+    const std::string option = GetParam().front().substr(0, GetParam().front().find('='));
+    EXPECT_NE(message.find(option), std::string::npos) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vx36SimCommand, Vx36SimBadOption,
+    ::testing::Values(std::vector<std::string>{"--baud", "57600"}, std::vector<std::string>{"--baud", "7200"},
+                      std::vector<std::string>{"--address", "248"}, std::vector<std::string>{"--address"},
+                      std::vector<std::string>{"--temps", "20,21"}, std::vector<std::string>{"--temps", "1,2,3,4,5,6,7,8.25"},
+                      std::vector<std::string>{"--offsets", "0,0,0,0,0,0,0,12.8"},
+                      std::vector<std::string>{"--open-circuit", "9"}, std::vector<std::string>{"--split", "3"},
+                      std::vector<std::string>{"--split", "0:10"}, std::vector<std::string>{"--noise", "x"},
+                      std::vector<std::string>{"--steady=1"}, std::vector<std::string>{"--frobnicate"}));
+
+}  // namespace
+}  // namespace vx::sim
