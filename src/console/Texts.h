@@ -19,6 +19,15 @@ constexpr const char* kCrLf = "\r\n";
 constexpr const char* kSensorFault = "错误";
 constexpr const char* kChooseSensor = "请选择";
 
+// The search for a module.
+constexpr const char* kDetectStart = "开始检测: COM-%1, 波特率 = %2";
+constexpr const char* kDetectEnd = "完成检测: COM-%1, 波特率 = %2, %3";
+constexpr const char* kDetectAnswered = "通讯正常";
+constexpr const char* kDetectTimedOut = "通讯超时";
+constexpr const char* kDetectReceived = "收到: ";
+constexpr const char* kDetectDone = "检测完成!";
+constexpr const char* kSearchRunning = "正在自动查找, 请等查找完成后再操作!";
+
 // Messages.
 constexpr const char* kPortNotOpen = "串口未打开!";
 constexpr const char* kNoPortFound = "未发现串口!";

@@ -24,6 +24,8 @@ constexpr const char* kComPortKey = "ComPort";
 constexpr const char* kBaudrateKey = "Baudrate";
 constexpr int kSettleMs = 300;
 constexpr const char* kPortPrefix = "COM";
+// A read of registers 0 to 4: every module answers it, whatever its settings.
+constexpr const char* kProbeTemplate = "00 03 00 00 00 05";
 }  // namespace
 
 frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : QWidget(parent), m_env(std::move(env))
@@ -76,6 +78,7 @@ void frmMain::connectOperations()
     connect(button("cmdOpenPort"), &QPushButton::clicked, this, [this] { cmdOpenPort_Click(); });
     connect(button("cmdClosePort"), &QPushButton::clicked, this, [this] { cmdClosePort_Click(); });
     connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
+    connect(button("Command1"), &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
     for (const ReadOperation& op : ReadOperations())
         connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunRead(op); });
@@ -90,6 +93,7 @@ void frmMain::connectOperations()
 void frmMain::Load()
 {
     m_AllowMonitor = true;
+    NewDetector();
     m_oComm = std::make_unique<cComm>(m_env.comm, m_env.clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
     m_oComm->InitObject(*m_timerPCComm);
@@ -120,6 +124,7 @@ void frmMain::Unload()
     m_unloaded = true;
     if (m_oComm)
         m_oComm->CloseComm();
+    ReleaseDetector();
     m_onCommSubscription.reset();
     m_oComm.reset();
 }
@@ -141,6 +146,8 @@ void frmMain::SetButtonState()
 
 void frmMain::cmdOpenPort_Click()
 {
+    if (RefusedWhileSearching())
+        return;
     QComboBox* portList = combo("ComboPort");
     if (portList->currentIndex() < 0)
         return;
@@ -169,6 +176,8 @@ void frmMain::cmdOpenPort_Click()
 
 void frmMain::cmdClosePort_Click()
 {
+    if (RefusedWhileSearching())
+        return;
     m_oComm->CloseComm();
     SetButtonState();
     button("Command1")->setEnabled(true);
@@ -183,10 +192,95 @@ void frmMain::bt_Guard()
         list->setCurrentIndex(kModuleBaudGuardReplacement);
 }
 
+// ---- the search for a module -----------------------------------------------------------------
+
+void frmMain::Command1_Click()
+{
+    for (const char* name : {"CH1", "just1", "fhGPRSaddr"})
+        textBox(name)->setText(QStringLiteral(" "));
+    combo("bt")->setCurrentIndex(0);
+    const std::optional<ByteFrame> probe = BuildFrame(kProbeTemplate);
+    button("Command1")->setEnabled(false);
+    m_PendingCmd = kPendingDetect;
+    NewDetector();
+    m_oAC->InitComm(*m_oComm, *m_Timer1, *probe);
+    m_oAC->StartAutoDetect();
+}
+
+void frmMain::NewDetector()
+{
+    ReleaseDetector();
+    m_oAC = cAutoComm::Create(m_env.pump);
+    m_oACSubscriptions.push_back(m_oAC->StartDetect.subscribe(
+        [this](std::int32_t port, std::int32_t rate) { oAC_StartDetect(port, rate); }));
+    m_oACSubscriptions.push_back(m_oAC->EndDetect.subscribe(
+        [this](std::int32_t port, std::int32_t rate, bool ok) { oAC_EndDetect(port, rate, ok); }));
+    m_oACSubscriptions.push_back(
+        m_oAC->RecvData.subscribe([this](ByteFrame& data, bool& isContinue) { oAC_RecvData(data, isContinue); }));
+    m_oACSubscriptions.push_back(m_oAC->AllOK.subscribe([this] { oAC_AllOK(); }));
+}
+
+void frmMain::ReleaseDetector()
+{
+    m_oACSubscriptions.clear();
+    if (m_oAC)
+        m_oAC->Release();
+    m_oAC.reset();
+}
+
+void frmMain::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate)
+{
+    AppendMonitor(QString::fromUtf8(text::kDetectStart).arg(CurCommPort).arg(CurBaudrate).toStdString());
+}
+
+void frmMain::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK)
+{
+    AppendMonitor(QString::fromUtf8(text::kDetectEnd)
+                      .arg(CurCommPort)
+                      .arg(CurBaudrate)
+                      .arg(QString::fromUtf8(isOK ? text::kDetectAnswered : text::kDetectTimedOut))
+                      .toStdString());
+}
+
+void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
+{
+    AppendMonitor(std::string(text::kDetectReceived) + text::kCrLf + "    " + m_oAC->GetHEXString(outData));
+    isContinue = false;
+    QComboBox* ports = combo("ComboPort");
+    const int port = ports->findText(QString::fromLatin1(kPortPrefix) + QString::number(m_oAC->ComPort()),
+                                     Qt::MatchExactly);
+    if (port >= 0)
+        ports->setCurrentIndex(port);
+    QComboBox* rates = combo("Combt");
+    for (int i = 0; i < rates->count(); ++i) {
+        if (rates->itemText(i).toInt() == m_oAC->Baudrate()) {
+            rates->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void frmMain::oAC_AllOK()
+{
+    AppendMonitor(text::kDetectDone);
+    ReleaseDetector();
+    button("Command1")->setEnabled(true);
+}
+
+bool frmMain::RefusedWhileSearching()
+{
+    if (!Searching())
+        return false;
+    ShowMessage(text::kSearchRunning, text::kAppTitle);
+    return true;
+}
+
 // ---- the request/reply cycle -------------------------------------------------------------------
 
 void frmMain::RunRead(const ReadOperation& op)
 {
+    if (RefusedWhileSearching())
+        return;
     m_PendingCmd = op.code;
     for (const std::string& name : op.blanked)
         textBox(name)->setText(QStringLiteral(" "));
@@ -195,6 +289,8 @@ void frmMain::RunRead(const ReadOperation& op)
 
 void frmMain::RunWrite(const WriteOperation& op)
 {
+    if (RefusedWhileSearching())
+        return;
     if (op.needsSelection && combo(op.sources.front())->currentIndex() < 0) {
         // The console keeps no record of run-time errors, so the prompt ends with its line break.
         ShowMessage(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);

@@ -10,6 +10,7 @@
 #include "console/ConsoleEnvironment.h"
 #include "console/Decoders.h"
 #include "console/FormBuilder.h"
+#include "detect/cAutoComm.h"
 #include "platform/Event.h"
 #include "port/cComm.h"
 
@@ -44,6 +45,9 @@ public:
     void setPendingCmd(int code) { m_PendingCmd = code; }
     const ByteFrame& RxFrame() const { return m_RxFrame; }
     cComm& oComm() { return *m_oComm; }
+    // The search engine of the current search (an idle one between searches; none after unload).
+    cAutoComm* oAC() const { return m_oAC.get(); }
+    bool Searching() const { return m_oAC && m_oAC->Running(); }
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }
     std::string monitorText() const;
@@ -69,6 +73,15 @@ private:
     void cmdClosePort_Click();
     void Command23_Click();
     void bt_Guard();
+    void Command1_Click();
+    void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
+    void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
+    void oAC_RecvData(ByteFrame& outData, bool& isContinue);
+    void oAC_AllOK();
+    void NewDetector();
+    void ReleaseDetector();
+    // True (after telling the user) when a search holds the port and the settle timer.
+    bool RefusedWhileSearching();
     void RunRead(const ReadOperation& op);
     void RunWrite(const WriteOperation& op);
     void RunReset(const ResetOperation& op);
@@ -92,6 +105,8 @@ private:
     std::unique_ptr<Timer> m_Timer1;
     std::unique_ptr<Timer> m_timerPCComm;
     std::unique_ptr<cComm> m_oComm;
+    std::shared_ptr<cAutoComm> m_oAC;
+    std::vector<Subscription> m_oACSubscriptions;
 
     int m_PendingCmd = 0;
     ByteFrame m_RxFrame;

@@ -1,0 +1,226 @@
+#include "detect/cAutoComm.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "codec/RoundHalfEven.h"
+
+namespace vx {
+
+namespace {
+constexpr const char* kRateList = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+constexpr double kBitsPerByte = 10;  // start, eight data bits, stop
+}  // namespace
+
+std::shared_ptr<cAutoComm> cAutoComm::Create(EventPump& pump)
+{
+    return std::shared_ptr<cAutoComm>(new cAutoComm(pump));
+}
+
+cAutoComm::cAutoComm(EventPump& pump) : m_pump(pump)
+{
+    std::stringstream list(kRateList);
+    std::string piece;
+    while (std::getline(list, piece, ','))
+        m_arrBaudrate.push_back(std::stoi(piece));
+}
+
+cAutoComm::~cAutoComm() { Release(); }
+
+void cAutoComm::InitComm(cComm& oFrmComm, Timer& oFrmTimer, const ByteFrame& arrSendBuff)
+{
+    oFrmComm.CloseComm();
+    oFrmTimer.setEnabled(false);
+    oFrmTimer.setInterval(kSettleMs);
+    m_oComm = &oFrmComm;
+    m_oTimer = &oFrmTimer;
+    m_released = false;
+    m_commSubscription = oFrmComm.OnComm.subscribe([this] { OnComm(); });
+    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { OnTick(); });
+    m_probe = arrSendBuff;
+    m_DetectState = Idle;
+    m_ComPort = 0;
+    m_BaudrateIndex = -1;
+}
+
+void cAutoComm::StartAutoDetect()
+{
+    if (!m_oTimer)
+        return;
+    m_DetectState = NextStep;
+    m_ComPort = 0;
+    m_BaudrateIndex = -1;
+    m_running = true;
+    m_oTimer->setEnabled(true);
+}
+
+void cAutoComm::Release()
+{
+    m_released = true;
+    m_running = false;
+    m_commSubscription.reset();
+    m_tickSubscription.reset();
+    m_oComm = nullptr;
+    m_oTimer = nullptr;
+}
+
+std::int32_t cAutoComm::Baudrate() const
+{
+    if (m_BaudrateIndex < 0 || m_BaudrateIndex >= static_cast<std::int32_t>(m_arrBaudrate.size()))
+        return 0;
+    return m_arrBaudrate[static_cast<std::size_t>(m_BaudrateIndex)];
+}
+
+int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs)
+{
+    if (rate <= 0)
+        return kMinReplyWaitMs;
+    const double msPerByte = kBitsPerByte * 1000.0 / rate;
+    // 4.5 times the probe's time on the line: 8 bytes at 300 bit/s = 267 ms → 1200 ms.
+    const double asDesigned = std::max(RoundHalfEven(probeBytes * msPerByte * 4.5), double(kMinReplyWaitMs));
+    // The port object reports a burst only on the first poll more than its quiet time after the
+    // poll that read the last byte; that poll comes up to one interval after the byte. So an
+    // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
+    // the module's answer time and the reply: 8 + 15 bytes at 9600 bit/s = 24 ms
+    // + 50 + 100 + 2 × 50 + 20 of timer slack = 294 ms.
+    const double lastByte = (probeBytes + replyBytes) * msPerByte + kAnswerAllowanceMs;
+    const double reported = std::ceil(lastByte) + quietTimeMs + 2 * cComm::kPollIntervalMs + kTimerSlackMs;
+    return static_cast<int>(std::max(asDesigned, reported));
+}
+
+std::size_t cAutoComm::ExpectedReplyBytes() const
+{
+    // A read of n registers is answered with 5 + 2n bytes; anything else, assume an echo.
+    constexpr std::uint8_t kReadFunction = 0x03;
+    if (m_probe.size() >= 6 && m_probe[1] == kReadFunction)
+        return 5 + 2 * static_cast<std::size_t>(m_probe[4] * 256 + m_probe[5]);
+    return m_probe.size();
+}
+
+void cAutoComm::Arm(int intervalMs, State state)
+{
+    m_oTimer->setEnabled(false);
+    m_oTimer->setInterval(intervalMs);
+    m_oTimer->setEnabled(true);
+    m_DetectState = state;
+}
+
+void cAutoComm::OnComm()
+{
+    // Only a burst that follows this step's probe is its answer: between steps (the port closed, or
+    // just re-opened) a report is of bytes a step already gave up on, and a report with no bytes
+    // left (fetched at the step's start) is no answer at all.
+    if (m_DetectState != AwaitingReply && m_DetectState != Settling)
+        return;
+    if (m_DetectState == AwaitingReply && m_oComm->DataLen() == 0)
+        return;
+    Arm(kSettleMs, Settling);
+}
+
+void cAutoComm::OnTick()
+{
+    if (!m_oTimer)
+        return;
+    // Keeps this engine alive if its owner lets go of it while the tick yields to the window.
+    const std::shared_ptr<cAutoComm> self = shared_from_this();
+    m_oTimer->setEnabled(false);
+    switch (m_DetectState) {
+    case NextStep:
+        Step();
+        break;
+    case AwaitingReply:
+        ReplyWaitRanOut();
+        break;
+    case Settling:
+        ReplyArrived();
+        break;
+    default:
+        break;
+    }
+}
+
+void cAutoComm::Step()
+{
+    const auto lastIndex = static_cast<std::int32_t>(m_arrBaudrate.size()) - 1;
+    if (m_BaudrateIndex == lastIndex || m_ComPort == 0) {
+        m_BaudrateIndex = -1;
+        ++m_ComPort;
+        if (m_ComPort > kLastPort) {
+            Finish();
+            return;
+        }
+    }
+    ++m_BaudrateIndex;
+    StartDetect.raise(m_ComPort, Baudrate());
+    if (m_released)
+        return;
+
+    m_oComm->CloseComm();
+    m_pump.DoEvents();
+    if (m_released)
+        return;
+    m_oComm->OpenComm(m_ComPort, Baudrate());
+    if (m_oComm->PortOpen()) {
+        if (m_oComm->DataLen() > 0)
+            m_oComm->GetData();  // bytes of an earlier step, never this step's answer
+        m_oComm->SendData(m_probe);
+        m_DetectState = AwaitingReply;
+        m_pump.DoEvents();
+        if (m_released)
+            return;
+        Arm(ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime()), AwaitingReply);
+        return;
+    }
+    EndDetect.raise(m_ComPort, Baudrate(), false);
+    if (m_released)
+        return;
+    m_BaudrateIndex = lastIndex;  // the port's other rates are skipped
+    Arm(kNextStepMs, NextStep);
+}
+
+void cAutoComm::ReplyWaitRanOut()
+{
+    m_oComm->CloseComm();
+    Arm(kNextStepMs, NextStep);
+    EndDetect.raise(m_ComPort, Baudrate(), false);
+}
+
+void cAutoComm::ReplyArrived()
+{
+    m_received = m_oComm->GetData();
+    m_continue = false;
+    m_oComm->CloseComm();
+    RecvData.raise(m_received, m_continue);
+    if (m_released)
+        return;
+    EndDetect.raise(m_ComPort, Baudrate(), true);
+    if (m_released)
+        return;
+    if (!m_continue) {
+        Finish();
+        return;
+    }
+    Arm(kNextStepMs, NextStep);
+}
+
+void cAutoComm::Finish()
+{
+    m_running = false;
+    AllOK.raise();  // the last thing this tick does: the owner may let go of the engine here
+}
+
+HexParseResult cAutoComm::GetByteArrForHexString(const std::string& inHexString, const std::string& Delimiter) const
+{
+    return vx::GetByteArrForHexString(inHexString, Delimiter);
+}
+
+void cAutoComm::GetCRC(const ByteFrame& Data, std::int16_t Nums, std::uint8_t& crcL, std::uint8_t& crcH) const
+{
+    vx::GetCRC(Data, Nums, crcL, crcH);
+}
+
+bool cAutoComm::CheckCRC(const ByteFrame& Data, std::int16_t Nums) const { return vx::CheckCRC(Data, Nums); }
+
+std::string cAutoComm::GetHEXString(const ByteFrame& bData) const { return vx::GetHEXString(bData); }
+
+}  // namespace vx

@@ -1,0 +1,97 @@
+#pragma once
+// Finds the COM port and baud rate at which a module answers: steps through COM1 to COM16 and, on
+// each, through a fixed list of rates; at every step it opens the port, sends one probe and waits
+// for an answer. It owns no port and no timer: it borrows the window's port object and settle
+// timer for the length of a search, and reports every step through its events.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "platform/Event.h"
+#include "platform/EventPump.h"
+#include "platform/Timer.h"
+#include "port/cComm.h"
+
+namespace vx {
+
+class cAutoComm : public std::enable_shared_from_this<cAutoComm> {
+public:
+    static constexpr int kFirstPort = 1;
+    static constexpr int kLastPort = 16;
+    static constexpr int kSettleMs = 300;     // after a reply was reported
+    static constexpr int kNextStepMs = 10;    // pause between steps
+    static constexpr int kMinReplyWaitMs = 100;
+    static constexpr int kAnswerAllowanceMs = 50;  // the module's time to start its answer
+    static constexpr int kTimerSlackMs = 20;       // lateness of a desktop timer
+
+    enum State { Idle = 0, NextStep = 1, AwaitingReply = 2, Settling = 3 };
+
+    // Engines live in shared pointers: a tick under way keeps its engine alive until it returns.
+    static std::shared_ptr<cAutoComm> Create(EventPump& pump);
+    ~cAutoComm();
+    cAutoComm(const cAutoComm&) = delete;
+    cAutoComm& operator=(const cAutoComm&) = delete;
+
+    void InitComm(cComm& oFrmComm, Timer& oFrmTimer, const ByteFrame& arrSendBuff);
+    void StartAutoDetect();
+    // Lets go of the port object and the timer: no event is raised after it, and a tick that is
+    // waiting for the window's events stops as soon as it resumes. The owner calls it before the
+    // port object or the timer goes away.
+    void Release();
+
+    std::int32_t ComPort() const { return m_ComPort; }
+    // The rate of the step under way (or of the last reply); 0 before the first step and after the last.
+    std::int32_t Baudrate() const;
+    int DetectState() const { return m_DetectState; }
+    std::int32_t BaudrateIndex() const { return m_BaudrateIndex; }
+    const std::vector<std::int32_t>& arrBaudrate() const { return m_arrBaudrate; }
+    // True from StartAutoDetect until AllOK or Release.
+    bool Running() const { return m_running; }
+
+    // How long a step at this rate waits for an answer to a probe of `probeBytes` bytes expecting
+    // `replyBytes`, with the port object's end-of-burst report included.
+    static int ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs);
+
+    // The frame codec, as methods.
+    HexParseResult GetByteArrForHexString(const std::string& inHexString, const std::string& Delimiter) const;
+    void GetCRC(const ByteFrame& Data, std::int16_t Nums, std::uint8_t& crcL, std::uint8_t& crcH) const;
+    bool CheckCRC(const ByteFrame& Data, std::int16_t Nums) const;
+    std::string GetHEXString(const ByteFrame& bData) const;
+
+    Event<ByteFrame&, bool&> RecvData;
+    Event<std::int32_t, std::int32_t> StartDetect;
+    Event<std::int32_t, std::int32_t, bool> EndDetect;
+    Event<> AllOK;
+
+private:
+    explicit cAutoComm(EventPump& pump);
+    void OnTick();
+    void OnComm();
+    void Step();
+    void ReplyWaitRanOut();
+    void ReplyArrived();
+    void Arm(int intervalMs, State state);
+    void Finish();
+    std::size_t ExpectedReplyBytes() const;
+
+    EventPump& m_pump;
+    std::vector<std::int32_t> m_arrBaudrate;
+    int m_DetectState = Idle;
+    std::int32_t m_ComPort = 0;
+    std::int32_t m_BaudrateIndex = 0;
+    ByteFrame m_probe;
+    ByteFrame m_received;
+    bool m_continue = false;
+    bool m_running = false;
+    bool m_released = false;
+
+    cComm* m_oComm = nullptr;
+    Timer* m_oTimer = nullptr;
+    Subscription m_commSubscription;
+    Subscription m_tickSubscription;
+};
+
+}  // namespace vx

@@ -1,0 +1,205 @@
+// 自动查找 in the window, in virtual time over the simulated line.
+
+#include <gtest/gtest.h>
+
+#include "console/Texts.h"
+#include "sim/SimLine.h"
+#include "support/qt/ConsoleHarness.h"
+
+namespace vx {
+namespace {
+
+using sim::ModuleConfig;
+using sim::SimLine;
+using test::ConsoleHarness;
+
+int ModuleCode(std::int32_t rate)
+{
+    for (std::size_t i = 0; i < sim::kModuleBaudRates.size(); ++i) {
+        if (sim::kModuleBaudRates[i] == rate)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class DetectWindow : public ::testing::Test {
+protected:
+    void TearDown() override { h.unload(); }  // the window goes before the line it holds open
+    // Runs a search to its end; false when it did not end within the limit.
+    bool search(std::uint32_t limitMs = 200000)
+    {
+        h.click("Command1");
+        return h.clock.advanceUntil([this] { return h.button("Command1")->isEnabled(); }, limitMs);
+    }
+    std::vector<std::string> logLines() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = h.window().monitorText();
+        std::size_t start = 0;
+        while (true) {
+            const auto end = text.find("\r\n", start);
+            if (end == std::string::npos)
+                break;
+            lines.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    ConsoleHarness h;
+    SimLine line{h.clock};
+};
+
+struct Placement {
+    int port;
+    std::int32_t rate;
+    int answerDelayMs;
+};
+
+class DetectFindsTheModule : public DetectWindow, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
+{
+    const Placement& p = GetParam();
+    // Ports before the module: odd ones present but silent, even ones absent.
+    for (int port = 1; port < p.port; port += 2)
+        line.addSilentPort(port);
+    ModuleConfig config;
+    config.baudCode = ModuleCode(p.rate);
+    config.answerDelayMs = p.answerDelayMs;
+    line.attachModule(p.port, config);
+    h.load(line);
+    ASSERT_TRUE(h.select("Combt", "115200"));
+
+    ASSERT_TRUE(search());
+    EXPECT_EQ(h.text("ComboPort"), "COM" + std::to_string(p.port));
+    EXPECT_EQ(h.text("Combt"), std::to_string(p.rate));
+    const auto lines = logLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], "收到: ");
+    EXPECT_EQ(lines[lines.size() - 3].rfind("    00 03 0A 00 24 ", 0), 0u) << lines[lines.size() - 3];
+    EXPECT_EQ(lines[lines.size() - 2],
+              "完成检测: COM-" + std::to_string(p.port) + ", 波特率 = " + std::to_string(p.rate) + ", 通讯正常");
+    EXPECT_EQ(lines.back(), "检测完成!");
+    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().Timer1().enabled());
+    EXPECT_EQ(h.window().Timer1().interval(), 300);
+    EXPECT_EQ(h.window().PendingCmd(), -1);
+    // No step before the module's own was credited with an answer.
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find("通讯正常"), std::string::npos) << lines[i];
+}
+
+std::vector<Placement> Placements()
+{
+    std::vector<Placement> all;
+    for (int port : {1, 7, 16})
+        for (std::int32_t rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400})
+            for (int delay : {0, 50})
+                all.push_back({port, rate, delay});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, DetectFindsTheModule, ::testing::ValuesIn(Placements()),
+                         [](const ::testing::TestParamInfo<Placement>& info) {
+                             return "COM" + std::to_string(info.param.port) + "At" + std::to_string(info.param.rate) +
+                                    "Delay" + std::to_string(info.param.answerDelayMs);
+                         });
+
+TEST_F(DetectWindow, ClickBlanksTheFirstValuesAndStandsTheWindowAside)
+{
+    line.addSilentPort(1);
+    h.load(line);
+    h.select("bt", "9600");
+    h.click("Command1");
+    for (const char* name : {"CH1", "just1", "fhGPRSaddr"})
+        EXPECT_EQ(h.text(name), " ") << name;
+    EXPECT_EQ(h.combo("bt")->currentIndex(), 0);
+    EXPECT_FALSE(h.button("Command1")->isEnabled());
+    EXPECT_EQ(h.window().PendingCmd(), -1);
+    EXPECT_TRUE(h.window().Searching());
+    h.clock.advance(300);
+    EXPECT_EQ(logLines().back(), "开始检测: COM-1, 波特率 = 300");
+    ASSERT_EQ(line.written(1).size(), 1u);
+    EXPECT_EQ(GetHEXString(line.written(1)[0]), "00 03 00 00 00 05 84 18");
+    // The probe itself is not logged.
+    EXPECT_EQ(h.window().monitorText().find("发送"), std::string::npos);
+}
+
+TEST_F(DetectWindow, NothingAnsweringLeavesBothListsAsTheyWere)
+{
+    line.addSilentPort(1);
+    line.addSilentPort(3);
+    h.load(line);
+    ASSERT_TRUE(h.select("ComboPort", "COM3"));
+    ASSERT_TRUE(h.select("Combt", "4800"));
+    ASSERT_TRUE(search());
+    EXPECT_EQ(h.text("ComboPort"), "COM3");
+    EXPECT_EQ(h.text("Combt"), "4800");
+    const auto lines = logLines();
+    EXPECT_EQ(lines.back(), "检测完成!");
+    EXPECT_EQ(lines[lines.size() - 2], "完成检测: COM-16, 波特率 = 300, 通讯超时");
+    EXPECT_EQ(lines[lines.size() - 3], "开始检测: COM-16, 波特率 = 300");
+    EXPECT_TRUE(h.button("Command1")->isEnabled());
+    EXPECT_FALSE(h.window().Timer1().enabled());
+    EXPECT_EQ(h.window().Timer1().interval(), 10);
+    // 57600 and 115200 are never tried: the port layer has no code for 56000.
+    EXPECT_EQ(h.window().monitorText().find("57600"), std::string::npos);
+    EXPECT_NE(h.window().monitorText().find("完成检测: COM-1, 波特率 = 56000, 通讯超时"), std::string::npos);
+}
+
+TEST_F(DetectWindow, ModuleOnAPortTheListDoesNotShowKeepsThePortChoice)
+{
+    line.addSilentPort(2);
+    h.load(line);  // lists COM2 only
+    ASSERT_TRUE(h.select("ComboPort", "COM2"));
+    line.attachModule(5, ModuleConfig{});  // appears after the list was made
+    ASSERT_TRUE(search());
+    EXPECT_EQ(h.text("ComboPort"), "COM2");
+    EXPECT_EQ(h.text("Combt"), "9600");
+}
+
+TEST_F(DetectWindow, OperationsAndPortButtonsAreRefusedWhileASearchRuns)
+{
+    line.attachModule(4, ModuleConfig{});
+    h.load(line);
+    h.click("Command1");
+    h.clock.advance(320);
+    ASSERT_TRUE(h.window().Searching());
+    const auto written = line.written(1).size();
+    for (const char* b : {"Command12", "Command3", "cmdOpenPort"}) {
+        h.messages.shown.clear();
+        h.click(b);
+        ASSERT_EQ(h.messages.shown.size(), 1u) << b;
+        EXPECT_EQ(h.messages.shown[0].text, "正在自动查找, 请等查找完成后再操作!");
+    }
+    EXPECT_EQ(line.written(1).size(), written);
+    EXPECT_EQ(h.window().PendingCmd(), -1);
+    ASSERT_TRUE(h.clock.advanceUntil([this] { return h.button("Command1")->isEnabled(); }, 200000));
+    EXPECT_EQ(h.text("ComboPort"), "COM4");
+    // After the search the operations work again, and the next one takes the port back.
+    EXPECT_TRUE(h.openPort("COM4", "9600"));
+    h.click("Command20");
+    h.clock.advance(1000);
+    EXPECT_EQ(h.text("fhGPRSaddr"), "1");
+}
+
+TEST_F(DetectWindow, ClosingTheWindowInTheMiddleOfAStepEndsTheSearch)
+{
+    line.addSilentPort(1);
+    h.load(line);
+    h.click("Command1");
+    int yields = 0;
+    h.pump.onDoEvents = [&] {
+        if (++yields == 1)
+            h.window().close();
+    };
+    h.clock.advance(300);
+    EXPECT_EQ(h.window().oAC(), nullptr);
+    EXPECT_FALSE(line.isOpen(1));
+    h.clock.advance(5000);
+    h.unload();
+}
+
+}  // namespace
+}  // namespace vx

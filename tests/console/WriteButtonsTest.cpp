@@ -1,0 +1,170 @@
+// Every write button, clicked in the window and read off the wire.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "support/RecordingPComm.h"
+#include "support/qt/ConsoleHarness.h"
+
+namespace vx {
+namespace {
+
+using test::ConsoleHarness;
+using test::RecordingPComm;
+
+struct Setting {
+    std::string control;
+    std::string value;  // a text, or for a list the entry to select ("" selects none)
+};
+
+struct WriteCase {
+    const char* what;
+    std::vector<Setting> settings;
+    std::vector<const char*> clicks;
+    const char* frame;
+};
+
+class WriteButtons : public ::testing::TestWithParam<WriteCase> {
+protected:
+    void SetUp() override
+    {
+        lib.openablePorts = {1};
+        h.load(lib);
+        ASSERT_TRUE(h.openPort("COM1", "9600"));
+        lib.written.clear();
+    }
+    void apply(const Setting& s)
+    {
+        if (QComboBox* list = h.combo(s.control)) {
+            if (s.value.empty())
+                list->setCurrentIndex(-1);
+            else
+                ASSERT_TRUE(h.select(s.control, s.value)) << s.control << " " << s.value;
+        } else {
+            h.setText(s.control, s.value);
+        }
+    }
+    RecordingPComm lib;
+    ConsoleHarness h;
+};
+
+TEST_P(WriteButtons, FrameOnTheWire)
+{
+    const WriteCase& c = GetParam();
+    for (const Setting& s : c.settings)
+        apply(s);
+    // What the controls show before the click, to check that no write changes one.
+    std::vector<std::string> before;
+    for (const Setting& s : c.settings)
+        before.push_back(h.text(s.control));
+    h.window().setPendingCmd(31);
+    for (const char* button : c.clicks)
+        h.click(button);
+    ASSERT_EQ(lib.written.size(), 1u);
+    EXPECT_EQ(GetHEXString(lib.written[0]), c.frame);
+    EXPECT_EQ(h.window().PendingCmd(), 0);
+    EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
+    if (std::string(c.clicks.front()).rfind("Command24", 0) != 0 && std::string(c.clicks.front()) != "Command56") {
+        for (std::size_t i = 0; i < c.settings.size(); ++i)
+            EXPECT_EQ(h.text(c.settings[i].control), before[i]) << c.settings[i].control;
+    }
+}
+
+std::string Name(const ::testing::TestParamInfo<WriteCase>& info) { return info.param.what; }
+
+const std::vector<Setting> kPt100Rest = {{"Array_type_CH4", "PT100"}, {"Array_type_CH5", "PT100"},
+                                         {"Array_type_CH6", "PT100"}, {"Array_type_CH7", "PT100"},
+                                         {"Array_type_CH8", "PT100"}};
+
+std::vector<Setting> Join(std::vector<Setting> a, const std::vector<Setting>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, WriteButtons,
+    ::testing::Values(
+        WriteCase{"OffsetMinusHalf", {{"just1", "-0.5"}}, {"Command3"}, "00 06 01 F4 FF FB C8 66"},
+        WriteCase{"OffsetOneAndAHalf", {{"just1", "1.5"}}, {"Command3"}, "00 06 01 F4 00 0F 88 11"},
+        WriteCase{"OffsetMinus12_8", {{"just1", "-12.8"}}, {"Command3"}, "00 06 01 F4 FF 80 88 45"},
+        WriteCase{"Offset12_75IsNotRangeChecked", {{"just1", "12.75"}}, {"Command3"}, "00 06 01 F4 00 80 C9 B5"},
+        WriteCase{"OffsetChannel8", {{"just8", "0.1"}}, {"Command33"}, "00 06 01 FB 00 01 39 D6"},
+        WriteCase{"AllOffsets",
+                  {{"just1", "-0.5"}, {"just2", "1.5"}, {"just3", "12.7"}, {"just4", "-12.8"}, {"just5", "0"},
+                   {"just6", "0"}, {"just7", "0"}, {"just8", "0"}},
+                  {"Command19"},
+                  "00 10 01 F4 00 08 10 FF FB 00 0F 00 7F FF 80 00 00 00 00 00 00 00 00 01 FD"},
+        WriteCase{"Address1", {{"fhGPRSaddr", "1"}}, {"Command21"}, "00 06 00 01 00 01 18 1B"},
+        WriteCase{"Address300", {{"fhGPRSaddr", "300"}}, {"Command21"}, "00 06 00 01 01 2C D9 96"},
+        WriteCase{"ModuleBaud9600", {{"bt", "9600"}}, {"Command6"}, "00 06 00 03 00 05 B8 18"},
+        WriteCase{"SensorPt1000", {{"Array_type_CH1", "PT1000"}}, {"Command26"}, "00 06 02 58 00 01 C9 B0"},
+        WriteCase{"SensorNoSelection", {{"Array_type_CH1", ""}}, {"Command26"}, "00 06 02 58 00 FF 48 30"},
+        WriteCase{"AllSensorsWithAnEmptyChannel3",
+                  Join({{"Array_type_CH1", "PT100"}, {"Array_type_CH2", "PT1000"}, {"Array_type_CH3", ""}},
+                       kPt100Rest),
+                  {"Command55"},
+                  "00 10 02 58 00 08 10 00 00 00 01 00 FF 00 00 00 00 00 00 00 00 00 00 EB 30"},
+        WriteCase{"ResetThenAllOffsets",
+                  {{"just1", "5"}, {"just5", "-3"}},
+                  {"Command24", "Command19"},
+                  "00 10 01 F4 00 08 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 61 E1"},
+        WriteCase{"ResetThenAllSensors",
+                  {{"Array_type_CH2", "PT1000"}},
+                  {"Command56", "Command55"},
+                  "00 10 02 58 00 08 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 DA A6"}),
+    Name);
+
+class WriteRefusals : public WriteButtons {};
+
+TEST_F(WriteRefusals, ModuleBaudWithoutSelectionAsksForOneAndSendsNothing)
+{
+    h.window().setPendingCmd(10);
+    h.click("Command6");
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(h.window().PendingCmd(), 10);
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].text, "请先选择\r\n");
+    EXPECT_EQ(h.messages.shown[0].icon, MessageIcon::None);
+    EXPECT_EQ(h.messages.shown[0].title, "VX36-M 调试软件 V1.0");
+}
+
+TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)
+{
+    const Setting cases[] = {{"just1", " "},  {"just1", ""},         {"just1", "abc"},
+                             {"just1", "3276.75"}, {"fhGPRSaddr", " "}, {"fhGPRSaddr", "1e10"}};
+    for (const Setting& s : cases) {
+        h.messages.shown.clear();
+        h.window().setPendingCmd(9);
+        h.setText(s.control, s.value);
+        h.click(s.control == "just1" ? "Command3" : "Command21");
+        EXPECT_TRUE(lib.written.empty()) << s.value;
+        EXPECT_EQ(h.window().PendingCmd(), 0) << s.value;
+        ASSERT_EQ(h.messages.shown.size(), 1u) << s.value;
+        EXPECT_NE(h.messages.shown[0].text.find("\"" + s.value + "\""), std::string::npos) << h.messages.lastText();
+        EXPECT_EQ(h.text(s.control), s.value);
+    }
+}
+
+TEST_F(WriteRefusals, OneBadOffsetStopsTheWholeWriteOfAllEight)
+{
+    h.setText("just6", "x");
+    h.click("Command19");
+    EXPECT_TRUE(lib.written.empty());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_NE(h.messages.lastText().find("第6通道"), std::string::npos) << h.messages.lastText();
+}
+
+TEST_F(WriteRefusals, WritesWithThePortClosedShowTheClosedPortMessage)
+{
+    h.click("cmdClosePort");
+    h.click("Command21");
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(h.messages.lastText(), "串口未打开!");
+    EXPECT_EQ(h.window().PendingCmd(), 0);
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,255 @@
+// The search engine in virtual time, over the simulated line.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detect/cAutoComm.h"
+#include "sim/SimLine.h"
+#include "support/VirtualScheduler.h"
+
+namespace vx {
+namespace {
+
+using sim::ModuleConfig;
+using sim::SimLine;
+using test::ScriptedPump;
+using test::VirtualScheduler;
+
+int ModuleCode(std::int32_t rate)
+{
+    for (std::size_t i = 0; i < sim::kModuleBaudRates.size(); ++i) {
+        if (sim::kModuleBaudRates[i] == rate)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// What a window does around a search: it owns the port object and the settle timer, stands aside
+// on the timer's ticks, and writes down every event.
+struct Rig {
+    Rig()
+    {
+        poll = clock.createTimer();
+        Timer1 = clock.createTimer();
+        comm = std::make_unique<cComm>(line, clock);
+        comm->InitObject(*poll);
+        windowTick = Timer1->Tick.subscribe([this] { Timer1->setEnabled(false); });
+    }
+
+    void start()
+    {
+        engine = cAutoComm::Create(pump);
+        subs.push_back(engine->StartDetect.subscribe([this](std::int32_t p, std::int32_t r) {
+            log.push_back("start " + std::to_string(p) + " " + std::to_string(r));
+            startedAt.push_back(clock.elapsed());
+        }));
+        subs.push_back(engine->EndDetect.subscribe([this](std::int32_t p, std::int32_t r, bool ok) {
+            log.push_back("end " + std::to_string(p) + " " + std::to_string(r) + (ok ? " ok" : " timeout"));
+            endedAt.push_back(clock.elapsed());
+        }));
+        subs.push_back(engine->RecvData.subscribe([this](ByteFrame& data, bool& isContinue) {
+            log.push_back("recv " + GetHEXString(data));
+            found.push_back({engine->ComPort(), engine->Baudrate()});
+            isContinue = continueSearch;
+        }));
+        subs.push_back(engine->AllOK.subscribe([this] {
+            log.push_back("allok");
+            done = true;
+        }));
+        engine->InitComm(*comm, *Timer1, *BuildFrame("00 03 00 00 00 05"));
+        engine->StartAutoDetect();
+    }
+
+    bool runToEnd(std::uint32_t limitMs = 200000)
+    {
+        return clock.advanceUntil([this] { return done; }, limitMs);
+    }
+
+    VirtualScheduler clock;
+    SimLine line{clock};
+    ScriptedPump pump;
+    std::unique_ptr<Timer> poll;
+    std::unique_ptr<Timer> Timer1;
+    std::unique_ptr<cComm> comm;
+    Subscription windowTick;
+    std::shared_ptr<cAutoComm> engine;
+    std::vector<Subscription> subs;
+    std::vector<std::string> log;
+    std::vector<std::uint64_t> startedAt, endedAt;
+    std::vector<std::pair<std::int32_t, std::int32_t>> found;
+    bool continueSearch = false;
+    bool done = false;
+};
+
+TEST(cAutoComm, RatesComeFromTheirTextAndTheFirstStepComes300msAfterTheStart)
+{
+    Rig rig;
+    rig.line.addSilentPort(1);
+    rig.start();
+    EXPECT_EQ(rig.engine->arrBaudrate(),
+              (std::vector<std::int32_t>{300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200}));
+    EXPECT_EQ(rig.engine->ComPort(), 0);
+    EXPECT_EQ(rig.engine->Baudrate(), 0);
+    EXPECT_EQ(rig.Timer1->interval(), 300);
+    rig.clock.advance(299);
+    EXPECT_TRUE(rig.log.empty());
+    rig.clock.advance(1);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"start 1 300"}));
+    EXPECT_EQ(rig.engine->Baudrate(), 300);
+    EXPECT_EQ(rig.line.written(1).size(), 1u);
+    EXPECT_EQ(GetHEXString(rig.line.written(1)[0]), "00 03 00 00 00 05 84 18");
+}
+
+TEST(cAutoComm, PortThatDoesNotOpenGivesOneStepThenTheNextPort10msLater)
+{
+    Rig rig;
+    rig.line.addSilentPort(2);
+    rig.start();
+    rig.clock.advance(300);
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"start 1 300", "end 1 300 timeout"}));
+    rig.clock.advance(10);
+    EXPECT_EQ(rig.log.back(), "start 2 300");
+}
+
+TEST(cAutoComm, SilentPortGetsEightRatesThenFailsAt56000)
+{
+    Rig rig;
+    rig.line.addSilentPort(1);
+    rig.start();
+    rig.clock.advanceUntil([&] { return rig.log.size() >= 19; }, 20000);
+    const std::vector<std::string> expected = {
+        "start 1 300",   "end 1 300 timeout",   "start 1 600",   "end 1 600 timeout",   "start 1 1200",
+        "end 1 1200 timeout", "start 1 2400", "end 1 2400 timeout", "start 1 4800", "end 1 4800 timeout",
+        "start 1 9600",  "end 1 9600 timeout",  "start 1 19200", "end 1 19200 timeout", "start 1 38400",
+        "end 1 38400 timeout", "start 1 56000", "end 1 56000 timeout", "start 2 300"};
+    ASSERT_GE(rig.log.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(rig.log.begin(), rig.log.begin() + 19), expected);
+    // Each wait covers the probe, the answer and the port object's end-of-burst report, and never
+    // falls below 4.5 times the probe's time on the line. Each step follows the last by 10 ms.
+    const std::vector<std::uint64_t> waits = {1200, 654, 462, 366, 318, 294, 282, 276};
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        EXPECT_EQ(rig.endedAt[i] - rig.startedAt[i], waits[i]) << rig.log[2 * i];
+        EXPECT_EQ(rig.startedAt[i + 1] - rig.endedAt[i], 10u);
+    }
+}
+
+TEST(cAutoComm, ReplyWaitAsDesignedAndWithTheReport)
+{
+    // 8-byte probe, 15-byte answer, 100 ms quiet time.
+    const std::pair<std::int32_t, int> cases[] = {{300, 1200}, {600, 654}, {1200, 462}, {2400, 366},
+                                                  {4800, 318}, {9600, 294}, {19200, 282}, {38400, 276}};
+    for (const auto& [rate, wait] : cases)
+        EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, rate, 100), wait) << rate;
+    EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, 0, 100), 100);
+}
+
+TEST(cAutoComm, NothingAnsweringEndsAfterPort16WithTheTimerStoppedAt10ms)
+{
+    Rig rig;
+    rig.line.addSilentPort(3);
+    rig.line.addBusyPort(9);
+    rig.start();
+    ASSERT_TRUE(rig.runToEnd());
+    EXPECT_EQ(rig.log.back(), "allok");
+    EXPECT_EQ(rig.log[rig.log.size() - 2], "end 16 300 timeout");
+    EXPECT_TRUE(rig.found.empty());
+    EXPECT_FALSE(rig.Timer1->enabled());
+    EXPECT_EQ(rig.Timer1->interval(), 10);
+    EXPECT_FALSE(rig.comm->PortOpen());
+    EXPECT_EQ(rig.engine->ComPort(), 17);
+    EXPECT_EQ(rig.engine->Baudrate(), 0);
+    EXPECT_FALSE(rig.engine->Running());
+}
+
+TEST(cAutoComm, ReplyIsReportedAndTheSearchEndsWithThePortClosed)
+{
+    Rig rig;
+    ModuleConfig config;
+    config.baudCode = ModuleCode(9600);
+    rig.line.attachModule(1, config);
+    rig.start();
+    ASSERT_TRUE(rig.runToEnd());
+    ASSERT_EQ(rig.found.size(), 1u);
+    EXPECT_EQ(rig.found[0], std::make_pair(1, 9600));
+    const std::size_t n = rig.log.size();
+    ASSERT_GE(n, 3u);
+    EXPECT_EQ(rig.log[n - 3].rfind("recv 00 03 0A 00 24 00 01", 0), 0u) << rig.log[n - 3];
+    EXPECT_EQ(rig.log[n - 2], "end 1 9600 ok");
+    EXPECT_EQ(rig.log[n - 1], "allok");
+    EXPECT_FALSE(rig.comm->PortOpen());
+    EXPECT_FALSE(rig.Timer1->enabled());
+    EXPECT_EQ(rig.Timer1->interval(), 300);
+    EXPECT_EQ(rig.engine->DetectState(), cAutoComm::Settling);
+}
+
+TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
+{
+    Rig rig;
+    ModuleConfig config;
+    config.baudCode = ModuleCode(1200);
+    rig.line.attachModule(1, config);
+    rig.continueSearch = true;
+    rig.start();
+    rig.clock.advanceUntil([&] { return !rig.found.empty(); }, 20000);
+    ASSERT_EQ(rig.found.size(), 1u);
+    rig.clock.advance(10);
+    EXPECT_EQ(rig.log.back(), "start 1 2400");
+    EXPECT_EQ(rig.log[rig.log.size() - 2], "end 1 1200 ok");
+}
+
+TEST(cAutoComm, AnyBurstIsAFindWhateverItHolds)
+{
+    Rig rig;
+    sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
+    module.faults().badCrc = true;
+    module.config().baudCode = ModuleCode(300);
+    rig.start();
+    ASSERT_TRUE(rig.runToEnd());
+    ASSERT_EQ(rig.found.size(), 1u);
+    EXPECT_EQ(rig.found[0], std::make_pair(2, 300));
+}
+
+// The owner lets go of the engine, and destroys the port object and timer it lent, while a step
+// yields to the window's events: the step must stop without touching any of them.
+TEST(cAutoComm, OwnerGoingAwayDuringAYieldIsHarmless)
+{
+    for (int yield : {1, 2}) {
+        auto rig = std::make_unique<Rig>();
+        rig->line.addSilentPort(1);
+        rig->start();
+        std::weak_ptr<cAutoComm> engine = rig->engine;
+        int yields = 0;
+        rig->pump.onDoEvents = [&] {
+            if (++yields != yield)
+                return;
+            rig->subs.clear();
+            rig->engine->Release();
+            rig->engine.reset();
+            rig->comm.reset();
+            rig->Timer1.reset();
+            rig->poll.reset();
+        };
+        rig->clock.advance(300);
+        EXPECT_TRUE(engine.expired()) << yield;
+        rig->clock.advance(5000);
+    }
+}
+
+TEST(cAutoComm, ReleasingTheEngineEndsTheSearch)
+{
+    Rig rig;
+    rig.line.addSilentPort(1);
+    rig.start();
+    rig.clock.advance(300);
+    const auto steps = rig.log.size();
+    rig.engine->Release();
+    rig.clock.advance(10000);
+    EXPECT_EQ(rig.log.size(), steps);
+    EXPECT_FALSE(rig.engine->Running());
+}
+
+}  // namespace
+}  // namespace vx
