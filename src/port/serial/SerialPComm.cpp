@@ -102,7 +102,7 @@ void SerialPComm::onError(int port, int error)
         return;
     // On a vanished device Qt's read notifier keeps firing (read() returns 0 and Qt reports a read
     // error each time, hundreds of thousands a second) until the port is closed. Closing here
-    // stops the notifier; QSerialPort itself closes a port this way in Qt's own examples.
+    // stops the notifier (Qt's terminal example also closes the port from this signal).
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
         error != QSerialPort::DeviceNotFoundError)
         return;
