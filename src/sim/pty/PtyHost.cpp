@@ -228,6 +228,9 @@ void PtyHost::Impl::serve()
                 wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
                 silence = Silence(rate);
                 frame.insert(frame.end(), buffer, buffer + n);
+            } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                // The terminal has failed (EIO): stop listening to it rather than spin on it.
+                masterUsable = false;
             }
         } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
             // Cannot happen while the host holds the slave open; if it does, do not spin on it.
