@@ -7,9 +7,24 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 
+// The pictures are compiled into this library; a static library's resources are registered by hand.
+static void InitResourcesOutsideNamespace() { Q_INIT_RESOURCE(vx36); }
+
 namespace vx {
+
+void InitConsoleResources()
+{
+    static bool done = false;
+    if (!done) {
+        done = true;
+        InitResourcesOutsideNamespace();
+    }
+    InstallFontSubstitutes();
+}
 
 const char* const kSongFamily = "宋体";
 
@@ -33,6 +48,15 @@ QFont SongFont(double pointSize, bool bold)
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }
 
 namespace {

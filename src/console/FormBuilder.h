@@ -17,10 +17,16 @@ namespace vx {
 // The family every control's font names; on Linux the closest free Song face stands in for it.
 extern const char* const kSongFamily;
 
+// Registers the console's pictures and the stand-ins for the Song face (once per process).
+void InitConsoleResources();
+
 // Registers the stand-ins for the Song face with Qt's font substitution (once per process).
 void InstallFontSubstitutes();
 
 QFont SongFont(double pointSize, bool bold = false);
+
+// Places a window at the centre of the primary screen's available area.
+void CentreOnScreen(QWidget* window);
 
 class FormBuilder {
 public:

@@ -38,7 +38,7 @@ frmMain::~frmMain() { Unload(); }
 
 void frmMain::buildWindow()
 {
-    InstallFontSubstitutes();
+    InitConsoleResources();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromUtf8(text::kMainCaption));
     setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));

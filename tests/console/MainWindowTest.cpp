@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -245,7 +246,7 @@ TEST_F(MainWindowTest, PictureOfTheWindow)
     h.window().AppendMonitor("发送: \r\n00 03 00 28 00 08 C5 D5");
     const QPixmap picture = h.window().grab();
     ASSERT_EQ(picture.size(), QSize(445, 628));
-    const QString dir = QDir::currentPath() + QStringLiteral("/pictures");
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
     QDir().mkpath(dir);
     ASSERT_TRUE(picture.save(dir + QStringLiteral("/frmMain.png")));
 }

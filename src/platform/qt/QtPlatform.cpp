@@ -49,7 +49,7 @@ QString SettingsPath(const std::string& section, const std::string& key)
 std::unique_ptr<QSettings> OpenSettings(const std::string& app)
 {
     const QString name = QString::fromStdString(app);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, name, name);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, name, name);
 }
 }  // namespace
 

@@ -39,8 +39,8 @@ private:
     QWidget* m_parent = nullptr;
 };
 
-// QSettings in INI form, with organization and application both the application name, so on
-// Linux the file is $XDG_CONFIG_HOME/<app>/<app>.conf.
+// QSettings with organization and application both the application name: on Linux an INI file,
+// $XDG_CONFIG_HOME/<app>/<app>.conf (written atomically); on Windows the user's registry.
 class QtSettingsStore : public SettingsStore {
 public:
     std::string read(const std::string& app, const std::string& section, const std::string& key,

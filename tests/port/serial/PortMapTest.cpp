@@ -113,11 +113,11 @@ TEST(PortMap, ReadsThePortsSectionOfTheConsolesSettingsFile)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
     const QString app = QStringLiteral("vx36-console");
-    // The file QtSettingsStore reads: <home>/vx36-console/vx36-console.ini (INI format's name).
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, app, app).fileName();
-    ASSERT_TRUE(path.startsWith(home.path())) << path.toStdString();
+    // The file QtSettingsStore reads: <home>/vx36-console/vx36-console.conf.
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, app, app).fileName();
+    ASSERT_EQ(path, home.path() + QStringLiteral("/vx36-console/vx36-console.conf"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

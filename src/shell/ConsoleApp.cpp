@@ -1,0 +1,126 @@
+#include "shell/ConsoleApp.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QPointer>
+#include <cstdio>
+#include <memory>
+
+#include "console/FormBuilder.h"
+#include "console/Texts.h"
+#include "console/frmMain.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTimer.h"
+#include "port/serial/PortMap.h"
+#include "port/serial/SerialPComm.h"
+#include "shell/Module1.h"
+#include "sim/SimLine.h"
+#ifdef __unix__
+#include "sim/pty/PtyHost.h"
+#endif
+
+namespace vx {
+
+namespace {
+
+constexpr int kSimulatedPort = 1;
+
+// The module a newcomer meets with --simulate: station 1 at 9600 bit/s, readings near room
+// temperature, and channel 6 open so that the fault marker can be seen.
+sim::ModuleConfig SimulatedModule()
+{
+    sim::ModuleConfig config;
+    config.stationAddress = 1;
+    config.baudCode = 5;
+    config.openCircuit[5] = true;
+    return config;
+}
+
+// The serial library the window runs on, with whatever keeps it alive.
+struct SerialSide {
+    std::unique_ptr<PortMap> map;
+    std::unique_ptr<PComm> comm;
+#ifdef __unix__
+    std::unique_ptr<sim::PtyHost> host;
+#endif
+    std::unique_ptr<sim::SimLine> line;
+    std::string description;
+};
+
+SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::string& appName, TickClock& clock)
+{
+    SerialSide side;
+    if (!simulate) {
+        side.map = std::make_unique<PortMap>(settings, appName);
+        side.comm = std::make_unique<SerialPComm>(*side.map);
+        return side;
+    }
+#ifdef __unix__
+    // The module on a pseudo-terminal, reached through the real serial path.
+    std::string error;
+    side.host = sim::PtyHost::start(SimulatedModule(), &error);
+    if (side.host) {
+        side.map = std::make_unique<PortMap>(std::map<int, std::string>{{kSimulatedPort, side.host->slavePath()}});
+        side.comm = std::make_unique<SerialPComm>(*side.map);
+        side.description = "simulated module on " + side.host->slavePath() + " as COM1";
+        return side;
+    }
+    std::fprintf(stderr, "vx36-console: no pseudo-terminal (%s); the simulated module is on an in-process line\n",
+                 error.c_str());
+#endif
+    side.line = std::make_unique<sim::SimLine>(clock);
+    side.line->attachModule(kSimulatedPort, SimulatedModule());
+    side.description = "simulated module on an in-process line as COM1";
+    return side;
+}
+
+}  // namespace
+
+int RunConsole(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vx36-console"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    InitConsoleResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Commissioning console for the VX36-M eight-channel RTD temperature transmitter."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                      QStringLiteral("Run against a simulated module on COM1 instead of this "
+                                                     "machine's serial ports."));
+    parser.addOption(simulate);
+    parser.process(app);
+
+    QtTimerFactory timers;
+    QtTickClock clock;
+    QtEventPump pump;
+    QtMessageBox messages;
+    QtSettingsStore settings;
+    QtShell shell;
+    const std::string appName = ApplicationName();
+
+    SerialSide side = MakeSerialSide(parser.isSet(simulate), settings, appName, clock);
+    PComm& comm = side.line ? static_cast<PComm&>(*side.line) : *side.comm;
+    if (!side.description.empty())
+        std::fprintf(stderr, "vx36-console: %s\n", side.description.c_str());
+
+    QPointer<frmMain> mainWindow;
+    Main(timers, shell, [&] {
+        auto* window = new frmMain(ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName});
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        messages.setParent(window);
+        CentreOnScreen(window);
+        window->show();
+        mainWindow = window;
+    });
+    const int code = QApplication::exec();
+    delete mainWindow.data();  // closes its port before the serial side goes
+    return code;
+}
+
+}  // namespace vx
