@@ -18,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,14 +71,8 @@ struct Options {
     bool help = false;
 };
 
-class UsageError {
-public:
-    explicit UsageError(std::string message) : m_message(std::move(message)) {}
-    const std::string& message() const { return m_message; }
-
-private:
-    std::string m_message;
-};
+// A bad option is thrown as std::invalid_argument with the message the user sees.
+using UsageError = std::invalid_argument;
 
 std::optional<long> parseInteger(const std::string& text)
 {
@@ -275,7 +270,7 @@ int main(int argc, char** argv)
     try {
         options = parseOptions(argc, argv);
     } catch (const UsageError& e) {
-        std::cerr << "vx36-sim: " << e.message() << "\nTry 'vx36-sim --help'.\n";
+        std::cerr << "vx36-sim: " << e.what() << "\nTry 'vx36-sim --help'.\n";
         return kExitUsage;
     }
     if (options.help) {
