@@ -71,13 +71,21 @@ std::int32_t cAutoComm::Baudrate() const
     return m_arrBaudrate[static_cast<std::size_t>(m_BaudrateIndex)];
 }
 
+int cAutoComm::BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
+{
+    if (rate <= 0)
+        return kMinReplyWaitMs;
+    // 4.5 times the probe's time on the line: 8 bytes at 300 bit/s = 267 ms → 1200 ms.
+    const double wait = RoundHalfEven(probeBytes * kBitsPerByte * 1000.0 / rate * 4.5);
+    return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
+}
+
 int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
     const double msPerByte = kBitsPerByte * 1000.0 / rate;
-    // 4.5 times the probe's time on the line: 8 bytes at 300 bit/s = 267 ms → 1200 ms.
-    const double asDesigned = std::max(RoundHalfEven(probeBytes * msPerByte * 4.5), double(kMinReplyWaitMs));
+    const double asDesigned = BareReplyWaitMs(probeBytes, rate);
     // The port object reports a burst only on the first poll more than its quiet time after the
     // poll that read the last byte; that poll comes up to one interval after the byte. So an
     // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
@@ -168,7 +176,10 @@ void cAutoComm::Step()
         m_pump.DoEvents();
         if (m_released)
             return;
-        Arm(ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime()), AwaitingReply);
+        const int wait = m_bareReplyWait
+                             ? BareReplyWaitMs(m_probe.size(), Baudrate())
+                             : ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime());
+        Arm(wait, AwaitingReply);
         return;
     }
     EndDetect.raise(m_ComPort, Baudrate(), false);

@@ -54,6 +54,10 @@ public:
     // How long a step at this rate waits for an answer to a probe of `probeBytes` bytes expecting
     // `replyBytes`, with the port object's end-of-burst report included.
     static int ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs);
+    // 4.5 times the probe's time on the line, at least 100 ms: too short for the port object to
+    // report an answer at 4800 bit/s and above. Kept only to measure searches against.
+    static int BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate);
+    void setBareReplyWait(bool bare) { m_bareReplyWait = bare; }
 
     // The frame codec, as methods.
     HexParseResult GetByteArrForHexString(const std::string& inHexString, const std::string& Delimiter) const;
@@ -87,6 +91,7 @@ private:
     bool m_continue = false;
     bool m_running = false;
     bool m_released = false;
+    bool m_bareReplyWait = false;
 
     cComm* m_oComm = nullptr;
     Timer* m_oTimer = nullptr;

@@ -1,0 +1,74 @@
+// Length of a search in virtual time: a module at 38400 bit/s on COM16 behind fifteen silent ports,
+// and no module at all; with the reply wait that covers the port object's end-of-burst report, and
+// with the bare 4.5-times-the-probe wait for comparison. The counters say what each search found.
+
+#include <benchmark/benchmark.h>
+
+#include "detect/cAutoComm.h"
+#include "sim/SimLine.h"
+#include "support/VirtualScheduler.h"
+
+namespace {
+
+using namespace vx;
+
+struct Outcome {
+    double seconds = 0;
+    std::int32_t port = 0;
+    std::int32_t rate = 0;
+};
+
+Outcome Search(bool withModule, bool bareWait)
+{
+    test::VirtualScheduler clock;
+    sim::SimLine line(clock);
+    for (int port = 1; port <= 15; ++port)
+        line.addSilentPort(port);
+    if (withModule) {
+        sim::ModuleConfig config;
+        config.baudCode = 7;  // 38400
+        line.attachModule(16, config);
+    } else {
+        line.addSilentPort(16);
+    }
+    test::ScriptedPump pump;
+    auto poll = clock.createTimer();
+    auto settle = clock.createTimer();
+    cComm comm(line, clock);
+    comm.InitObject(*poll);
+    auto windowStandsAside = settle->Tick.subscribe([&] { settle->setEnabled(false); });
+    auto engine = cAutoComm::Create(pump);
+    engine->setBareReplyWait(bareWait);
+    Outcome outcome;
+    bool done = false;
+    auto found = engine->RecvData.subscribe([&](ByteFrame&, bool&) {
+        outcome.port = engine->ComPort();
+        outcome.rate = engine->Baudrate();
+    });
+    auto end = engine->AllOK.subscribe([&] { done = true; });
+    engine->InitComm(comm, *settle, *BuildFrame("00 03 00 00 00 05"));
+    engine->StartAutoDetect();
+    const auto start = clock.elapsed();
+    clock.advanceUntil([&] { return done; }, 10u * 60u * 1000u);
+    outcome.seconds = static_cast<double>(clock.elapsed() - start) / 1000.0;
+    return outcome;
+}
+
+void BM_Search(benchmark::State& state)
+{
+    const bool withModule = state.range(0) != 0;
+    const bool bare = state.range(1) != 0;
+    Outcome outcome;
+    for (auto _ : state)
+        outcome = Search(withModule, bare);
+    state.SetLabel(std::string(withModule ? "module at COM16, 38400" : "no module") +
+                   (bare ? ", bare 4.5x wait" : ", wait covers the report"));
+    state.counters["virtual_s"] = outcome.seconds;
+    state.counters["found_port"] = outcome.port;
+    state.counters["found_rate"] = outcome.rate;
+}
+BENCHMARK(BM_Search)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
