@@ -1,0 +1,100 @@
+// The window on the real serial path, in real time: the simulated module on a pseudo-terminal,
+// reached through the serial backend, Qt's timers and event loop.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "console/frmMain.h"
+#include "platform/qt/QtPlatform.h"
+#include "platform/qt/QtTimer.h"
+#include "port/serial/PortMap.h"
+#include "port/serial/SerialPComm.h"
+#include "sim/pty/PtyHost.h"
+#include "support/MemorySettingsStore.h"
+#include "support/RecordingMessageBox.h"
+
+namespace vx {
+namespace {
+
+constexpr int kModulePort = 3;
+
+// Runs the event loop until `done` holds or `limitMs` pass; true when it held.
+bool RunUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
+}
+
+class RealSerialPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::ModuleConfig config;
+        config.baudCode = 6;  // 19200
+        config.realistic = false;
+        config.baseTenths = {253, 250, -5, 1, 0, 999, -300, 215};
+        std::string error;
+        host = sim::PtyHost::start(config, &error);
+        ASSERT_TRUE(host) << "no pseudo-terminal for the real-time tests: " << error;
+        map = std::make_unique<PortMap>(std::map<int, std::string>{{kModulePort, host->slavePath()}});
+        comm = std::make_unique<SerialPComm>(*map);
+        window = std::make_unique<frmMain>(
+            ConsoleEnvironment{timers, clock, pump, messages, settings, *comm, "vx36-console-test"});
+        window->show();
+    }
+    void TearDown() override { window.reset(); }
+
+    QComboBox* combo(const char* name) { return window->controlAs<QComboBox>(name); }
+    QPushButton* button(const char* name) { return window->controlAs<QPushButton>(name); }
+
+    QtTimerFactory timers;
+    QtTickClock clock;
+    QtEventPump pump;
+    test::RecordingMessageBox messages;
+    test::MemorySettingsStore settings;
+    std::unique_ptr<sim::PtyHost> host;
+    std::unique_ptr<PortMap> map;
+    std::unique_ptr<SerialPComm> comm;
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(RealSerialPath, SearchFindsTheModuleAt19200OnItsComNumber)
+{
+    ASSERT_EQ(combo("ComboPort")->count(), 1);
+    button("Command1")->click();
+    ASSERT_TRUE(RunUntil([&] { return button("Command1")->isEnabled(); }, 30000))
+        << window->monitorText();
+    EXPECT_EQ(combo("ComboPort")->currentText(), QStringLiteral("COM3"));
+    EXPECT_EQ(combo("Combt")->currentText(), QStringLiteral("19200"));
+    EXPECT_NE(window->monitorText().find("完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n检测完成!\r\n"),
+              std::string::npos)
+        << window->monitorText();
+    EXPECT_FALSE(window->oComm().PortOpen());
+}
+
+TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
+{
+    combo("ComboPort")->setCurrentIndex(0);
+    combo("Combt")->setCurrentText(QStringLiteral("19200"));
+    button("cmdOpenPort")->click();
+    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    button("Command12")->click();
+    auto* ch8 = window->controlAs<QLineEdit>("CH8");
+    ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
+    EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
+    EXPECT_EQ(window->controlAs<QLineEdit>("CH7")->text(), QStringLiteral("-30"));
+    EXPECT_NE(window->monitorText().find("发送: \r\n00 03 00 28 00 08 C5 D5\r\n接收: \r\n00 03 10 00 FD"),
+              std::string::npos)
+        << window->monitorText();
+}
+
+}  // namespace
+}  // namespace vx
