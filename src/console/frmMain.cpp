@@ -125,6 +125,9 @@ void frmMain::Unload()
     if (m_oComm)
         m_oComm->CloseComm();
     ReleaseDetector();
+    // A reply may be settling: the window no longer takes it.
+    m_timer1Subscription.reset();
+    m_Timer1->setEnabled(false);
     m_onCommSubscription.reset();
     m_oComm.reset();
 }

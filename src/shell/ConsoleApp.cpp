@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QPointer>
 #include <cstdio>
 #include <memory>
 
@@ -109,17 +108,17 @@ int RunConsole(int argc, char** argv)
     if (!side.description.empty())
         std::fprintf(stderr, "vx36-console: %s\n", side.description.c_str());
 
-    QPointer<frmMain> mainWindow;
+    // Closing the main window unloads it (its port is closed then); the object itself lives until
+    // the program ends, so nothing under way in its timers' ticks outlives it.
+    std::unique_ptr<frmMain> mainWindow;
     Main(timers, shell, [&] {
-        auto* window = new frmMain(ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName});
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        messages.setParent(window);
-        CentreOnScreen(window);
-        window->show();
-        mainWindow = window;
+        mainWindow = std::make_unique<frmMain>(ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName});
+        messages.setParent(mainWindow.get());
+        CentreOnScreen(mainWindow.get());
+        mainWindow->show();
     });
     const int code = QApplication::exec();
-    delete mainWindow.data();  // closes its port before the serial side goes
+    mainWindow.reset();  // before the serial side it holds open goes
     return code;
 }
 

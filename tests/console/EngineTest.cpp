@@ -160,6 +160,18 @@ TEST_F(EngineTest, WhileDetectionHoldsThePortTheWindowStandsAside)
     EXPECT_EQ(h.window().monitorText(), before);
 }
 
+TEST_F(EngineTest, ClosingTheWindowWhileAReplySettlesClosesThePortAndDropsTheReply)
+{
+    h.click("Command8");
+    lib.incoming.push_back(WithCrc({0, 3, 2, 0x00, 0xFD}));
+    h.clock.advance(250);
+    ASSERT_TRUE(h.window().Timer1().enabled());
+    h.window().close();
+    EXPECT_EQ(lib.calls.back(), "sio_close(1)");
+    h.clock.advance(1000);
+    EXPECT_EQ(h.text("CH1"), " ");
+}
+
 TEST_F(EngineTest, TwoBurstsFetchedTogetherFailTheCrcAndAreDropped)
 {
     h.click("Command8");
