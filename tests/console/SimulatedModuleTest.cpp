@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "console/ReadOperations.h"
 #include "sim/SimLine.h"
 #include "support/qt/ConsoleHarness.h"
@@ -141,6 +144,17 @@ TEST_F(SimulatedModule, ValueTheModuleRefusesComesBackAsAnExceptionAndChangesNot
     EXPECT_EQ(module->offsetTenths(1), 0);
     EXPECT_NE(h.window().monitorText().find("接收: \r\n00 86 03"), std::string::npos);
     EXPECT_EQ(h.text("just1"), "100");
+}
+
+TEST_F(SimulatedModule, PictureAfterReadingEverything)
+{
+    for (const char* b : {"Command12", "Command22", "Command20", "Command7"})
+        clickAndSettle(b);
+    EXPECT_EQ(h.text("CH5"), "错误");
+    const QPixmap picture = h.window().grab();
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(picture.save(dir + QStringLiteral("/frmMain-read.png")));
 }
 
 }  // namespace
