@@ -24,6 +24,24 @@ struct ControlSpec {
     std::vector<std::string> items;  // list entries
 };
 
+// One row of a layout table.
+inline ControlSpec MakeControl(std::string name, ControlKind kind, std::string parent, std::string text, int left,
+                               int top, int width, int height, double fontPt = 0, TextAlign align = TextAlign::Left)
+{
+    ControlSpec c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.parent = std::move(parent);
+    c.text = std::move(text);
+    c.left = left;
+    c.top = top;
+    c.width = width;
+    c.height = height;
+    c.fontPt = fontPt;
+    c.align = align;
+    return c;
+}
+
 constexpr int kTwipsPerPixel = 15;
 inline int TwipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 

@@ -71,20 +71,20 @@ Qt::Alignment ToQt(TextAlign align)
     return Qt::AlignLeft;
 }
 
-QWidget* Create(const ControlSpec& spec, QWidget* parent)
+QWidget* Create(const ControlSpec& row, QWidget* parent)
 {
-    const QString text = QString::fromStdString(spec.text);
-    switch (spec.kind) {
+    const QString text = QString::fromStdString(row.text);
+    switch (row.kind) {
     case ControlKind::Label: {
         auto* label = new QLabel(text, parent);
-        label->setAlignment(ToQt(spec.align));
+        label->setAlignment(ToQt(row.align));
         return label;
     }
     case ControlKind::Frame:
         return new QGroupBox(text, parent);
     case ControlKind::TextBox: {
         auto* box = new QLineEdit(text, parent);
-        box->setAlignment(ToQt(spec.align));
+        box->setAlignment(ToQt(row.align));
         return box;
     }
     case ControlKind::LogBox: {
@@ -98,14 +98,14 @@ QWidget* Create(const ControlSpec& spec, QWidget* parent)
     case ControlKind::DropDownList:
     case ControlKind::EditableCombo: {
         auto* combo = new QComboBox(parent);
-        for (const std::string& item : spec.items)
+        for (const std::string& item : row.items)
             combo->addItem(QString::fromStdString(item));
-        if (spec.kind == ControlKind::EditableCombo) {
+        if (row.kind == ControlKind::EditableCombo) {
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
         }
         combo->setCurrentIndex(-1);
-        if (spec.kind == ControlKind::EditableCombo)
+        if (row.kind == ControlKind::EditableCombo)
             combo->setEditText(text);
         return combo;
     }
@@ -117,21 +117,21 @@ QWidget* Create(const ControlSpec& spec, QWidget* parent)
 
 void FormBuilder::build(QWidget* window, const std::vector<ControlSpec>& specs)
 {
-    for (const ControlSpec& spec : specs) {
-        QWidget* parent = spec.parent.empty() ? window : widget(spec.parent);
+    for (const ControlSpec& row : specs) {
+        QWidget* parent = row.parent.empty() ? window : widget(row.parent);
         if (!parent)
             parent = window;
-        QWidget* w = Create(spec, parent);
-        w->setObjectName(QString::fromStdString(spec.name));
-        w->setGeometry(TwipsToPixels(spec.left), TwipsToPixels(spec.top), TwipsToPixels(spec.width),
-                       TwipsToPixels(spec.height));
-        if (spec.fontPt > 0)
-            w->setFont(SongFont(spec.fontPt, spec.bold));
-        if (!spec.tooltip.empty())
-            w->setToolTip(QString::fromStdString(spec.tooltip));
-        w->setVisible(spec.visible);
+        QWidget* w = Create(row, parent);
+        w->setObjectName(QString::fromStdString(row.name));
+        w->setGeometry(TwipsToPixels(row.left), TwipsToPixels(row.top), TwipsToPixels(row.width),
+                       TwipsToPixels(row.height));
+        if (row.fontPt > 0)
+            w->setFont(SongFont(row.fontPt, row.bold));
+        if (!row.tooltip.empty())
+            w->setToolTip(QString::fromStdString(row.tooltip));
+        w->setVisible(row.visible);
         w->raise();
-        m_widgets[spec.name] = w;
+        m_widgets[row.name] = w;
     }
 }
 

@@ -11,22 +11,12 @@ namespace {
 
 using K = ControlKind;
 
+// Every text box of this window shows its text centred.
 ControlSpec Control(std::string name, K kind, std::string parent, std::string text, int left, int top, int width,
                     int height, double fontPt = 0)
 {
-    ControlSpec c;
-    c.name = std::move(name);
-    c.kind = kind;
-    c.parent = std::move(parent);
-    c.text = std::move(text);
-    c.left = left;
-    c.top = top;
-    c.width = width;
-    c.height = height;
-    c.fontPt = fontPt;
-    if (kind == K::TextBox)
-        c.align = TextAlign::Center;
-    return c;
+    return MakeControl(std::move(name), kind, std::move(parent), std::move(text), left, top, width, height, fontPt,
+                       kind == K::TextBox ? TextAlign::Center : TextAlign::Left);
 }
 
 ControlSpec With(ControlSpec c, std::string tooltip)

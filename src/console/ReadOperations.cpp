@@ -1,23 +1,17 @@
 #include "console/ReadOperations.h"
 
+#include "console/RegisterMap.h"
+
 namespace vx {
 
 namespace {
 
-std::vector<std::string> Channels(const std::string& prefix)
-{
-    std::vector<std::string> names;
-    for (int n = 1; n <= 8; ++n)
-        names.push_back(prefix + std::to_string(n));
-    return names;
-}
-
 std::vector<ReadOperation> MakeTable()
 {
     using D = Decoder;
-    const auto CH = Channels("CH");
-    const auto just = Channels("just");
-    const auto types = Channels("Array_type_CH");
+    const auto CH = ChannelNames("CH");
+    const auto just = ChannelNames("just");
+    const auto types = ChannelNames("Array_type_CH");
     // Templates go out exactly as written here, mixed letter case and all.
     return {
         {"Command8", "读取CH1", 2, "00 03 00 28 00 01", {"CH1"}, D::Temperature, {"CH1"}},

@@ -3,6 +3,8 @@
 // values, and the pending operation codes that name the reply being awaited.
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace vx {
 
@@ -25,5 +27,14 @@ constexpr int kPendingDetect = -1;  // a search borrows the port: the console's 
 constexpr int kPendingWrite = 0;    // replies are only logged
 
 constexpr int kTemperatureFaultMarker = -2048;  // raw F800: the sensor is open or out of range
+
+// The names of a control for channels 1 to 8: "CH" gives CH1 ... CH8.
+inline std::vector<std::string> ChannelNames(const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (int n = 1; n <= 8; ++n)
+        names.push_back(prefix + std::to_string(n));
+    return names;
+}
 
 }  // namespace vx

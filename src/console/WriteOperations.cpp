@@ -1,16 +1,10 @@
 #include "console/WriteOperations.h"
 
+#include "console/RegisterMap.h"
+
 namespace vx {
 
 namespace {
-
-std::vector<std::string> Channels(const std::string& prefix)
-{
-    std::vector<std::string> names;
-    for (int n = 1; n <= 8; ++n)
-        names.push_back(prefix + std::to_string(n));
-    return names;
-}
 
 std::vector<WriteOperation> MakeTable()
 {
@@ -25,7 +19,7 @@ std::vector<WriteOperation> MakeTable()
         {"Command35", "设置", "00 06 01 Fa", {"just7"}, E::Offset},
         {"Command33", "设置", "00 06 01 Fb", {"just8"}, E::Offset},
         // 0x01F4, eight registers, sixteen bytes.
-        {"Command19", "设置所有", "00 10 01 F4 00 08 10", Channels("just"), E::Offset},
+        {"Command19", "设置所有", "00 10 01 F4 00 08 10", ChannelNames("just"), E::Offset},
         {"Command21", "设置", "00 06 00 01", {"fhGPRSaddr"}, E::Address},
         {"Command6", "设置", "00 06 00 03", {"bt"}, E::ListIndex, true},
         {"Command26", "设置", "00 06 02 58", {"Array_type_CH1"}, E::ListIndex},
@@ -37,7 +31,7 @@ std::vector<WriteOperation> MakeTable()
         {"Command51", "设置", "00 06 02 5e", {"Array_type_CH7"}, E::ListIndex},
         {"Command53", "设置", "00 06 02 5f", {"Array_type_CH8"}, E::ListIndex},
         // 0x0258, eight registers, sixteen bytes.
-        {"Command55", "设置所有", "00 10 02 58 00 08 10", Channels("Array_type_CH"), E::ListIndex},
+        {"Command55", "设置所有", "00 10 02 58 00 08 10", ChannelNames("Array_type_CH"), E::ListIndex},
     };
 }
 
@@ -52,8 +46,8 @@ const std::vector<WriteOperation>& WriteOperations()
 const std::vector<ResetOperation>& ResetOperations()
 {
     static const std::vector<ResetOperation> table = {
-        {"Command24", Channels("just"), "0", -1},
-        {"Command56", Channels("Array_type_CH"), "", 0},
+        {"Command24", ChannelNames("just"), "0", -1},
+        {"Command56", ChannelNames("Array_type_CH"), "", 0},
     };
     return table;
 }

@@ -59,9 +59,9 @@ void frmMain::buildWindow()
 
     auto* pane = m_form.get<QPlainTextEdit>("txtMonitor");
     m_log = std::make_unique<TrafficLog>(pane);
-    for (const ControlSpec& spec : MainLayout::Controls()) {
-        if (spec.name == "txtMonitor")
-            m_log->setText(spec.text);
+    for (const ControlSpec& row : MainLayout::Controls()) {
+        if (row.name == "txtMonitor")
+            m_log->setText(row.text);
     }
 
     m_Timer1 = m_env.timers.createTimer();

@@ -282,7 +282,7 @@ int SimLine::sio_flowctrl(int port, int mode)
     return Sio::kOk;
 }
 
-int SimLine::sio_DTR(int port, int mode)
+int SimLine::setModemLine(int port, int mode, int Port::*line)
 {
     int error = 0;
     Port* p = openPort(port, error);
@@ -290,21 +290,13 @@ int SimLine::sio_DTR(int port, int mode)
         return error;
     if (mode != 0 && mode != 1)
         return Sio::kBadParam;
-    p->dtr = mode;
+    p->*line = mode;
     return Sio::kOk;
 }
 
-int SimLine::sio_RTS(int port, int mode)
-{
-    int error = 0;
-    Port* p = openPort(port, error);
-    if (!p)
-        return error;
-    if (mode != 0 && mode != 1)
-        return Sio::kBadParam;
-    p->rts = mode;
-    return Sio::kOk;
-}
+int SimLine::sio_DTR(int port, int mode) { return setModemLine(port, mode, &Port::dtr); }
+
+int SimLine::sio_RTS(int port, int mode) { return setModemLine(port, mode, &Port::rts); }
 
 std::int32_t SimLine::sio_getbaud(int port)
 {

@@ -61,6 +61,7 @@ private:
     // Microseconds on the line's own clock, which does not wrap.
     std::uint64_t nowUs();
     void advance(Port& port, std::uint64_t nowUs);
+    int setModemLine(int port, int mode, int Port::*line);
     void hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne);
 
     TickClock& m_clock;

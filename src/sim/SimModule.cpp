@@ -6,6 +6,15 @@
 
 namespace vx::sim {
 
+std::optional<int> ModuleBaudCode(std::int32_t rate)
+{
+    for (int code = 0; code <= kHighestModuleBaudCode; ++code) {
+        if (kModuleBaudRates[static_cast<std::size_t>(code)] == rate)
+            return code;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 constexpr std::uint16_t kDeviceTypeValue = 0x0024;

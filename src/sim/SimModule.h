@@ -17,6 +17,9 @@ constexpr std::array<std::int32_t, 12> kModuleBaudRates = {300,   600,   1200,  
                                                            19200, 38400, 43000, 56000, 57600, 115200};
 constexpr int kHighestModuleBaudCode = 7;
 
+// The code of a rate the module runs at, or none.
+std::optional<int> ModuleBaudCode(std::int32_t rate);
+
 // Register numbers.
 namespace Reg {
 constexpr std::uint16_t kDeviceType = 0x0000;

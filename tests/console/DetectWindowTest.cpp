@@ -13,15 +13,6 @@ using sim::ModuleConfig;
 using sim::SimLine;
 using test::ConsoleHarness;
 
-int ModuleCode(std::int32_t rate)
-{
-    for (std::size_t i = 0; i < sim::kModuleBaudRates.size(); ++i) {
-        if (sim::kModuleBaudRates[i] == rate)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 class DetectWindow : public ::testing::Test {
 protected:
     void TearDown() override { h.unload(); }  // the window goes before the line it holds open
@@ -65,7 +56,7 @@ TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
     for (int port = 1; port < p.port; port += 2)
         line.addSilentPort(port);
     ModuleConfig config;
-    config.baudCode = ModuleCode(p.rate);
+    config.baudCode = *sim::ModuleBaudCode(p.rate);
     config.answerDelayMs = p.answerDelayMs;
     line.attachModule(p.port, config);
     h.load(line);

@@ -16,6 +16,7 @@
 #include "console/MainLayout.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/Pictures.h"
 
 namespace vx {
 namespace {
@@ -51,29 +52,29 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutTableStandsWhereTheTableSays)
     lib.openablePorts = {};  // no ports: the lists keep their initial state
     h.load(lib);
     frmMain& w = h.window();
-    for (const ControlSpec& spec : MainLayout::Controls()) {
-        SCOPED_TRACE(spec.name);
-        QWidget* c = w.control(spec.name);
+    for (const ControlSpec& row : MainLayout::Controls()) {
+        SCOPED_TRACE(row.name);
+        QWidget* c = w.control(row.name);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->objectName().toStdString(), spec.name);
-        EXPECT_EQ(c->geometry(), QRect(spec.left / 15, spec.top / 15, spec.width / 15, spec.height / 15));
-        QWidget* expectedParent = spec.parent.empty() ? &w : w.control(spec.parent);
+        EXPECT_EQ(c->objectName().toStdString(), row.name);
+        EXPECT_EQ(c->geometry(), QRect(row.left / 15, row.top / 15, row.width / 15, row.height / 15));
+        QWidget* expectedParent = row.parent.empty() ? &w : w.control(row.parent);
         EXPECT_EQ(c->parentWidget(), expectedParent);
-        EXPECT_EQ(!c->isHidden(), spec.visible);
-        EXPECT_EQ(c->toolTip().toStdString(), spec.tooltip);
-        const double pt = spec.fontPt > 0 ? spec.fontPt
-                                          : (spec.parent.empty() ? MainLayout::kDefaultFontPt
+        EXPECT_EQ(!c->isHidden(), row.visible);
+        EXPECT_EQ(c->toolTip().toStdString(), row.tooltip);
+        const double pt = row.fontPt > 0 ? row.fontPt
+                                          : (row.parent.empty() ? MainLayout::kDefaultFontPt
                                                                  : c->parentWidget()->font().pointSizeF());
         EXPECT_DOUBLE_EQ(c->font().pointSizeF(), pt);
         EXPECT_EQ(c->font().family(), QStringLiteral("宋体"));
-        EXPECT_EQ(c->font().bold(), spec.bold);
-        if (spec.kind != ControlKind::DropDownList)
-            EXPECT_EQ(Caption(c).toStdString(), spec.text);
+        EXPECT_EQ(c->font().bold(), row.bold);
+        if (row.kind != ControlKind::DropDownList)
+            EXPECT_EQ(Caption(c).toStdString(), row.text);
         if (auto* list = qobject_cast<QComboBox*>(c)) {
-            ASSERT_EQ(list->count(), static_cast<int>(spec.items.size()));
+            ASSERT_EQ(list->count(), static_cast<int>(row.items.size()));
             for (int i = 0; i < list->count(); ++i)
-                EXPECT_EQ(list->itemText(i).toStdString(), spec.items[static_cast<std::size_t>(i)]);
-            EXPECT_EQ(list->isEditable(), spec.kind == ControlKind::EditableCombo);
+                EXPECT_EQ(list->itemText(i).toStdString(), row.items[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(list->isEditable(), row.kind == ControlKind::EditableCombo);
         }
         if (auto* box = qobject_cast<QLineEdit*>(c))
             EXPECT_EQ(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -244,11 +245,8 @@ TEST_F(MainWindowTest, PictureOfTheWindow)
     lib.openablePorts = {1, 3};
     h.load(lib);
     h.window().AppendMonitor("发送: \r\n00 03 00 28 00 08 C5 D5");
-    const QPixmap picture = h.window().grab();
-    ASSERT_EQ(picture.size(), QSize(445, 628));
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(picture.save(dir + QStringLiteral("/frmMain.png")));
+    const QPixmap picture = test::SavePicture(h.window(), "frmMain");
+    EXPECT_EQ(picture.size(), QSize(445, 628));
 }
 
 }  // namespace

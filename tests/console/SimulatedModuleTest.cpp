@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 
 #include "console/ReadOperations.h"
 #include "sim/SimLine.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/Pictures.h"
 
 namespace vx {
 namespace {
@@ -151,10 +150,7 @@ TEST_F(SimulatedModule, PictureAfterReadingEverything)
     for (const char* b : {"Command12", "Command22", "Command20", "Command7"})
         clickAndSettle(b);
     EXPECT_EQ(h.text("CH5"), "错误");
-    const QPixmap picture = h.window().grab();
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(picture.save(dir + QStringLiteral("/frmMain-read.png")));
+    EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-read").isNull());
 }
 
 }  // namespace

@@ -18,15 +18,6 @@ using sim::SimLine;
 using test::ScriptedPump;
 using test::VirtualScheduler;
 
-int ModuleCode(std::int32_t rate)
-{
-    for (std::size_t i = 0; i < sim::kModuleBaudRates.size(); ++i) {
-        if (sim::kModuleBaudRates[i] == rate)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 // What a window does around a search: it owns the port object and the settle timer, stands aside
 // on the timer's ticks, and writes down every event.
 struct Rig {
@@ -168,7 +159,7 @@ TEST(cAutoComm, ReplyIsReportedAndTheSearchEndsWithThePortClosed)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = ModuleCode(9600);
+    config.baudCode = *sim::ModuleBaudCode(9600);
     rig.line.attachModule(1, config);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
@@ -189,7 +180,7 @@ TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = ModuleCode(1200);
+    config.baudCode = *sim::ModuleBaudCode(1200);
     rig.line.attachModule(1, config);
     rig.continueSearch = true;
     rig.start();
@@ -205,7 +196,7 @@ TEST(cAutoComm, AnyBurstIsAFindWhateverItHolds)
     Rig rig;
     sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
     module.faults().badCrc = true;
-    module.config().baudCode = ModuleCode(300);
+    module.config().baudCode = *sim::ModuleBaudCode(300);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
     ASSERT_EQ(rig.found.size(), 1u);

@@ -12,6 +12,7 @@
 #include "shell/Module1.h"
 #include "shell/frmSplash.h"
 #include "support/VirtualScheduler.h"
+#include "support/qt/Pictures.h"
 
 namespace vx {
 namespace {
@@ -154,11 +155,8 @@ TEST_F(SplashTest, LinkHandsExactlyItsCaptionToTheShellAndChangesColourUnderTheP
 
 TEST_F(SplashTest, PictureOfTheSplashWindow)
 {
-    const QPixmap picture = splash->grab();
-    ASSERT_EQ(picture.size(), QSize(801, 712));
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(picture.save(dir + QStringLiteral("/frmSplash.png")));
+    const QPixmap picture = test::SavePicture(*splash, "frmSplash");
+    EXPECT_EQ(picture.size(), QSize(801, 712));
 }
 
 }  // namespace

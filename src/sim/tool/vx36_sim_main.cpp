@@ -147,10 +147,9 @@ std::array<std::int16_t, 8> eightTenths(const std::string& option, const std::st
 
 int baudCodeOption(const std::string& text)
 {
-    const auto rate = parseInteger(text);
-    for (int code = 0; rate && code <= vx::sim::kHighestModuleBaudCode; ++code) {
-        if (vx::sim::kModuleBaudRates[static_cast<std::size_t>(code)] == *rate)
-            return code;
+    if (const auto rate = parseInteger(text)) {
+        if (const auto code = vx::sim::ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+            return *code;
     }
     throw UsageError("--baud: \"" + text + "\" is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
                      "19200, 38400)");
