@@ -169,25 +169,7 @@ int SerialPComm::sio_flowctrl(int port, int mode)
     return applied ? Sio::kOk : Sio::kBadParam;
 }
 
-int SerialPComm::sio_DTR(int port, int mode)
-{
-    Line* line = nullptr;
-    if (const int rc = usableLine(port, line); rc != Sio::kOk)
-        return rc;
-    if (mode != 0 && mode != 1)
-        return Sio::kBadParam;
-    QSerialPort& serial = *line->port;
-    const bool set = serial.setDataTerminalReady(mode == 1);
-    const QSerialPort::SerialPortError error = serial.error();
-    serial.clearError();
-    // A device without modem lines (a pseudo-terminal) answers ENOTTY or EINVAL, which Qt reports
-    // as an unsupported operation: there is no line to set, and nothing has failed.
-    if (set || (error == QSerialPort::UnsupportedOperationError && !line->lost))
-        return Sio::kOk;
-    return Sio::kIoError;
-}
-
-int SerialPComm::sio_RTS(int port, int mode)
+int SerialPComm::setModemLine(int port, int mode, bool (QSerialPort::*set)(bool))
 {
     Line* line = nullptr;
     if (const int rc = usableLine(port, line); rc != Sio::kOk)
@@ -196,15 +178,21 @@ int SerialPComm::sio_RTS(int port, int mode)
         return Sio::kBadParam;
     QSerialPort& serial = *line->port;
     // Under hardware flow control RTS belongs to the driver.
-    if (serial.flowControl() == QSerialPort::HardwareControl)
+    if (set == &QSerialPort::setRequestToSend && serial.flowControl() == QSerialPort::HardwareControl)
         return Sio::kBadParam;
-    const bool set = serial.setRequestToSend(mode == 1);
+    const bool done = (serial.*set)(mode == 1);
     const QSerialPort::SerialPortError error = serial.error();
     serial.clearError();
-    if (set || (error == QSerialPort::UnsupportedOperationError && !line->lost))
+    // A device without modem lines (a pseudo-terminal) answers ENOTTY or EINVAL, which Qt reports
+    // as an unsupported operation: there is no line to set, and nothing has failed.
+    if (done || (error == QSerialPort::UnsupportedOperationError && !line->lost))
         return Sio::kOk;
     return Sio::kIoError;
 }
+
+int SerialPComm::sio_DTR(int port, int mode) { return setModemLine(port, mode, &QSerialPort::setDataTerminalReady); }
+
+int SerialPComm::sio_RTS(int port, int mode) { return setModemLine(port, mode, &QSerialPort::setRequestToSend); }
 
 std::int32_t SerialPComm::sio_getbaud(int port)
 {

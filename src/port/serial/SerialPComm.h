@@ -18,6 +18,8 @@
 
 #include "port/PComm.h"
 
+class QSerialPort;
+
 namespace vx {
 
 class PortMap;
@@ -58,6 +60,7 @@ private:
     // kOk with `line` set, kNotOpen, or kIoError for a lost port.
     int usableLine(int port, Line*& line);
     void onError(int port, int error);
+    int setModemLine(int port, int mode, bool (QSerialPort::*set)(bool));
     static void shutDown(Line& line);
 
     const PortMap& m_map;
