@@ -28,17 +28,22 @@ std::string TrimBlanks(const std::string& text)
 
 std::uint16_t Crc16(const ByteFrame& data, int count)
 {
-    std::uint16_t crc = 0xFFFF;
+    std::uint16_t crc = kCrc16Initial;
     const int n = std::min<int>(count, static_cast<int>(data.size()));
-    for (int i = 0; i < n; ++i) {
-        crc ^= data[static_cast<std::size_t>(i)];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1U) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001U) : static_cast<std::uint16_t>(crc >> 1);
-    }
+    for (int i = 0; i < n; ++i)
+        crc = Crc16Step(crc, data[static_cast<std::size_t>(i)]);
     return crc;
 }
 
 }  // namespace
+
+std::uint16_t Crc16Step(std::uint16_t crc, std::uint8_t byte)
+{
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit)
+        crc = (crc & 1U) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001U) : static_cast<std::uint16_t>(crc >> 1);
+    return crc;
+}
 
 HexParseResult GetByteArrForHexString(const std::string& inHexString, const std::string& Delimiter)
 {

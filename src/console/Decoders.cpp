@@ -1,6 +1,5 @@
 #include "console/Decoders.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "console/RegisterMap.h"
@@ -48,7 +47,7 @@ ControlUpdates Tenths(const ByteFrame& rx, const std::vector<std::string>& targe
         const auto value = SignedRegister(rx, n);
         if (!value)
             continue;
-        const bool fault = faultMarker && *value == kTemperatureFaultMarker;
+        const bool fault = faultMarker && IsSensorFault(*value);
         updates.push_back(ControlUpdate::Text(targets[n], fault ? text::kSensorFault : TenthsText(*value)));
     }
     return updates;
@@ -74,16 +73,6 @@ void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B)
     if (a >= 0x80)
         value -= 65536;
     Nums = static_cast<float>(value);
-}
-
-std::string TenthsText(int tenths)
-{
-    const int magnitude = std::abs(tenths);
-    std::string text = tenths < 0 ? "-" : "";
-    text += std::to_string(magnitude / 10);
-    if (magnitude % 10 != 0)
-        text += "." + std::to_string(magnitude % 10);
-    return text;
 }
 
 ControlUpdates Decode(Decoder decoder, const ByteFrame& RxFrame, const std::vector<std::string>& targets)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "module/Values.h"
 
 namespace vx {
 
@@ -30,9 +31,6 @@ enum class Decoder { None, Temperature, Offset, Address, BaudCode, SensorType, A
 
 // The signed 16-bit value of a high and a low byte, into `Nums`.
 void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);
-
-// A value in tenths as the window writes it: 253 → "25.3", 250 → "25", -5 → "-0.5", 0 → "0".
-std::string TenthsText(int tenths);
 
 // The updates a reply makes, for the targets of its operation in register order. A register whose
 // bytes the reply does not hold changes nothing (its control keeps the blank its read left).

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "module/Values.h"
+
 namespace vx {
 
 // A register value as it goes into a request template: high and low byte, each as two upper-case
@@ -16,11 +18,6 @@ struct RegisterText {
 
 // The low eight bits of a value as two upper-case hex digits, two's complement for negatives (-1 → "FF").
 std::string ByteText(long long value);
-
-// A number as users type it: optional sign, digits with an optional point and fraction (or a
-// fraction alone), an optional exponent; blanks around it are ignored. The point is the decimal
-// separator whatever the desktop's language. None for anything else.
-std::optional<double> ParseDecimal(const std::string& text);
 
 // An offset in degrees to its register: × 10 in double precision, rounded half to even, and it must
 // fit 16 bits signed (-32768 to 32767). "-0.5" → FF FB, "0.25" → 00 02, "3276.75" → none.

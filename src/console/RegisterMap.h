@@ -1,10 +1,13 @@
 #pragma once
-// What the console knows of the module's registers: the entries of the lists that show coded
-// values, and the pending operation codes that name the reply being awaited.
+// What the window shows of the module's registers: the entries of the lists that show coded values,
+// and the pending operation codes that name the reply being awaited. The registers themselves are
+// the module's (module/RegisterMap.h).
 
 #include <array>
 #include <string>
 #include <vector>
+
+#include "module/RegisterMap.h"
 
 namespace vx {
 
@@ -15,8 +18,10 @@ constexpr std::array<const char*, 12> kModuleBaudEntries = {
 constexpr int kModuleBaudGuardedEntry = 8;     // 43000 is never selected ...
 constexpr int kModuleBaudGuardReplacement = 5;  // ... 9600 stands in for it
 
+static_assert(kModuleBaudEntries.size() == kModuleBaudRates.size(), "one entry a module baud-rate code");
+
 // Sensor-type codes are the entry indices of the lists `Array_type_CH1` to `Array_type_CH8`.
-constexpr std::array<const char*, 2> kSensorTypeEntries = {"PT100", "PT1000"};
+inline constexpr const std::array<const char*, 2>& kSensorTypeEntries = kSensorTypeNames;
 
 // The rates at which the console opens its port (list `Combt`).
 constexpr std::array<const char*, 12> kPortBaudEntries = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
@@ -25,8 +30,6 @@ constexpr std::array<const char*, 12> kPortBaudEntries = {"300",   "600",   "120
 // Pending operation codes besides the read codes of the operation table.
 constexpr int kPendingDetect = -1;  // a search borrows the port: the console's reply handling stands aside
 constexpr int kPendingWrite = 0;    // replies are only logged
-
-constexpr int kTemperatureFaultMarker = -2048;  // raw F800: the sensor is open or out of range
 
 // The names of a control for channels 1 to 8: "CH" gives CH1 ... CH8.
 inline std::vector<std::string> ChannelNames(const std::string& prefix)

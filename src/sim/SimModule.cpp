@@ -4,42 +4,27 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace vx::sim {
+#include "module/Modbus.h"
+#include "module/Values.h"
 
-std::optional<int> ModuleBaudCode(std::int32_t rate)
-{
-    for (int code = 0; code <= kHighestModuleBaudCode; ++code) {
-        if (kModuleBaudRates[static_cast<std::size_t>(code)] == rate)
-            return code;
-    }
-    return std::nullopt;
-}
+namespace vx::sim {
 
 namespace {
 
-constexpr std::uint16_t kDeviceTypeValue = 0x0024;
-constexpr std::uint16_t kFirmwareValue = 0x0100;  // 1.00
-constexpr std::uint16_t kChannels = 8;
+constexpr std::uint8_t kReadHolding = Fn::kReadHolding;
+constexpr std::uint8_t kWriteSingle = Fn::kWriteSingle;
+constexpr std::uint8_t kWriteMultiple = Fn::kWriteMultiple;
 
-constexpr std::uint8_t kReadHolding = 0x03;
-constexpr std::uint8_t kWriteSingle = 0x06;
-constexpr std::uint8_t kWriteMultiple = 0x10;
+constexpr std::uint8_t kIllegalFunction = Exc::kIllegalFunction;
+constexpr std::uint8_t kIllegalAddress = Exc::kIllegalAddress;
+constexpr std::uint8_t kIllegalValue = Exc::kIllegalValue;
 
-constexpr std::uint8_t kIllegalFunction = 0x01;
-constexpr std::uint8_t kIllegalAddress = 0x02;
-constexpr std::uint8_t kIllegalValue = 0x03;
-
-// An RTU frame is at most 256 bytes: the module's receive buffer holds no more.
-constexpr std::size_t kMaxFrame = 256;
+// The module's receive buffer holds one RTU frame and no more.
+constexpr std::size_t kMaxFrame = kMaxRtuFrame;
 // 125 registers × 2 + 5 = 255 bytes, the largest reply that fits a frame.
 constexpr int kMaxReadCount = 125;
 // 123 × 2 + 9 = 255 bytes, the largest write request that fits a frame.
 constexpr int kMaxWriteCount = 123;
-
-constexpr int kLowestStation = 1;
-constexpr int kHighestStation = 247;
-constexpr int kLowestOffset = -128;
-constexpr int kHighestOffset = 127;
 
 // Slow drift: ±3 tenths over seven minutes, so that a reading taken a minute later has moved a
 // little but two reads in the same second agree.
@@ -140,7 +125,7 @@ std::int16_t SimModule::channelTenths(int channel, std::uint64_t nowMs) const
 {
     const std::size_t i = ChannelIndex(channel);
     if (m_config.openCircuit[i])
-        return kOpenCircuitTenths;
+        return kTemperatureFaultMarker;
     long tenths = m_config.baseTenths[i];
     if (m_pinned[i])
         tenths = *m_pinned[i];
@@ -171,7 +156,7 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
     case Reg::kBaudCode:
         return static_cast<std::uint16_t>(m_config.baudCode);
     case Reg::kChannelCount:
-        return kChannels;
+        return static_cast<std::uint16_t>(kChannels);
     case Reg::kModuleTemperature:
         return static_cast<std::uint16_t>(moduleTenths(nowMs));
     default:
@@ -195,12 +180,12 @@ bool SimModule::isWritable(std::uint16_t reg)
 bool SimModule::accepts(std::uint16_t reg, std::uint16_t value)
 {
     if (reg == Reg::kStationAddress)
-        return value >= kLowestStation && value <= kHighestStation;
+        return StationInModuleRange(value);
     if (reg == Reg::kBaudCode)
         return value <= kHighestModuleBaudCode;
     if (InBlock(reg, Reg::kOffset1)) {
         const auto tenths = static_cast<std::int16_t>(value);
-        return tenths >= kLowestOffset && tenths <= kHighestOffset;
+        return OffsetInModuleRange(tenths);
     }
     if (InBlock(reg, Reg::kSensorType1))
         return value == 0 || value == 1;

@@ -8,32 +8,12 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "module/RegisterMap.h"
 
 namespace vx::sim {
 
-// The module's baud-rate codes (register 0x0003): the index in this list.
-// The module runs at codes 0 to 7 (300 to 38400); the others are refused.
-constexpr std::array<std::int32_t, 12> kModuleBaudRates = {300,   600,   1200,  2400,  4800,  9600,
-                                                           19200, 38400, 43000, 56000, 57600, 115200};
-constexpr int kHighestModuleBaudCode = 7;
-
-// The code of a rate the module runs at, or none.
-std::optional<int> ModuleBaudCode(std::int32_t rate);
-
-// Register numbers.
-namespace Reg {
-constexpr std::uint16_t kDeviceType = 0x0000;
-constexpr std::uint16_t kStationAddress = 0x0001;
-constexpr std::uint16_t kFirmware = 0x0002;
-constexpr std::uint16_t kBaudCode = 0x0003;
-constexpr std::uint16_t kChannelCount = 0x0004;
-constexpr std::uint16_t kModuleTemperature = 0x0005;
-constexpr std::uint16_t kTemperature1 = 0x0028;  // to 0x002F
-constexpr std::uint16_t kOffset1 = 0x01F4;       // to 0x01FB
-constexpr std::uint16_t kSensorType1 = 0x0258;   // to 0x025F
-}  // namespace Reg
-
-constexpr std::int16_t kOpenCircuitTenths = -2048;  // what an open sensor reads
+// The register map, the baud-rate codes and the ranges the module takes are the module's own
+// (module/RegisterMap.h), shared with the console.
 
 struct ModuleConfig {
     int stationAddress = 1;

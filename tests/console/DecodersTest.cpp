@@ -14,24 +14,6 @@ ByteFrame Reply(ByteFrame body)
     return body;
 }
 
-TEST(TenthsText, EverySixteenBitValueMatchesTheSinglePrecisionRendering)
-{
-    const std::pair<int, const char*> examples[] = {{253, "25.3"},    {250, "25"},     {5, "0.5"},
-                                                    {-5, "-0.5"},     {-1, "-0.1"},    {0, "0"},
-                                                    {-2048, "-204.8"}, {32767, "3276.7"}, {-32768, "-3276.8"}};
-    for (const auto& [value, text] : examples)
-        EXPECT_EQ(TenthsText(value), text) << value;
-    // Seven significant digits of the single-precision quotient give the same text for all values.
-    for (int v = -32768; v <= 32767; ++v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(v) / 10.0f));
-        std::string expected = buf;
-        if (expected == "-0")
-            expected = "0";
-        ASSERT_EQ(TenthsText(v), expected) << v;
-    }
-}
-
 TEST(ByteToInteger, SignedSixteenBit)
 {
     const struct {

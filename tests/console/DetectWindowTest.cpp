@@ -56,7 +56,7 @@ TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
     for (int port = 1; port < p.port; port += 2)
         line.addSilentPort(port);
     ModuleConfig config;
-    config.baudCode = *sim::ModuleBaudCode(p.rate);
+    config.baudCode = *ModuleBaudCode(p.rate);
     config.answerDelayMs = p.answerDelayMs;
     line.attachModule(p.port, config);
     h.load(line);

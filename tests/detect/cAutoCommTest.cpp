@@ -159,7 +159,7 @@ TEST(cAutoComm, ReplyIsReportedAndTheSearchEndsWithThePortClosed)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *sim::ModuleBaudCode(9600);
+    config.baudCode = *ModuleBaudCode(9600);
     rig.line.attachModule(1, config);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
@@ -180,7 +180,7 @@ TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *sim::ModuleBaudCode(1200);
+    config.baudCode = *ModuleBaudCode(1200);
     rig.line.attachModule(1, config);
     rig.continueSearch = true;
     rig.start();
@@ -196,7 +196,7 @@ TEST(cAutoComm, AnyBurstIsAFindWhateverItHolds)
     Rig rig;
     sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
     module.faults().badCrc = true;
-    module.config().baudCode = *sim::ModuleBaudCode(300);
+    module.config().baudCode = *ModuleBaudCode(300);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
     ASSERT_EQ(rig.found.size(), 1u);

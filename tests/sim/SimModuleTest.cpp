@@ -284,7 +284,7 @@ TEST(SimModule, PinnedOpenAndSteadyReadings)
     module.setOpenCircuit(3, true);
     for (std::uint64_t ms : {0ULL, 123456ULL, 3600000ULL}) {
         EXPECT_EQ(Reading(module, 2, ms), 1000 + 7);
-        EXPECT_EQ(Reading(module, 3, ms), kOpenCircuitTenths);
+        EXPECT_EQ(Reading(module, 3, ms), kTemperatureFaultMarker);
     }
     // The open-circuit marker also wins over a pinned value.
     module.pinTemperature(3, 500);

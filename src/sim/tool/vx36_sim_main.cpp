@@ -148,7 +148,7 @@ std::array<std::int16_t, 8> eightTenths(const std::string& option, const std::st
 int baudCodeOption(const std::string& text)
 {
     if (const auto rate = parseInteger(text)) {
-        if (const auto code = vx::sim::ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+        if (const auto code = vx::ModuleBaudCode(static_cast<std::int32_t>(*rate)))
             return *code;
     }
     throw UsageError("--baud: \"" + text + "\" is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
@@ -313,7 +313,7 @@ int main(int argc, char** argv)
 
     std::cout << path << std::endl;
     std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", "
-              << vx::sim::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)] << " bit/s 8N1 on " << path
+              << vx::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)] << " bit/s 8N1 on " << path
               << (options.link.empty() ? "" : " (" + options.link + ")") << "; Ctrl+C stops it" << std::endl;
 
     int signal = 0;

@@ -1,0 +1,65 @@
+#pragma once
+// What the VX36-M is, as registers: the one register map and the ranges the module accepts, shared
+// by the window, the command line, the scan, the monitor and the simulated module.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace vx {
+
+// Holding registers, read with function 03 and written with 06 or 16.
+namespace Reg {
+constexpr std::uint16_t kDeviceType = 0x0000;
+constexpr std::uint16_t kStationAddress = 0x0001;
+constexpr std::uint16_t kFirmware = 0x0002;
+constexpr std::uint16_t kBaudCode = 0x0003;
+constexpr std::uint16_t kChannelCount = 0x0004;
+constexpr std::uint16_t kModuleTemperature = 0x0005;
+constexpr std::uint16_t kTemperature1 = 0x0028;  // to 0x002F
+constexpr std::uint16_t kOffset1 = 0x01F4;       // to 0x01FB
+constexpr std::uint16_t kSensorType1 = 0x0258;   // to 0x025F
+}  // namespace Reg
+
+constexpr int kChannels = 8;
+
+// Register of channel 1 to 8 in a block of eight.
+constexpr std::uint16_t ChannelRegister(std::uint16_t first, int channel)
+{
+    return static_cast<std::uint16_t>(first + channel - 1);
+}
+
+// Temperatures and offsets are signed tenths of a degree Celsius. A temperature of -2048 (raw F800)
+// is not a temperature: the sensor is open or out of range.
+constexpr int kTemperatureFaultMarker = -2048;
+
+// The module's baud-rate codes (register 0x0003) are indices into this list.
+constexpr std::array<std::int32_t, 12> kModuleBaudRates = {300,   600,   1200,  2400,  4800,  9600,
+                                                           19200, 38400, 43000, 56000, 57600, 115200};
+// The module runs at codes 0 to 7 (300 to 38400 bit/s) and refuses the others.
+constexpr int kHighestModuleBaudCode = 7;
+
+// The code of any listed rate, runnable or not; none for a rate that is not listed.
+std::optional<int> BaudCodeOfRate(std::int32_t rate);
+// The code of a rate the module runs at (300 to 38400); none otherwise.
+std::optional<int> ModuleBaudCode(std::int32_t rate);
+// The rate of a code, or none when the code is outside the list.
+std::optional<std::int32_t> RateOfBaudCode(int code);
+
+// Station addresses the module takes for itself. Station 0 reaches whichever module is on the line.
+constexpr int kLowestStation = 1;
+constexpr int kHighestStation = 247;
+constexpr int kAnyStation = 0;
+
+// Offsets the module takes, in tenths: -12.8 to 12.7 °C.
+constexpr int kLowestOffsetTenths = -128;
+constexpr int kHighestOffsetTenths = 127;
+
+// Sensor-type codes (registers 0x0258 to 0x025F) are indices into this list.
+constexpr std::array<const char*, 2> kSensorTypeNames = {"PT100", "PT1000"};
+
+// Registers 0x0000 to 0x0004 as this module answers them.
+constexpr std::uint16_t kDeviceTypeValue = 0x0024;
+constexpr std::uint16_t kFirmwareValue = 0x0100;  // 1.00
+
+}  // namespace vx
