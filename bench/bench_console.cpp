@@ -21,7 +21,7 @@
 
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/QtTimer.h"
+#include "platform/qtcore/QtTimer.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "sim/pty/PtyHost.h"

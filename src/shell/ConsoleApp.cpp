@@ -10,7 +10,7 @@
 #include "console/Texts.h"
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/QtTimer.h"
+#include "platform/qtcore/QtTimer.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "shell/Module1.h"

@@ -7,7 +7,7 @@
 #include "EventLoopWait.h"
 #include "codec/FrameCodec.h"
 #include "platform/qt/QtPlatform.h"
-#include "platform/qt/QtTimer.h"
+#include "platform/qtcore/QtTimer.h"
 #include "port/cComm.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/QtTimer.h"
+#include "platform/qtcore/QtTimer.h"
 
 namespace vx {
 
