@@ -61,6 +61,7 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         return kRefused;
     }
     m_PortSettings.PortOpen = true;
+    m_LostReported = false;
     if (m_oTimer)
         m_oTimer->setEnabled(true);
     return kOpened;
@@ -114,9 +115,19 @@ void cComm::SendData(ByteFrame& arrData)
     // a bit gives 512 ms; so does a line that reports no speed.
     const double msPerBit = std::max(MsPerBit(), 1.0);
     m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(RoundHalfEven(msPerBit * 256 * 2)));
-    m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
+    m_LastWriteResult = m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
+    m_LastWriteFailed = m_LastWriteResult != static_cast<int>(arrData.size());
     m_library.sio_SetWriteTimeouts(port, heldTimeout);
     OnSend.raise(arrData);
+    ReportLostOn(m_LastWriteResult);
+}
+
+void cComm::ReportLostOn(int libraryResult)
+{
+    if (libraryResult != Sio::kIoError || !m_PortSettings.PortOpen || m_LostReported)
+        return;
+    m_LostReported = true;
+    OnLost.raise();
 }
 
 void cComm::Poll()
@@ -132,6 +143,7 @@ void cComm::Poll()
         m_IsIdle = false;
         m_LastRecvTick = m_clock.GetTickCount();
     }
+    ReportLostOn(m_ReadCount);
     if (!m_IsIdle && ElapsedMs(m_clock.GetTickCount(), m_LastRecvTick) > static_cast<std::uint32_t>(m_QuietTime)) {
         m_IsIdle = true;
         OnComm.raise();

@@ -61,13 +61,21 @@ public:
     bool PortOpen() const { return m_PortSettings.PortOpen; }
     const PortSettingsRecord& PortSettings() const { return m_PortSettings; }
     std::int32_t QuietTime() const { return m_QuietTime; }
+    // What the serial library gave the last SendData's write: the bytes written, or its negative
+    // error. A write that failed or stopped short has not put the frame on the line.
+    int LastWriteResult() const { return m_LastWriteResult; }
+    bool LastWriteFailed() const { return m_LastWriteFailed; }
 
     Event<> OnComm;
     Event<ByteFrame&> OnSend;
+    // The open port's device failed (a USB adapter pulled out): raised once, at the first read or
+    // write that the library answers with an I/O error, until the port is opened again.
+    Event<> OnLost;
 
 private:
     bool ConfigurePort();
     void Poll();
+    void ReportLostOn(int libraryResult);
 
     // 1000 / speed in ms a bit, or 0 when the library reports no usable speed.
     double MsPerBit();
@@ -83,6 +91,9 @@ private:
     std::int32_t m_DataLen = 0;
     PortSettingsRecord m_PortSettings;
     std::int32_t m_ReadCount = 0;
+    int m_LastWriteResult = 0;
+    bool m_LastWriteFailed = false;
+    bool m_LostReported = false;
     Timer* m_oTimer = nullptr;
     Subscription m_tickSubscription;
 };

@@ -364,6 +364,9 @@ int SimLine::sio_read(int port, std::uint8_t* buf, int len)
         buf[count++] = p->incoming.front().byte;
         p->incoming.pop_front();
     }
+    // A port whose device went away while open hands over what came before, then fails.
+    if (count == 0 && p->kind == Port::Kind::Absent)
+        return Sio::kIoError;
     return count;
 }
 

@@ -29,7 +29,8 @@ public:
     void addSilentPort(int port);
     // A port that exists but is held by another program: it does not open.
     void addBusyPort(int port);
-    // The port is gone (as if never there; an open port stays "open" but reads nothing).
+    // The port is gone (as if never there; an open port stays "open", hands over what had come and
+    // then answers reads and writes with kIoError, as a pulled USB adapter does).
     void removePort(int port);
 
     SimModule* module(int port);

@@ -257,3 +257,42 @@ TEST_F(cCommTest, EverySubscriberGetsEveryEventInOrder)
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(cCommTest, WriteThatFailsIsKnownAndADeviceLostIsReportedOnce)
+{
+    int lost = 0;
+    Subscription lostSub = comm.OnLost.subscribe([&] { ++lost; });
+    ASSERT_EQ(comm.OpenComm(1, 9600), cComm::kOpened);
+    ByteFrame frame = {0x00, 0x03, 0x00, 0x28, 0x00, 0x01, 0x05, 0xD3};
+    comm.SendData(frame);
+    EXPECT_FALSE(comm.LastWriteFailed());
+    EXPECT_EQ(comm.LastWriteResult(), 8);
+
+    // Bytes that came before the device went are still collected; then reads fail.
+    lib.incoming.push_back({0x00, 0x03});
+    lib.failing["sio_read"] = Sio::kIoError;
+    clock.advance(200);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(comm.DataLen(), 2);
+    lib.failing["sio_write"] = Sio::kIoError;
+    comm.SendData(frame);
+    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_EQ(lost, 1) << "once per opening";
+
+    comm.CloseComm();
+    lib.failing.clear();
+    ASSERT_EQ(comm.OpenComm(1, 9600), cComm::kOpened);
+    lib.failing["sio_write"] = 3;  // stopped short
+    comm.SendData(frame);
+    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_EQ(lost, 0 + 1);
+    lib.failing["sio_write"] = Sio::kIoError;
+    comm.SendData(frame);
+    EXPECT_EQ(lost, 2) << "a new opening reports again";
+}
+
+}  // namespace
+}  // namespace vx

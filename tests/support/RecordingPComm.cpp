@@ -88,7 +88,7 @@ int RecordingPComm::sio_write(int port, const std::uint8_t* buf, int len)
 {
     calls.push_back(Call("sio_write", {port, len}));
     written.emplace_back(buf, buf + len);
-    return len;
+    return result("sio_write", len);
 }
 
 int RecordingPComm::sio_read(int port, std::uint8_t* buf, int len)
@@ -96,7 +96,7 @@ int RecordingPComm::sio_read(int port, std::uint8_t* buf, int len)
     if (recordReads)
         calls.push_back(Call("sio_read", {port, len}));
     if (incoming.empty())
-        return 0;
+        return result("sio_read", 0);
     std::vector<std::uint8_t>& chunk = incoming.front();
     const int n = std::min<int>(len, static_cast<int>(chunk.size()));
     std::copy_n(chunk.begin(), n, buf);

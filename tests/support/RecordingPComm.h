@@ -33,7 +33,7 @@ public:
 
     // Ports that open; every other port fails to open.
     std::set<int> openablePorts{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    // Result forced for a routine, by name ("sio_DTR" -> -1).
+    // Result forced for a routine, by name ("sio_DTR" -> -1); for sio_read, once nothing is left to read.
     std::map<std::string, int> failing;
     // Speed reported by sio_getbaud; when unset, the rate of the last sio_ioctl.
     std::optional<std::int32_t> reportedBaud;
