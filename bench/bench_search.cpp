@@ -1,6 +1,8 @@
 // Length of a search in virtual time: a module at 38400 bit/s on COM16 behind fifteen silent ports,
-// and no module at all; with the reply wait that covers the port object's end-of-burst report, and
-// with the bare 4.5-times-the-probe wait for comparison. The counters say what each search found.
+// and no module at all; with the reply wait that covers the port object's end-of-burst report (a
+// silent step ends once the whole answer would have been on the line and polled), and with the
+// bare 4.5-times-the-probe wait for comparison. The counters say what each search found, and how
+// its length compares with the 44.1 s that the designed waits give with nothing answering.
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +66,7 @@ void BM_Search(benchmark::State& state)
     state.SetLabel(std::string(withModule ? "module at COM16, 38400" : "no module") +
                    (bare ? ", bare 4.5x wait" : ", wait covers the report"));
     state.counters["virtual_s"] = outcome.seconds;
+    state.counters["x_44.1s"] = outcome.seconds / 44.1;
     state.counters["found_port"] = outcome.port;
     state.counters["found_rate"] = outcome.rate;
 }

@@ -1,5 +1,6 @@
 #include "detect/cAutoComm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -96,13 +97,24 @@ int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::
     return static_cast<int>(std::max(asDesigned, reported));
 }
 
+int cAutoComm::SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+{
+    if (rate <= 0)
+        return kMinReplyWaitMs;
+    // The answer's last byte is on the line after the probe, the module's answer time and the
+    // answer itself; its first byte long before. A poll reads it at most one interval later:
+    // 8 + 15 bytes at 38400 bit/s = 6 ms + 50 = 56 ms, + 50 + 20 of timer slack = 126 ms;
+    // at 300 bit/s 767 + 50 = 817 ms, + 70 = 887 ms.
+    const double msPerByte = kBitsPerByte * 1000.0 / rate;
+    const double lastByte = (probeBytes + replyBytes) * msPerByte + kAnswerAllowanceMs;
+    return static_cast<int>(std::ceil(lastByte)) + cComm::kPollIntervalMs + kTimerSlackMs;
+}
+
 std::size_t cAutoComm::ExpectedReplyBytes() const
 {
     // A read of n registers is answered with 5 + 2n bytes; anything else, assume an echo.
-    constexpr std::uint8_t kReadFunction = 0x03;
-    if (m_probe.size() >= 6 && m_probe[1] == kReadFunction)
-        return 5 + 2 * static_cast<std::size_t>(m_probe[4] * 256 + m_probe[5]);
-    return m_probe.size();
+    const std::size_t length = ExpectedReplyLength(m_probe);
+    return length != 0 ? length : m_probe.size();
 }
 
 void cAutoComm::Arm(int intervalMs, State state)
@@ -137,7 +149,10 @@ void cAutoComm::OnTick()
         Step();
         break;
     case AwaitingReply:
-        ReplyWaitRanOut();
+        if (m_silenceChecked)
+            ReplyWaitRanOut();
+        else
+            SilenceWaitRanOut();
         break;
     case Settling:
         ReplyArrived();
@@ -176,10 +191,15 @@ void cAutoComm::Step()
         m_pump.DoEvents();
         if (m_released)
             return;
-        const int wait = m_bareReplyWait
-                             ? BareReplyWaitMs(m_probe.size(), Baudrate())
-                             : ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime());
-        Arm(wait, AwaitingReply);
+        if (m_bareReplyWait) {
+            m_replyWaitMs = BareReplyWaitMs(m_probe.size(), Baudrate());
+            m_silenceWaitMs = m_replyWaitMs;
+        } else {
+            m_replyWaitMs = ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime());
+            m_silenceWaitMs = std::min(m_replyWaitMs, SilenceWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate()));
+        }
+        m_silenceChecked = false;
+        Arm(m_silenceWaitMs, AwaitingReply);
         return;
     }
     EndDetect.raise(m_ComPort, Baudrate(), false);
@@ -187,6 +207,23 @@ void cAutoComm::Step()
         return;
     m_BaudrateIndex = lastIndex;  // the port's other rates are skipped
     Arm(kNextStepMs, NextStep);
+}
+
+void cAutoComm::SilenceWaitRanOut()
+{
+    m_silenceChecked = true;
+    // Bytes came but their burst has not ended yet: wait for the port object's report of it, the
+    // rest of the long wait, and at least as long as a whole answer and its report take from now
+    // (an answer that started late). A line that stayed silent has no answer coming.
+    if (m_oComm->DataLen() > 0) {
+        const double answerMs = ExpectedReplyBytes() * kBitsPerByte * 1000.0 / std::max(Baudrate(), 1);
+        // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
+        const int reportMs = static_cast<int>(std::ceil(answerMs)) + m_oComm->QuietTime() +
+                             2 * cComm::kPollIntervalMs + kTimerSlackMs;
+        Arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
+        return;
+    }
+    ReplyWaitRanOut();
 }
 
 void cAutoComm::ReplyWaitRanOut()
@@ -199,12 +236,13 @@ void cAutoComm::ReplyWaitRanOut()
 void cAutoComm::ReplyArrived()
 {
     m_received = m_oComm->GetData();
+    m_lastReply = InterpretReply(m_probe, m_received, false);
     m_continue = false;
     m_oComm->CloseComm();
     RecvData.raise(m_received, m_continue);
     if (m_released)
         return;
-    EndDetect.raise(m_ComPort, Baudrate(), true);
+    EndDetect.raise(m_ComPort, Baudrate(), LastReplyFound());
     if (m_released)
         return;
     if (!m_continue) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/FrameCodec.h"
+#include "module/Modbus.h"
 #include "platform/Event.h"
 #include "platform/EventPump.h"
 #include "platform/Timer.h"
@@ -54,6 +55,10 @@ public:
     // How long a step at this rate waits for an answer to a probe of `probeBytes` bytes expecting
     // `replyBytes`, with the port object's end-of-burst report included.
     static int ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs);
+    // How long a step waits for the first bytes of an answer before it gives up on a silent line:
+    // until the whole answer would have been on the line and a poll has read it. Never longer
+    // than ReplyWaitMs, which a step waits out only once bytes have come.
+    static int SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
     // 4.5 times the probe's time on the line, at least 100 ms: too short for the port object to
     // report an answer at 4800 bit/s and above. Kept only to measure searches against.
     static int BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate);
@@ -64,6 +69,12 @@ public:
     void GetCRC(const ByteFrame& Data, std::int16_t Nums, std::uint8_t& crcL, std::uint8_t& crcH) const;
     bool CheckCRC(const ByteFrame& Data, std::int16_t Nums) const;
     std::string GetHEXString(const ByteFrame& bData) const;
+
+    // What the last burst amounts to, read as the answer to the probe. Only an answer with its
+    // values (function 03, a byte count for the registers asked, good CRC) is a find; noise, a bad
+    // CRC, an exception and the adapter's echo of the probe are not. Set before RecvData.
+    const Outcome& LastReply() const { return m_lastReply; }
+    bool LastReplyFound() const { return m_lastReply.kind == Outcome::Kind::Values; }
 
     Event<ByteFrame&, bool&> RecvData;
     Event<std::int32_t, std::int32_t> StartDetect;
@@ -80,6 +91,7 @@ private:
     void Arm(int intervalMs, State state);
     void Finish();
     std::size_t ExpectedReplyBytes() const;
+    void SilenceWaitRanOut();
 
     EventPump& m_pump;
     std::vector<std::int32_t> m_arrBaudrate;
@@ -88,10 +100,15 @@ private:
     std::int32_t m_BaudrateIndex = 0;
     ByteFrame m_probe;
     ByteFrame m_received;
+    Outcome m_lastReply;
     bool m_continue = false;
     bool m_running = false;
     bool m_released = false;
     bool m_bareReplyWait = false;
+    // The step's two waits: for the first bytes, and for the report of an answer once bytes came.
+    int m_silenceWaitMs = 0;
+    int m_replyWaitMs = 0;
+    bool m_silenceChecked = false;
 
     cComm* m_oComm = nullptr;
     Timer* m_oTimer = nullptr;

@@ -118,9 +118,9 @@ TEST(cAutoComm, SilentPortGetsEightRatesThenFailsAt56000)
         "end 1 38400 timeout", "start 1 56000", "end 1 56000 timeout", "start 2 300"};
     ASSERT_GE(rig.log.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(rig.log.begin(), rig.log.begin() + 19), expected);
-    // Each wait covers the probe, the answer and the port object's end-of-burst report, and never
-    // falls below 4.5 times the probe's time on the line. Each step follows the last by 10 ms.
-    const std::vector<std::uint64_t> waits = {1200, 654, 462, 366, 318, 294, 282, 276};
+    // A silent line ends its step once the whole answer would have been on the line and polled.
+    // Each step follows the last by 10 ms.
+    const std::vector<std::uint64_t> waits = {887, 504, 312, 216, 168, 144, 132, 126};
     for (std::size_t i = 0; i < waits.size(); ++i) {
         EXPECT_EQ(rig.endedAt[i] - rig.startedAt[i], waits[i]) << rig.log[2 * i];
         EXPECT_EQ(rig.startedAt[i + 1] - rig.endedAt[i], 10u);
@@ -135,6 +135,40 @@ TEST(cAutoComm, ReplyWaitAsDesignedAndWithTheReport)
     for (const auto& [rate, wait] : cases)
         EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, rate, 100), wait) << rate;
     EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, 0, 100), 100);
+}
+
+TEST(cAutoComm, SilenceWaitCoversTheWholeAnswerAndOnePollButNeverTheReport)
+{
+    // 8-byte probe, 15-byte answer: (23 bytes on the line + 50 ms answer time), + 50 + 20 ms.
+    const std::pair<std::int32_t, int> cases[] = {{300, 887}, {600, 504},  {1200, 312},  {2400, 216},
+                                                  {4800, 168}, {9600, 144}, {19200, 132}, {38400, 126}};
+    for (const auto& [rate, wait] : cases) {
+        EXPECT_EQ(cAutoComm::SilenceWaitMs(8, 15, rate), wait) << rate;
+        EXPECT_LT(wait, cAutoComm::ReplyWaitMs(8, 15, rate, 100)) << rate;
+    }
+}
+
+// Bytes that come just before the silence wait runs out make the step wait for the whole answer
+// and its report: a module that starts its answer late is still found, at the step that asked it.
+TEST(cAutoComm, BytesBeforeTheSilenceWaitKeepTheLongWait)
+{
+    for (const std::int32_t rate : {300, 2400, 9600, 38400}) {
+        SCOPED_TRACE(rate);
+        Rig rig;
+        ModuleConfig config;
+        config.baudCode = *ModuleBaudCode(rate);
+        // The answer's first byte has arrived 60 ms before the silence wait ends (a poll reads it
+        // 10 ms before): the probe's 8 bytes, the delay, one byte.
+        const int byteMs = 10000 / rate;
+        config.answerDelayMs = cAutoComm::SilenceWaitMs(8, 15, rate) - 60 - 8 * byteMs - byteMs;
+        rig.line.attachModule(1, config);
+        rig.start();
+        ASSERT_TRUE(rig.runToEnd());
+        ASSERT_EQ(rig.found.size(), 1u);
+        EXPECT_EQ(rig.found[0], std::make_pair(1, rate));
+        EXPECT_TRUE(rig.engine->LastReplyFound());
+        EXPECT_EQ(rig.log[rig.log.size() - 2], "end 1 " + std::to_string(rate) + " ok");
+    }
 }
 
 TEST(cAutoComm, NothingAnsweringEndsAfterPort16WithTheTimerStoppedAt10ms)
@@ -191,16 +225,36 @@ TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
     EXPECT_EQ(rig.log[rig.log.size() - 2], "end 1 1200 ok");
 }
 
-TEST(cAutoComm, AnyBurstIsAFindWhateverItHolds)
+// Only the probe's answer with its five registers is a find; every other burst is handed to the
+// owner (who may go on) and its step ends without success.
+TEST(cAutoComm, OnlyTheProbesAnswerIsAFind)
 {
-    Rig rig;
-    sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
-    module.faults().badCrc = true;
-    module.config().baudCode = *ModuleBaudCode(300);
-    rig.start();
-    ASSERT_TRUE(rig.runToEnd());
-    ASSERT_EQ(rig.found.size(), 1u);
-    EXPECT_EQ(rig.found[0], std::make_pair(2, 300));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> noise;
+        bool badCrc;
+        Outcome::Kind kind;
+    };
+    const Case cases[] = {
+        {"bad CRC", {}, true, Outcome::Kind::BadCrc},
+        {"noise, then the answer", {0xFF, 0x00, 0x03, 0x0A, 0x55}, false, Outcome::Kind::Values},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
+        module.faults().badCrc = c.badCrc;
+        module.faults().noiseBefore = c.noise;
+        module.config().baudCode = *ModuleBaudCode(300);
+        rig.start();
+        ASSERT_TRUE(rig.runToEnd());
+        ASSERT_EQ(rig.found.size(), 1u);
+        EXPECT_EQ(rig.found[0], std::make_pair(2, 300));
+        EXPECT_EQ(rig.engine->LastReply().kind, c.kind);
+        const bool find = c.kind == Outcome::Kind::Values;
+        EXPECT_EQ(rig.engine->LastReplyFound(), find);
+        EXPECT_EQ(rig.log[rig.log.size() - 2], std::string("end 2 300 ") + (find ? "ok" : "timeout"));
+    }
 }
 
 // The owner lets go of the engine, and destroys the port object and timer it lent, while a step
