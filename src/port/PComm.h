@@ -13,6 +13,8 @@ constexpr int kNotOpen = -2;     // the port is not open
 constexpr int kBadParam = -3;    // a code or value the line cannot take
 constexpr int kIoError = -4;     // the device failed or is gone
 constexpr int kBusy = -5;        // the port is held by another program
+constexpr int kNoPermission = -6;  // the user may not open the device
+constexpr int kNotATerminal = -7;  // the port names something that is no serial line (a file, /dev/null)
 }  // namespace Sio
 
 class PComm {

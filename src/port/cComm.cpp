@@ -52,11 +52,13 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         return kUnknownRate;
     if (m_oTimer)
         m_oTimer->setEnabled(false);
-    if (m_library.sio_open(m_PortSettings.PortNumber) != Sio::kOk) {
+    m_LastOpenResult = m_library.sio_open(m_PortSettings.PortNumber);
+    if (m_LastOpenResult != Sio::kOk) {
         m_library.sio_close(m_PortSettings.PortNumber);
         return kRefused;
     }
-    if (!ConfigurePort()) {
+    m_LastOpenResult = ConfigurePort();
+    if (m_LastOpenResult != Sio::kOk) {
         m_library.sio_close(m_PortSettings.PortNumber);
         return kRefused;
     }
@@ -75,29 +77,31 @@ double cComm::MsPerBit()
     return 1000.0 / speed;
 }
 
-bool cComm::ConfigurePort()
+int cComm::ConfigurePort()
 {
     const int port = m_PortSettings.PortNumber;
     const int mode = m_PortSettings.ParityCode | m_PortSettings.DataBitsCode | m_PortSettings.StopBitsCode;
-    if (m_library.sio_ioctl(port, m_PortSettings.BaudCode, mode) != Sio::kOk)
-        return false;
+    if (const int rc = m_library.sio_ioctl(port, m_PortSettings.BaudCode, mode); rc != Sio::kOk)
+        return rc;
     const int flow = (m_PortSettings.HwFlowCtrl == 1 ? 3 : 0) | (m_PortSettings.SwFlowCtrl == 1 ? 12 : 0);
-    if (m_library.sio_flowctrl(port, flow) != Sio::kOk)
-        return false;
-    if (m_library.sio_DTR(port, m_PortSettings.DTRState) != Sio::kOk)
-        return false;
-    if (m_PortSettings.HwFlowCtrl == 0 && m_library.sio_RTS(port, m_PortSettings.RTSState) != Sio::kOk)
-        return false;
+    if (const int rc = m_library.sio_flowctrl(port, flow); rc != Sio::kOk)
+        return rc;
+    if (const int rc = m_library.sio_DTR(port, m_PortSettings.DTRState); rc != Sio::kOk)
+        return rc;
+    if (m_PortSettings.HwFlowCtrl == 0) {
+        if (const int rc = m_library.sio_RTS(port, m_PortSettings.RTSState); rc != Sio::kOk)
+            return rc;
+    }
     // A line that reports no speed cannot be timed: refuse it rather than divide by zero.
     const double msPerBit = MsPerBit();
     if (msPerBit <= 0.0)
-        return false;
+        return Sio::kBadParam;
     // 1000 / 9600 ≈ 0.1 ms a bit, rounded to 0, raised to 1; × 3 = 3, raised to the 100 ms floor.
     double t = RoundHalfEven(msPerBit);
     t = std::max(t, 1.0) * 3;
     t = std::max(t, 100.0);
     m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(t));
-    return true;
+    return Sio::kOk;
 }
 
 void cComm::CloseComm()

@@ -65,6 +65,10 @@ public:
     // error. A write that failed or stopped short has not put the frame on the line.
     int LastWriteResult() const { return m_LastWriteResult; }
     bool LastWriteFailed() const { return m_LastWriteFailed; }
+    // Why the last OpenComm that the library refused (result 1) failed: the first library result
+    // that was not kOk (Sio::kBusy, kNoPermission, kBadParam for a rate the line cannot take ...).
+    // Sio::kOk after an open that succeeded.
+    int LastOpenResult() const { return m_LastOpenResult; }
 
     Event<> OnComm;
     Event<ByteFrame&> OnSend;
@@ -73,7 +77,8 @@ public:
     Event<> OnLost;
 
 private:
-    bool ConfigurePort();
+    // Sio::kOk, or the result of the first step that failed.
+    int ConfigurePort();
     void Poll();
     void ReportLostOn(int libraryResult);
 
@@ -93,6 +98,7 @@ private:
     std::int32_t m_ReadCount = 0;
     int m_LastWriteResult = 0;
     bool m_LastWriteFailed = false;
+    int m_LastOpenResult = 0;
     bool m_LostReported = false;
     Timer* m_oTimer = nullptr;
     Subscription m_tickSubscription;

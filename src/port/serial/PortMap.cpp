@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/SettingsStore.h"
+#include "port/serial/TerminalDevice.h"
 
 namespace vx {
 
@@ -84,6 +85,7 @@ void PortMap::refresh()
     if (!m_settings)
         return;
     m_entries.clear();
+    m_refused.clear();
 #ifdef _WIN32
     readSystem();
 #else
@@ -94,6 +96,14 @@ void PortMap::refresh()
 }
 
 void PortMap::setDevice(int com, std::string path) { m_entries[com] = std::move(path); }
+
+std::string PortMap::device(int com) const
+{
+    const std::optional<std::string> path = devicePath(com);
+    if (!path || *path == "COM" + std::to_string(com))
+        return {};
+    return *path;
+}
 
 std::optional<std::string> PortMap::devicePath(int com) const
 {
@@ -121,19 +131,36 @@ std::optional<int> PortMap::comNumber(const std::string& key)
 void PortMap::readSettings()
 {
     for (const std::string& key : m_settings->keys(m_appName, kSection)) {
-        const std::optional<int> com = comNumber(key);
-        if (!com)
-            continue;
         std::string path = m_settings->read(m_appName, kSection, key, "");
         const auto first = path.find_first_not_of(" \t");
         const auto last = path.find_last_not_of(" \t");
-        if (first == std::string::npos)
+        path = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
+        const std::optional<int> com = comNumber(key);
+        if (!com) {
+            m_refused.push_back({key, path, RefusedPort::Why::NotAComNumber});
             continue;
-        path = path.substr(first, last - first + 1);
+        }
+        if (path.empty())
+            continue;
         // COM1=ttyUSB0 means /dev/ttyUSB0, as QSerialPort reads a bare name.
         if (path.find('/') == std::string::npos)
             path = "/dev/" + path;
         m_entries[*com] = path;
+        if (IsNetworkPortName(path))
+            continue;
+        switch (CheckTerminalDevice(path)) {
+        case TerminalCheck::Terminal:
+            break;
+        case TerminalCheck::Missing:
+            m_refused.push_back({key, path, RefusedPort::Why::Missing});
+            break;
+        case TerminalCheck::NotATerminal:
+            m_refused.push_back({key, path, RefusedPort::Why::NotATerminal});
+            break;
+        case TerminalCheck::NoPermission:
+            m_refused.push_back({key, path, RefusedPort::Why::NoPermission});
+            break;
+        }
     }
 }
 
@@ -149,8 +176,13 @@ void PortMap::readSystem()
 #endif
     }
     int com = 1;
-    for (std::string& device : orderDevices(std::move(devices)))
+    for (std::string& device : orderDevices(std::move(devices))) {
+        // Listed by the system but not the user's to open (not in the dialout group): it will not
+        // open, and the user should hear why.
+        if (CheckTerminalDevice(device) == TerminalCheck::NoPermission)
+            m_refused.push_back({"COM" + std::to_string(com), device, RefusedPort::Why::NoPermission, false});
         m_entries[com++] = std::move(device);
+    }
 }
 
 std::vector<std::string> PortMap::orderDevices(std::vector<std::string> devices)

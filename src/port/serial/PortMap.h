@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "port/PortDirectory.h"
+
 namespace vx {
 
 class SettingsStore;
 
-class PortMap {
+class PortMap : public PortDirectory {
 public:
     static constexpr const char* kSection = "Ports";
 
@@ -25,7 +27,14 @@ public:
     explicit PortMap(std::map<int, std::string> entries);
 
     // Reads the settings and the system again; a map of explicit entries stays as it is.
-    void refresh();
+    void refresh() override;
+    std::string device(int com) const override;
+    // Entries of [Ports] that give no port: keys that are no COM number, and paths that are
+    // missing, no terminal or not the user's to open, checked without opening them. A network
+    // port (a value with a scheme, tcp://...) is never refused here. Refused paths keep their
+    // number in the map: the number exists, and opening it fails with the reason. Without a
+    // [Ports] section: the system's devices the user may not open.
+    std::vector<RefusedPort> refused() const override { return m_refused; }
 
     // Points `com` at `path`, replacing what it named (a restarted simulator has a new path).
     void setDevice(int com, std::string path);
@@ -47,6 +56,7 @@ private:
     SettingsStore* m_settings = nullptr;
     std::string m_appName;
     std::map<int, std::string> m_entries;
+    std::vector<RefusedPort> m_refused;
 };
 
 }  // namespace vx

@@ -8,9 +8,9 @@
 
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialLineSettings.h"
+#include "port/serial/TerminalDevice.h"
 
 #ifndef _WIN32
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,20 +23,6 @@ struct SerialPComm::Line {
     bool lost = false;
     QByteArray unread;  // what came before the device was lost
 };
-
-namespace {
-
-#ifndef _WIN32
-// A terminal device is a character device; anything else (a file, a pipe, a folder) is not a
-// port and is never opened.
-bool IsCharacterDevice(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
-#endif
-
-}  // namespace
 
 SerialPComm::SerialPComm(const PortMap& map) : m_map(map) {}
 
@@ -64,21 +50,30 @@ int SerialPComm::sio_open(int port)
     const std::optional<std::string> path = m_map.devicePath(port);
     if (!path || path->empty())
         return Sio::kBadPort;
-#ifndef _WIN32
-    if (!IsCharacterDevice(*path))
+    // Decided before anything is opened: a device that is no terminal may act on being opened.
+    switch (CheckTerminalDevice(*path)) {
+    case TerminalCheck::Terminal:
+        break;
+    case TerminalCheck::Missing:
         return Sio::kBadPort;
-#endif
+    case TerminalCheck::NotATerminal:
+        return Sio::kNotATerminal;
+    case TerminalCheck::NoPermission:
+        return Sio::kNoPermission;
+    }
 
     auto line = std::make_unique<Line>();
     line->port = std::make_unique<QSerialPort>();
     QSerialPort& serial = *line->port;
     serial.setPortName(QString::fromStdString(*path));
+    // The user may read and write the device (checked above), so a refusal now is another
+    // program's lock or exclusive hold on it.
     if (!serial.open(QIODevice::ReadWrite))
         return serial.error() == QSerialPort::PermissionError ? Sio::kBusy : Sio::kBadPort;
 #ifndef _WIN32
     if (!::isatty(static_cast<int>(serial.handle()))) {
         serial.close();
-        return Sio::kBadPort;
+        return Sio::kNotATerminal;
     }
 #endif
     // A serial driver starts a newly opened line empty; QSerialPort would hand over what reached

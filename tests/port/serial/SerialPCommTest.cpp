@@ -12,6 +12,7 @@
 #include "CpuUse.h"
 #include "EventLoopWait.h"
 #include "MasterLineSpeed.h"
+#include "OpenRecorder.h"
 #include "PseudoTerminal.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
@@ -64,21 +65,28 @@ TEST(SerialPComm, RefusesWhatIsNotATerminalWithoutOpeningIt)
     const std::string base = dir.path().toStdString();
     const std::string file = base + "/COM1.txt";
     const std::string fifo = base + "/fifo";
+    const std::string linkToNull = base + "/by-id-null";
     ASSERT_EQ(::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    PortMap map({{1, file}, {2, fifo}, {3, base}, {4, base + "/missing"}, {5, "/dev/null"}});
+    ASSERT_EQ(::symlink("/dev/null", linkToNull.c_str()), 0);
+    const std::pair<std::string, int> cases[] = {
+        {file, Sio::kNotATerminal},          {fifo, Sio::kNotATerminal},     {base, Sio::kNotATerminal},
+        {base + "/missing", Sio::kBadPort},  {"/dev/null", Sio::kNotATerminal}, {"/dev/zero", Sio::kNotATerminal},
+        {linkToNull, Sio::kNotATerminal},    {"", Sio::kBadPort},
+    };
+    std::map<int, std::string> entries;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        entries[static_cast<int>(i) + 1] = cases[i].first;
+    PortMap map(entries);
     SerialPComm serial(map);
 
-    // Every open of anything in the folder shows up here.
-    const int watch = ::inotify_init1(IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, base.c_str(), IN_OPEN), 0);
-
-    for (const int com : {1, 2, 3, 4, 5, 6})
-        EXPECT_EQ(serial.sio_open(com), Sio::kBadPort) << "COM" << com;
-    char events[4096];
-    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something in the folder was opened";
-    ::close(watch);
+    // Every open this process makes shows up here: a device may act on being opened, so the
+    // decision comes before any.
+    const test::OpenRecorder opens;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(serial.sio_open(static_cast<int>(i) + 1), cases[i].second) << cases[i].first;
+    EXPECT_EQ(serial.sio_open(static_cast<int>(std::size(cases)) + 1), Sio::kBadPort) << "a number with no entry";
+    EXPECT_EQ(opens.paths(), std::vector<std::string>{}) << "something was opened";
 }
 
 TEST_F(SerialPCommTest, OpensAPseudoTerminalAndHoldsItAlone)
