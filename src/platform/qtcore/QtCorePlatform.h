@@ -28,6 +28,9 @@ public:
 
 // QSettings with organization and application both the application name: on Linux an INI file,
 // $XDG_CONFIG_HOME/<app>/<app>.conf (written atomically); on Windows the user's registry.
+// A settings file that is not a regular file (a pipe, a device, a folder) is never read: the
+// application's own file is then taken as absent (reads give the defaults, writes are dropped),
+// and one of the files beside it is left out; stderr says so once.
 class QtSettingsStore : public SettingsStore {
 public:
     std::string read(const std::string& app, const std::string& section, const std::string& key,
