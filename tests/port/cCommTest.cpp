@@ -86,6 +86,27 @@ TEST_F(cCommTest, PortThatDoesNotOpenIsClosedAndRefused)
     EXPECT_FALSE(comm.PortOpen());
 }
 
+// Why an open was refused is the first library result that was not success.
+TEST_F(cCommTest, TheCauseOfARefusalIsKept)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"sio_open", Sio::kBusy},          {"sio_open", Sio::kNoPermission}, {"sio_open", Sio::kNotATerminal},
+        {"sio_ioctl", Sio::kBadParam},     {"sio_DTR", Sio::kIoError},       {"sio_RTS", Sio::kIoError},
+    };
+    for (const auto& [routine, result] : cases) {
+        lib.failing = {{routine, result}};
+        EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kRefused) << routine;
+        EXPECT_EQ(comm.LastOpenResult(), result) << routine;
+    }
+    lib.failing.clear();
+    lib.reportedBaud = 0;
+    EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kRefused);
+    EXPECT_EQ(comm.LastOpenResult(), Sio::kBadParam) << "a line that reports no speed";
+    lib.reportedBaud.reset();
+    EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kOpened);
+    EXPECT_EQ(comm.LastOpenResult(), Sio::kOk);
+}
+
 TEST_F(cCommTest, AlreadyOpenAndUnknownRatesMakeNoLibraryCall)
 {
     EXPECT_EQ(comm.OpenComm(1, 56000), cComm::kUnknownRate);
