@@ -11,6 +11,7 @@
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "port/PComm.h"
+#include "port/PortDirectory.h"
 
 namespace vx {
 
@@ -22,6 +23,9 @@ struct ConsoleEnvironment {
     SettingsStore& settings;
     PComm& comm;
     std::string appName;  // the settings store's application name
+    // Which device each COM number is, and the ports read again; none where the serial library
+    // has no devices behind its numbers (the in-process simulated line).
+    PortDirectory* ports = nullptr;
 };
 
 }  // namespace vx

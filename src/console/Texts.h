@@ -40,4 +40,34 @@ constexpr const char* kBadOffset = "第%1通道偏移值 \"%2\" 无法设置: �
 constexpr const char* kBadAddress = "站地址 \"%1\" 无法设置: 请输入一个数字。未发送。";
 constexpr const char* kBadRequest = "请求格式错误, 未发送: ";
 
+// The ports: which device a COM number is, why one did not open, and a device that went away.
+constexpr const char* kPortOpened = "已打开 %1, %2 bit/s";
+constexpr const char* kPortWithDevice = "%1 (%2)";
+constexpr const char* kNoPortFoundHelp =
+    "串口来自设置文件 [Ports] 一节 (例如 COM1=/dev/ttyUSB0) 或已插入的 USB 串口适配器。\r\n"
+    "没有设备时, 可用 vx36-console --simulate 连接模拟模块。";
+constexpr const char* kOpenMissingReason = "%1 不存在: 设备已拔出, 或已不在系统中。";
+constexpr const char* kOpenBusyReason = "%1 已被其他程序占用: 请先关闭使用它的程序。";
+constexpr const char* kOpenNoPermissionReason =
+    "没有打开 %1 的权限: 请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。";
+constexpr const char* kOpenNotATerminalReason = "%1 不是串口设备, 未打开。";
+constexpr const char* kOpenRateRefusedReason = "%1 不支持 %2 波特率, 请选择其他波特率。";
+constexpr const char* kPortLost = "串口已断开";
+constexpr const char* kPortLostHint = "%1 已不可用: 重新连接设备后点击 打开。";
+constexpr const char* kPortEntryRefused = "[Ports] %1=%2 未使用: %3";
+constexpr const char* kRefusedNotAComNumber = "名称应为 COM1、COM2 …";
+constexpr const char* kRefusedMissing = "设备不存在";
+constexpr const char* kRefusedNotATerminal = "不是串口设备, 不会打开";
+constexpr const char* kRefusedNoPermission = "没有读写权限 (请把用户加入 dialout 组)";
+constexpr const char* kPortsWithoutPermission =
+    "没有读写权限, 未列出: %1。请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。";
+
+// The search: a burst that is no answer to the probe is not a find.
+constexpr const char* kDetectNotAReply = "不是模块的应答 (%1), 继续查找";
+constexpr const char* kDetectBadCrc = "校验错误";
+constexpr const char* kDetectEchoOnly = "只有适配器回显的查找请求";
+constexpr const char* kDetectMisfit = "与查找请求不符";
+constexpr const char* kDetectException = "设备拒绝查找请求, 异常码 %1";
+constexpr const char* kDetectNoValidReply = "无有效应答";
+
 }  // namespace vx::text

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 
 #include "console/MainLayout.h"
 #include "console/ReadOperations.h"
@@ -80,6 +83,8 @@ void frmMain::connectOperations()
     connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
     connect(button("Command1"), &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
+    connect(combo("ComboPort"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePortTip(); });
+    combo("ComboPort")->installEventFilter(this);
     for (const ReadOperation& op : ReadOperations())
         connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunRead(op); });
     for (const WriteOperation& op : WriteOperations())
@@ -96,21 +101,19 @@ void frmMain::Load()
     NewDetector();
     m_oComm = std::make_unique<cComm>(m_env.comm, m_env.clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
+    m_onLostSubscription = m_oComm->OnLost.subscribe([this] { oComm_OnLost(); });
     m_oComm->InitObject(*m_timerPCComm);
     SetButtonState();
 
-    std::vector<std::int32_t> ports;
-    const int found = m_oComm->GetComPortList(ports);
-    QComboBox* portList = combo("ComboPort");
+    const int found = ListPorts();
     if (found <= 0) {
-        m_env.messages.show(text::kNoPortFound, text::kWarningTitle, MessageIcon::Information);
+        m_env.messages.show(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle,
+                            MessageIcon::Information);
     } else {
-        portList->clear();
-        for (int i = 0; i < found; ++i)
-            portList->addItem(QString::fromLatin1(kPortPrefix) + QString::number(ports[static_cast<std::size_t>(i)]));
         const int saved = SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kComPortKey, "0"), found);
-        portList->setCurrentIndex(saved - 1);  // 0 selects no entry
+        combo("ComboPort")->setCurrentIndex(saved - 1);  // 0 selects no entry
     }
+    ReportRefusedPorts();
     QComboBox* rates = combo("Combt");
     const int savedRate =
         SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kBaudrateKey, "0"), rates->count() - 1);
@@ -129,6 +132,7 @@ void frmMain::Unload()
     m_timer1Subscription.reset();
     m_Timer1->setEnabled(false);
     m_onCommSubscription.reset();
+    m_onLostSubscription.reset();
     m_oComm.reset();
 }
 
@@ -147,34 +151,188 @@ void frmMain::SetButtonState()
     button("cmdClosePort")->setEnabled(m_oComm->PortOpen());
 }
 
+int frmMain::ListPorts()
+{
+    if (m_env.ports)
+        m_env.ports->refresh();
+    std::vector<std::int32_t> ports;
+    const int found = m_oComm->GetComPortList(ports);
+    QComboBox* portList = combo("ComboPort");
+    const QString current = portList->currentText();
+    {
+        const QSignalBlocker quiet(portList);
+        portList->clear();
+        for (int i = 0; i < found; ++i) {
+            const int com = ports[static_cast<std::size_t>(i)];
+            portList->addItem(QString::fromLatin1(kPortPrefix) + QString::number(com));
+            if (m_env.ports)
+                portList->setItemData(i, QString::fromStdString(m_env.ports->device(com)), Qt::ToolTipRole);
+        }
+        portList->setCurrentIndex(current.isEmpty() ? -1 : portList->findText(current, Qt::MatchExactly));
+    }
+    UpdatePortTip();
+    return found;
+}
+
+void frmMain::ComboPort_DropDown()
+{
+    // While a port is open or a search runs the numbers are in use: the list stays as it is.
+    if (m_oComm->PortOpen() || Searching())
+        return;
+    ListPorts();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == combo("ComboPort") && combo("ComboPort")->isEnabled()) {
+        bool opens = false;
+        if (event->type() == QEvent::MouseButtonPress)
+            opens = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space ||
+                    ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && (key->modifiers() & Qt::AltModifier));
+        }
+        if (opens)
+            ComboPort_DropDown();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::UpdatePortTip()
+{
+    QComboBox* portList = combo("ComboPort");
+    portList->setToolTip(portList->currentIndex() < 0 ? QString()
+                                                      : portList->itemData(portList->currentIndex(), Qt::ToolTipRole).toString());
+}
+
+QString frmMain::PortLabel(int com) const
+{
+    const QString name = QString::fromLatin1(kPortPrefix) + QString::number(com);
+    const std::string device = m_env.ports ? m_env.ports->device(com) : std::string();
+    if (device.empty())
+        return name;
+    return QString::fromUtf8(text::kPortWithDevice).arg(name, QString::fromStdString(device));
+}
+
+namespace {
+QString UserName() { return qEnvironmentVariable("USER", QStringLiteral("$USER")); }
+}  // namespace
+
+void frmMain::ReportRefusedPorts()
+{
+    if (!m_env.ports)
+        return;
+    QStringList withoutPermission;
+    for (const RefusedPort& entry : m_env.ports->refused()) {
+        if (!entry.inSettings) {
+            withoutPermission << QString::fromUtf8(text::kPortWithDevice)
+                                     .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device));
+            continue;
+        }
+        const char* why = text::kRefusedMissing;
+        switch (entry.why) {
+        case RefusedPort::Why::NotAComNumber:
+            why = text::kRefusedNotAComNumber;
+            break;
+        case RefusedPort::Why::Missing:
+            why = text::kRefusedMissing;
+            break;
+        case RefusedPort::Why::NotATerminal:
+            why = text::kRefusedNotATerminal;
+            break;
+        case RefusedPort::Why::NoPermission:
+            why = text::kRefusedNoPermission;
+            break;
+        }
+        AppendMonitor(QString::fromUtf8(text::kPortEntryRefused)
+                          .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device),
+                               QString::fromUtf8(why))
+                          .toStdString());
+    }
+    if (!withoutPermission.isEmpty())
+        AppendMonitor(QString::fromUtf8(text::kPortsWithoutPermission)
+                          .arg(withoutPermission.join(QStringLiteral(", ")), UserName())
+                          .toStdString());
+}
+
+std::string frmMain::OpenFailureReason(int result, int port, const QString& rate) const
+{
+    const QString label = PortLabel(port);
+    if (result == cComm::kUnknownRate)
+        return QString::fromUtf8(text::kOpenUnknownRateReason).arg(rate).toStdString();
+    switch (m_oComm->LastOpenResult()) {
+    case Sio::kBadPort:
+        return QString::fromUtf8(text::kOpenMissingReason).arg(label).toStdString();
+    case Sio::kBusy:
+        return QString::fromUtf8(text::kOpenBusyReason).arg(label).toStdString();
+    case Sio::kNoPermission: {
+        return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, UserName()).toStdString();
+    }
+    case Sio::kNotATerminal:
+        return QString::fromUtf8(text::kOpenNotATerminalReason).arg(label).toStdString();
+    case Sio::kBadParam:
+        return QString::fromUtf8(text::kOpenRateRefusedReason).arg(label, rate).toStdString();
+    default:
+        return QString::fromUtf8(text::kOpenRefusedReason).arg(label).toStdString();
+    }
+}
+
 void frmMain::cmdOpenPort_Click()
 {
     if (RefusedWhileSearching())
         return;
     QComboBox* portList = combo("ComboPort");
-    if (portList->currentIndex() < 0)
+    const QString chosen = portList->currentText();
+    // An adapter plugged in since the list was made is there now, and the choice stays on its port.
+    if (!m_oComm->PortOpen())
+        ListPorts();
+    if (chosen.isEmpty() && portList->count() == 0) {
+        ShowMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
         return;
-    const QString portText = portList->currentText();
+    }
+    // A chosen port that no longer opens has left the list; opening it once more says why.
+    const bool listed = portList->currentIndex() >= 0;
+    if (!listed && chosen.isEmpty())
+        return;
+    const QString portText = listed ? portList->currentText() : chosen;
     const int port = portText.mid(static_cast<int>(std::char_traits<char>::length(kPortPrefix))).toInt();
     QComboBox* rates = combo("Combt");
     const int rate = rates->currentText().toInt();
 
     const int result = m_oComm->OpenComm(port, rate);
+    // The next thing to do is a read; the focus goes there before 打开 disables itself, rather
+    // than falling into CH1, whose blinking caret would keep the console awake.
+    if (result == cComm::kOpened)
+        button("Command12")->setFocus(Qt::OtherFocusReason);
     SetButtonState();
-    m_env.settings.write(m_env.appName, kConfigSection, kComPortKey, std::to_string(portList->currentIndex() + 1));
-    m_env.settings.write(m_env.appName, kConfigSection, kBaudrateKey, std::to_string(rates->currentIndex()));
+    if (listed) {
+        m_env.settings.write(m_env.appName, kConfigSection, kComPortKey, std::to_string(portList->currentIndex() + 1));
+        m_env.settings.write(m_env.appName, kConfigSection, kBaudrateKey, std::to_string(rates->currentIndex()));
+    }
 
     if (result == cComm::kOpened) {
+        AppendMonitor(QString::fromUtf8(text::kPortOpened).arg(PortLabel(port)).arg(rate).toStdString());
         button("Command1")->setEnabled(false);
         return;
     }
     // An open that failed leaves the search available, and says why.
-    QString reason;
-    if (result == cComm::kUnknownRate)
-        reason = QString::fromUtf8(text::kOpenUnknownRateReason).arg(rates->currentText());
-    else
-        reason = QString::fromUtf8(text::kOpenRefusedReason).arg(portText);
-    ShowMessage(std::string(text::kOpenFailed) + text::kCrLf + reason.toStdString(), text::kAppTitle);
+    ShowMessage(std::string(text::kOpenFailed) + text::kCrLf + OpenFailureReason(result, port, rates->currentText()),
+                text::kAppTitle);
+}
+
+void frmMain::oComm_OnLost()
+{
+    // A search opens and closes ports step by step and ends its own step.
+    if (Searching() || !m_oComm->PortOpen())
+        return;
+    const int port = m_oComm->PortSettings().PortNumber;
+    AppendMonitor(text::kPortLost);
+    AppendMonitor(QString::fromUtf8(text::kPortLostHint).arg(PortLabel(port)).toStdString());
+    m_oComm->CloseComm();
+    SetButtonState();
+    button("Command1")->setEnabled(true);
+    button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::cmdClosePort_Click()
@@ -184,6 +342,7 @@ void frmMain::cmdClosePort_Click()
     m_oComm->CloseComm();
     SetButtonState();
     button("Command1")->setEnabled(true);
+    button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::Command23_Click() { m_log->setText(" "); }
@@ -203,6 +362,12 @@ void frmMain::Command1_Click()
         textBox(name)->setText(QStringLiteral(" "));
     combo("bt")->setCurrentIndex(0);
     const std::optional<ByteFrame> probe = BuildFrame(kProbeTemplate);
+    // An adapter plugged in since the list was made can be selected when the module is found on it.
+    if (!m_oComm->PortOpen())
+        ListPorts();
+    // After the search the next thing to do is to open the port it found.
+    if (button("Command1")->hasFocus())
+        button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
     button("Command1")->setEnabled(false);
     m_PendingCmd = kPendingDetect;
     NewDetector();
@@ -238,10 +403,12 @@ void frmMain::oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate
 
 void frmMain::oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK)
 {
+    const char* result = isOK ? text::kDetectAnswered : (m_detectRejected ? text::kDetectNoValidReply : text::kDetectTimedOut);
+    m_detectRejected = false;
     AppendMonitor(QString::fromUtf8(text::kDetectEnd)
                       .arg(CurCommPort)
                       .arg(CurBaudrate)
-                      .arg(QString::fromUtf8(isOK ? text::kDetectAnswered : text::kDetectTimedOut))
+                      .arg(QString::fromUtf8(result))
                       .toStdString());
 }
 
@@ -249,6 +416,25 @@ void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
 {
     AppendMonitor(std::string(text::kDetectReceived) + text::kCrLf + "    " + m_oAC->GetHEXString(outData));
     isContinue = false;
+    if (!m_oAC->LastReplyFound()) {
+        // Noise, a bad CRC, a refusal or the adapter's echo of the probe: no module answered at
+        // this step, and the search goes on with the next rate.
+        const Outcome& reply = m_oAC->LastReply();
+        QString why;
+        if (reply.kind == Outcome::Kind::Exception)
+            why = QString::fromUtf8(text::kDetectException)
+                      .arg(QStringLiteral("%1").arg(reply.exception, 2, 16, QLatin1Char('0')).toUpper());
+        else if (reply.kind == Outcome::Kind::BadCrc)
+            why = QString::fromUtf8(text::kDetectBadCrc);
+        else if (reply.kind == Outcome::Kind::NoReply)
+            why = QString::fromUtf8(text::kDetectEchoOnly);
+        else
+            why = QString::fromUtf8(text::kDetectMisfit);
+        AppendMonitor(QString::fromUtf8(text::kDetectNotAReply).arg(why).toStdString());
+        m_detectRejected = true;
+        isContinue = true;
+        return;
+    }
     QComboBox* ports = combo("ComboPort");
     const int port = ports->findText(QString::fromLatin1(kPortPrefix) + QString::number(m_oAC->ComPort()),
                                      Qt::MatchExactly);

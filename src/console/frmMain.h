@@ -62,6 +62,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Reads the ports again when the user opens the port list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Load();
@@ -69,6 +71,16 @@ private:
     void buildWindow();
     void connectOperations();
 
+    // Lists the ports that open, read afresh, keeping the current choice when it is still there.
+    // Only while the port object's port is closed: listing opens and closes every number.
+    int ListPorts();
+    void ComboPort_DropDown();
+    void UpdatePortTip();
+    // "COM3 (/dev/ttyUSB0)", or "COM3" when the number names no device of its own.
+    QString PortLabel(int com) const;
+    std::string OpenFailureReason(int result, int port, const QString& rate) const;
+    void ReportRefusedPorts();
+    void oComm_OnLost();
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
     void Command23_Click();
@@ -112,8 +124,11 @@ private:
     ByteFrame m_RxFrame;
     bool m_AllowMonitor = false;
     bool m_unloaded = false;
+    // The burst of the search step under way was no answer to the probe.
+    bool m_detectRejected = false;
 
     Subscription m_onCommSubscription;
+    Subscription m_onLostSubscription;
     Subscription m_timer1Subscription;
 };
 

@@ -36,6 +36,14 @@ sim::ModuleConfig SimulatedModule()
     return config;
 }
 
+// "simulated module, station 1, 9600 bit/s": what the user needs to reach it.
+std::string ModuleDescription()
+{
+    const sim::SimModule module(SimulatedModule());
+    return "simulated module, station " + std::to_string(module.stationAddress()) + ", " +
+           std::to_string(module.listeningBaud()) + " bit/s,";
+}
+
 // The serial library the window runs on, with whatever keeps it alive.
 struct SerialSide {
     std::unique_ptr<PortMap> map;
@@ -62,7 +70,7 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
     if (side.host) {
         side.map = std::make_unique<PortMap>(std::map<int, std::string>{{kSimulatedPort, side.host->slavePath()}});
         side.comm = std::make_unique<SerialPComm>(*side.map);
-        side.description = "simulated module on " + side.host->slavePath() + " as COM1";
+        side.description = ModuleDescription() + " on " + side.host->slavePath() + " as COM1";
         return side;
     }
     std::fprintf(stderr, "vx36-console: no pseudo-terminal (%s); the simulated module is on an in-process line\n",
@@ -70,7 +78,7 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
 #endif
     side.line = std::make_unique<sim::SimLine>(clock);
     side.line->attachModule(kSimulatedPort, SimulatedModule());
-    side.description = "simulated module on an in-process line as COM1";
+    side.description = ModuleDescription() + " on an in-process line as COM1";
     return side;
 }
 
@@ -112,7 +120,8 @@ int RunConsole(int argc, char** argv)
     // the program ends, so nothing under way in its timers' ticks outlives it.
     std::unique_ptr<frmMain> mainWindow;
     Main(timers, shell, [&] {
-        mainWindow = std::make_unique<frmMain>(ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName});
+        mainWindow = std::make_unique<frmMain>(
+            ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName, side.map.get()});
         messages.setParent(mainWindow.get());
         CentreOnScreen(mainWindow.get());
         mainWindow->show();

@@ -4,6 +4,7 @@
 
 #include "console/Texts.h"
 #include "sim/SimLine.h"
+#include "support/FaultyAdapter.h"
 #include "support/qt/ConsoleHarness.h"
 
 namespace vx {
@@ -97,6 +98,98 @@ INSTANTIATE_TEST_SUITE_P(Search, DetectFindsTheModule, ::testing::ValuesIn(Place
                                     "Delay" + std::to_string(info.param.answerDelayMs);
                          });
 
+// What could pass for a module: noise after every probe, an adapter that echoes every probe, or a
+// device on COM1 that answers the probe with a bad CRC. None is a find; the module behind it, on
+// COM2, is found at its rate all the same.
+enum class LineFault { Noise, Echo, BadCrc };
+
+struct FaultCase {
+    LineFault fault;
+    std::int32_t rate;
+};
+
+class DetectUnderFaults : public DetectWindow, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    test::FaultyAdapter adapter{line, h.clock};
+};
+
+TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
+{
+    const FaultCase& c = GetParam();
+    ModuleConfig config;
+    config.baudCode = *ModuleBaudCode(c.rate);
+    switch (c.fault) {
+    case LineFault::Noise:
+        adapter.noise = {0xFF, 0x00, 0x03, 0x0A, 0x55};  // begins like an answer, and has no CRC
+        line.addSilentPort(1);
+        break;
+    case LineFault::Echo:
+        adapter.echo = true;
+        line.addSilentPort(1);
+        break;
+    case LineFault::BadCrc:
+        line.attachModule(1, config).faults().badCrc = true;
+        break;
+    }
+    line.attachModule(2, config);
+    h.load(adapter);
+
+    ASSERT_TRUE(search());
+    EXPECT_EQ(h.text("ComboPort"), "COM2");
+    EXPECT_EQ(h.text("Combt"), std::to_string(c.rate));
+    const auto lines = logLines();
+    const std::string found = "完成检测: COM-2, 波特率 = " + std::to_string(c.rate) + ", 通讯正常";
+    int rejected = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("通讯正常") != std::string::npos)
+            EXPECT_EQ(lines[i], found);
+        if (lines[i].rfind("不是模块的应答", 0) == 0) {
+            ++rejected;
+            // What came is logged, and the step ends without success.
+            EXPECT_EQ(lines[i - 2], "收到: ");
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1].find("无有效应答"), lines[i + 1].size() - std::string("无有效应答").size())
+                << lines[i + 1];
+        }
+    }
+    EXPECT_EQ(lines[lines.size() - 2], found);
+    EXPECT_EQ(lines.back(), "检测完成!");
+    switch (c.fault) {
+    case LineFault::Noise:
+        // Every step on COM1, and on COM2 below the module's rate.
+        EXPECT_GE(rejected, 8);
+        EXPECT_NE(h.window().monitorText().find("不是模块的应答 (校验错误), 继续查找"), std::string::npos);
+        break;
+    case LineFault::Echo:
+        EXPECT_GE(rejected, 8);
+        EXPECT_NE(h.window().monitorText().find("不是模块的应答 (只有适配器回显的查找请求), 继续查找"),
+                  std::string::npos);
+        break;
+    case LineFault::BadCrc:
+        EXPECT_EQ(rejected, 1);
+        EXPECT_NE(h.window().monitorText().find("完成检测: COM-1, 波特率 = " + std::to_string(c.rate) + ", 无有效应答"),
+                  std::string::npos);
+        break;
+    }
+}
+
+std::vector<FaultCase> FaultCases()
+{
+    std::vector<FaultCase> all;
+    for (LineFault fault : {LineFault::Noise, LineFault::Echo, LineFault::BadCrc})
+        for (std::int32_t rate : {300, 600, 1200, 2400, 4800, 9600, 19200, 38400})
+            all.push_back({fault, rate});
+    return all;
+}
+
+std::string FaultCaseName(const ::testing::TestParamInfo<FaultCase>& info)
+{
+    const char* const names[] = {"Noise", "Echo", "BadCrc"};
+    return std::string(names[static_cast<int>(info.param.fault)]) + "At" + std::to_string(info.param.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, DetectUnderFaults, ::testing::ValuesIn(FaultCases()), FaultCaseName);
+
 TEST_F(DetectWindow, ClickBlanksTheFirstValuesAndStandsTheWindowAside)
 {
     line.addSilentPort(1);
@@ -144,8 +237,10 @@ TEST_F(DetectWindow, ModuleOnAPortTheListDoesNotShowKeepsThePortChoice)
     line.addSilentPort(2);
     h.load(line);  // lists COM2 only
     ASSERT_TRUE(h.select("ComboPort", "COM2"));
-    line.attachModule(5, ModuleConfig{});  // appears after the list was made
-    ASSERT_TRUE(search());
+    h.click("Command1");  // the list is read again here
+    line.attachModule(5, ModuleConfig{});  // appears after that
+    ASSERT_TRUE(h.clock.advanceUntil([this] { return h.button("Command1")->isEnabled(); }, 200000));
+    ASSERT_NE(h.window().monitorText().find("完成检测: COM-5, 波特率 = 9600, 通讯正常"), std::string::npos);
     EXPECT_EQ(h.text("ComboPort"), "COM2");
     EXPECT_EQ(h.text("Combt"), "9600");
 }

@@ -180,7 +180,11 @@ TEST_F(MainWindowTest, NoPortAtAllIsReportedWhileLoading)
     h.save("Baudrate", "5");
     h.load(lib);
     ASSERT_EQ(h.messages.shown.size(), 1u);
-    EXPECT_EQ(h.messages.shown[0].text, "未发现串口!");
+    // The message says where ports come from, and that the simulated module is there without one.
+    const std::string& text = h.messages.shown[0].text;
+    EXPECT_EQ(text.rfind("未发现串口!\r\n", 0), 0u) << text;
+    for (const char* hint : {"[Ports]", "USB", "--simulate"})
+        EXPECT_NE(text.find(hint), std::string::npos) << hint;
     EXPECT_EQ(h.messages.shown[0].title, "警告");
     EXPECT_EQ(h.combo("ComboPort")->count(), 0);
     EXPECT_EQ(h.text("Combt"), "9600");

@@ -6,7 +6,7 @@ namespace vx::test {
 
 frmMain& ConsoleHarness::load(PComm& comm)
 {
-    form = std::make_unique<frmMain>(ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName});
+    form = std::make_unique<frmMain>(ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName, &ports});
     return *form;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/frmMain.h"
+#include "support/FakePortDirectory.h"
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
 #include "support/VirtualScheduler.h"
@@ -42,6 +43,7 @@ public:
     RecordingMessageBox messages;
     MemorySettingsStore settings;
     ScriptedPump pump;
+    FakePortDirectory ports;
     std::unique_ptr<frmMain> form;
 };
 

@@ -1,0 +1,244 @@
+// The window's port controls telling the truth: a port list read afresh, which device each COM
+// number is, why an open failed, settings entries that give no port, a device lost while open, and
+// where the focus goes after 打开 and 关闭.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "sim/SimLine.h"
+#include "support/RecordingPComm.h"
+#include "support/qt/ConsoleHarness.h"
+
+namespace vx {
+namespace {
+
+using test::ConsoleHarness;
+using test::RecordingPComm;
+
+std::vector<std::string> Entries(QComboBox* list)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries.push_back(list->itemText(i).toStdString());
+    return entries;
+}
+
+class PortControls : public ::testing::Test {
+protected:
+    void TearDown() override { h.unload(); }
+    std::string log() const { return h.window().monitorText(); }
+
+    RecordingPComm lib;
+    ConsoleHarness h;
+};
+
+// An adapter plugged in after start-up is listed whenever the list is opened, and before 打开 and
+// 自动查找; the choice stays on its port, whose new position is what 打开 saves.
+TEST_F(PortControls, ThePortListIsReadAgainBeforeItIsUsed)
+{
+    struct Trigger {
+        const char* what;
+        std::function<void(ConsoleHarness&)> act;
+    };
+    const Trigger triggers[] = {
+        {"a click on the list",
+         [](ConsoleHarness& h) {
+             QComboBox* list = h.combo("ComboPort");
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), list->mapToGlobal(QPointF(5, 5)),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(list, &press);
+             list->hidePopup();
+         }},
+        {"F4 on the list",
+         [](ConsoleHarness& h) {
+             QComboBox* list = h.combo("ComboPort");
+             QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+             QApplication::sendEvent(list, &f4);
+             list->hidePopup();
+         }},
+        {"打开", [](ConsoleHarness& h) { h.click("cmdOpenPort"); }},
+        {"自动查找", [](ConsoleHarness& h) { h.click("Command1"); }},
+    };
+    for (const Trigger& trigger : triggers) {
+        SCOPED_TRACE(trigger.what);
+        lib.openablePorts = {1, 3};
+        h.load(lib);
+        ASSERT_TRUE(h.select("ComboPort", "COM3"));
+        const int refreshes = h.ports.refreshes;
+        lib.openablePorts = {1, 2, 3};
+        trigger.act(h);
+        EXPECT_EQ(Entries(h.combo("ComboPort")), (std::vector<std::string>{"COM1", "COM2", "COM3"}));
+        EXPECT_EQ(h.text("ComboPort"), "COM3");
+        EXPECT_EQ(h.ports.refreshes, refreshes + 1);
+        if (std::string(trigger.what) == "打开") {
+            EXPECT_TRUE(h.window().oComm().PortOpen());
+            EXPECT_EQ(h.saved("ComPort"), "3");
+        }
+        h.unload();
+    }
+}
+
+TEST_F(PortControls, APortThatWentAwayLeavesTheListAndTheChoice)
+{
+    lib.openablePorts = {1, 3};
+    h.load(lib);
+    ASSERT_TRUE(h.select("ComboPort", "COM1"));
+    lib.openablePorts = {3};
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(h.combo("ComboPort"), &f4);
+    h.combo("ComboPort")->hidePopup();
+    EXPECT_EQ(Entries(h.combo("ComboPort")), std::vector<std::string>{"COM3"});
+    EXPECT_EQ(h.combo("ComboPort")->currentIndex(), -1);
+}
+
+TEST_F(PortControls, EachComNumberSaysWhichDeviceItIs)
+{
+    lib.openablePorts = {1, 2};
+    h.ports.devices = {{1, "/dev/ttyUSB0"}};
+    h.load(lib);
+    QComboBox* list = h.combo("ComboPort");
+    EXPECT_EQ(list->itemData(0, Qt::ToolTipRole).toString().toStdString(), "/dev/ttyUSB0");
+    EXPECT_EQ(list->itemData(1, Qt::ToolTipRole).toString().toStdString(), "");
+    EXPECT_EQ(list->toolTip().toStdString(), "");  // nothing chosen
+    ASSERT_TRUE(h.select("ComboPort", "COM1"));
+    EXPECT_EQ(list->toolTip().toStdString(), "/dev/ttyUSB0");
+
+    ASSERT_TRUE(h.openPort("COM1", "9600"));
+    EXPECT_NE(log().find("已打开 COM1 (/dev/ttyUSB0), 9600 bit/s\r\n"), std::string::npos) << log();
+    h.click("cmdClosePort");
+    ASSERT_TRUE(h.openPort("COM2", "19200"));
+    EXPECT_NE(log().find("已打开 COM2, 19200 bit/s\r\n"), std::string::npos) << log();
+}
+
+TEST_F(PortControls, SettingsEntriesThatGiveNoPortAreNamedOnceAtStartUp)
+{
+    lib.openablePorts = {1};
+    h.ports.refusedEntries = {{"COM2", "/dev/null", RefusedPort::Why::NotATerminal},
+                              {"COM3", "/dev/ttyUSB7", RefusedPort::Why::Missing},
+                              {"COM03", "/dev/ttyS1", RefusedPort::Why::NotAComNumber},
+                              {"COM4", "/dev/ttyS4", RefusedPort::Why::NoPermission}};
+    h.load(lib);
+    const std::string expected = "正负温测量，温度精确到一位小数点\r\n"
+                                 "[Ports] COM2=/dev/null 未使用: 不是串口设备, 不会打开\r\n"
+                                 "[Ports] COM3=/dev/ttyUSB7 未使用: 设备不存在\r\n"
+                                 "[Ports] COM03=/dev/ttyS1 未使用: 名称应为 COM1、COM2 …\r\n"
+                                 "[Ports] COM4=/dev/ttyS4 未使用: 没有读写权限 (请把用户加入 dialout 组)\r\n";
+    EXPECT_NE(log().find(expected), std::string::npos) << log();
+    ASSERT_TRUE(h.openPort("COM1", "9600"));  // the list is read again: nothing is named twice
+    EXPECT_EQ(log().find("[Ports] COM2", log().find("[Ports] COM2") + 1), std::string::npos) << log();
+}
+
+// Without a [Ports] section the system's devices are the ports: those the user may not open are
+// named in one line, with the command that gives the right.
+TEST_F(PortControls, SystemDevicesTheUserMayNotOpenAreNamedWithTheRemedy)
+{
+    lib.openablePorts = {};
+    h.ports.refusedEntries = {{"COM1", "/dev/ttyUSB0", RefusedPort::Why::NoPermission, false},
+                              {"COM2", "/dev/ttyS0", RefusedPort::Why::NoPermission, false}};
+    h.load(lib);
+    EXPECT_NE(log().find("没有读写权限, 未列出: COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)。请把用户加入 dialout 组 (sudo adduser "),
+              std::string::npos)
+        << log();
+    EXPECT_EQ(log().find("[Ports]"), std::string::npos) << log();
+}
+
+// The cause of a refusal, as the serial library gives it, in the message.
+TEST_F(PortControls, AnOpenThatFailsSaysWhy)
+{
+    struct Case {
+        const char* routine;
+        int result;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"sio_open", Sio::kBusy, {"COM2 (/dev/ttyUSB1) 已被其他程序占用"}},
+        {"sio_open", Sio::kNoPermission, {"COM2 (/dev/ttyUSB1)", "dialout", "sudo adduser "}},
+        {"sio_open", Sio::kBadPort, {"COM2 (/dev/ttyUSB1) 不存在"}},
+        {"sio_open", Sio::kNotATerminal, {"COM2 (/dev/ttyUSB1) 不是串口设备"}},
+        {"sio_ioctl", Sio::kBadParam, {"COM2 (/dev/ttyUSB1) 不支持 9600 波特率"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " " + std::to_string(c.result));
+        lib.openablePorts = {1, 2};
+        lib.failing.clear();
+        h.ports.devices = {{2, "/dev/ttyUSB1"}};
+        h.load(lib);
+        ASSERT_TRUE(h.select("ComboPort", "COM2"));
+        ASSERT_TRUE(h.select("Combt", "9600"));
+        // Another program takes the port, the user loses the right to it, or it goes away, after
+        // the list was made; or the device refuses the rate.
+        lib.failing[c.routine] = c.result;
+        h.messages.shown.clear();
+        h.click("cmdOpenPort");
+        EXPECT_FALSE(h.window().oComm().PortOpen());
+        ASSERT_EQ(h.messages.shown.size(), 1u);
+        const std::string& text = h.messages.shown[0].text;
+        EXPECT_EQ(text.rfind("串口打开失败!\r\n", 0), 0u) << text;
+        for (const std::string& part : c.said)
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        EXPECT_TRUE(h.button("cmdOpenPort")->isEnabled());
+        EXPECT_TRUE(h.button("Command1")->isEnabled());
+        h.unload();
+    }
+}
+
+// The module's adapter is pulled out while the port is open, and plugged back in.
+TEST_F(PortControls, ALostDeviceClosesThePortAndPluggingBackInOpensAgain)
+{
+    sim::SimLine line(h.clock);
+    sim::ModuleConfig config;
+    config.realistic = false;
+    line.attachModule(1, config);
+    h.ports.devices = {{1, "/dev/ttyUSB0"}};
+    h.load(line);
+    ASSERT_TRUE(h.openPort("COM1", "9600"));
+    line.removePort(1);
+    h.clock.advance(200);
+    EXPECT_NE(log().find("串口已断开\r\nCOM1 (/dev/ttyUSB0) 已不可用"), std::string::npos) << log();
+    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_TRUE(h.button("cmdOpenPort")->isEnabled());
+    EXPECT_TRUE(h.combo("ComboPort")->isEnabled());
+    EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());
+    EXPECT_TRUE(h.button("Command1")->isEnabled());
+    EXPECT_FALSE(line.isOpen(1));
+    EXPECT_TRUE(h.messages.shown.empty());
+
+    line.attachModule(1, config);
+    ASSERT_TRUE(h.openPort("COM1", "9600"));
+    h.click("Command12");
+    h.clock.advance(1000);
+    EXPECT_EQ(h.text("CH1"), "23.1");
+    h.unload();  // before the line goes
+}
+
+// After 打开 the next thing to do is a read, after 关闭 to open again: the focus goes there, and
+// never into a text box whose caret would blink while the console waits.
+TEST_F(PortControls, FocusGoesWhereTheNextActionIs)
+{
+    lib.openablePorts = {1};
+    h.load(lib);
+    frmMain& w = h.window();
+    w.show();
+    w.activateWindow();
+    for (int i = 0; i < 100 && !w.isActiveWindow(); ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(w.isActiveWindow()) << "the window did not become active on this platform";
+
+    ASSERT_TRUE(h.select("ComboPort", "COM1"));
+    h.button("cmdOpenPort")->setFocus(Qt::MouseFocusReason);
+    h.click("cmdOpenPort");
+    ASSERT_TRUE(w.oComm().PortOpen());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Command12");
+
+    h.button("cmdClosePort")->setFocus(Qt::MouseFocusReason);
+    h.click("cmdClosePort");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "cmdOpenPort");
+}
+
+}  // namespace
+}  // namespace vx
