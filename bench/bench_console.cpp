@@ -2,11 +2,14 @@
 //   - the time from the program's start to the end of the main window's load, with COM1 to COM100
 //     each a pseudo-terminal, so that every port the load tries opens, is set up and closed;
 //   - resident memory after the load;
-//   - CPU used while a port is open and idle (the 50 ms poll), over 10 s.
+//   - CPU used while a port is open and idle (the 50 ms poll), after 打开 was clicked as a user
+//     would, over two windows of 30 s each.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -114,21 +117,44 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     const long rss = ResidentKiB();
 
-    const int opened = window->oComm().OpenComm(1, 9600);
+    // Open COM1 at 9600 bit/s as a user does: the port list, the rate list, then 打开. Where the
+    // focus goes then matters: a text box with the focus blinks its caret twice a second.
+    auto* portList = window->controlAs<QComboBox>("ComboPort");
+    auto* rates = window->controlAs<QComboBox>("Combt");
+    portList->setCurrentIndex(portList->findText(QStringLiteral("COM1")));
+    rates->setCurrentIndex(rates->findText(QStringLiteral("9600")));
+    window->activateWindow();
+    // A mouse click gives the button the focus before it is pressed.
+    auto* open = window->controlAs<QPushButton>("cmdOpenPort");
+    open->setFocus(Qt::MouseFocusReason);
+    open->click();
+    const bool opened = window->oComm().PortOpen();
     QApplication::processEvents();
-    const double cpuBefore = ProcessCpuSeconds();
-    QElapsedTimer idle;
-    idle.start();
-    QTimer::singleShot(10000, &app, &QApplication::quit);
-    QApplication::exec();
-    const double cpuShare = (ProcessCpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0);
+    const QWidget* focus = QApplication::focusWidget();
+    const std::string focusName = focus ? focus->objectName().toStdString() : std::string("none");
+
+    constexpr int kWindows = 2;
+    constexpr int kWindowMs = 30000;
+    std::vector<double> shares;
+    for (int i = 0; i < kWindows; ++i) {
+        const double cpuBefore = ProcessCpuSeconds();
+        QElapsedTimer idle;
+        idle.start();
+        // A local loop: the application's quit would close the window (and its port) too.
+        QEventLoop loop;
+        QTimer::singleShot(kWindowMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        shares.push_back((ProcessCpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0));
+    }
 
     std::printf("ports listed at load:                 %d of 100\n", window->controlAs<QComboBox>("ComboPort")->count());
     std::printf("start to main window loaded:          %.3f s (load itself %.3f s, before it %.3f s)\n",
                 startToLoaded, loadSeconds, beforeLoad);
     std::printf("resident memory after load:           %.1f MiB\n", rss / 1024.0);
-    std::printf("CPU while a port is open and idle:    %.3f %% of one core over %.1f s (open result %d)\n",
-                cpuShare * 100.0, idle.elapsed() / 1000.0, opened);
+    std::printf("focus after 打开:                     %s (port %s)\n", focusName.c_str(), opened ? "open" : "NOT OPEN");
+    for (std::size_t i = 0; i < shares.size(); ++i)
+        std::printf("CPU while a port is open and idle:    %.3f %% of one core over %d s (window %zu)\n",
+                    shares[i] * 100.0, kWindowMs / 1000, i + 1);
     window.reset();
     for (int m : masters)
         close(m);
