@@ -6,6 +6,7 @@
 #include "sim/SimLine.h"
 #include "support/FaultyAdapter.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/Pictures.h"
 
 namespace vx {
 namespace {
@@ -154,6 +155,8 @@ TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
     }
     EXPECT_EQ(lines[lines.size() - 2], found);
     EXPECT_EQ(lines.back(), "检测完成!");
+    if (c.fault == LineFault::BadCrc && c.rate == 9600)
+        EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-search-bad-crc").isNull());
     switch (c.fault) {
     case LineFault::Noise:
         // Every step on COM1, and on COM2 below the module's rate.

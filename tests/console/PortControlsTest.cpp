@@ -11,6 +11,7 @@
 #include "sim/SimLine.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/Pictures.h"
 
 namespace vx {
 namespace {
@@ -205,6 +206,8 @@ TEST_F(PortControls, ALostDeviceClosesThePortAndPluggingBackInOpensAgain)
     EXPECT_TRUE(h.button("Command1")->isEnabled());
     EXPECT_FALSE(line.isOpen(1));
     EXPECT_TRUE(h.messages.shown.empty());
+
+    EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-device-lost").isNull());
 
     line.attachModule(1, config);
     ASSERT_TRUE(h.openPort("COM1", "9600"));
