@@ -10,7 +10,9 @@ install(FILES packaging/vx36-console.desktop DESTINATION ${CMAKE_INSTALL_DATADIR
 install(FILES resources/vx36-console.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES resources/vx36-console-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
         RENAME vx36-console.png)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README of the installed program (the one at the top of the source tree is the developers'),
+# in the folder named after the package.
+install(FILES packaging/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vx36-console)
 
 set(CPACK_PACKAGE_NAME "vx36-console")
 set(CPACK_PACKAGE_VENDOR "Qarvello")
