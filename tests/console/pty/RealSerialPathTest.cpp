@@ -47,7 +47,7 @@ protected:
         map = std::make_unique<PortMap>(std::map<int, std::string>{{kModulePort, host->slavePath()}});
         comm = std::make_unique<SerialPComm>(*map);
         window = std::make_unique<frmMain>(
-            ConsoleEnvironment{timers, clock, pump, messages, settings, *comm, "vx36-console-test"});
+            ConsoleEnvironment{timers, clock, pump, messages, settings, *comm, "vx36-console-test", map.get()});
         window->show();
     }
     void TearDown() override { window.reset(); }
@@ -94,6 +94,24 @@ TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
     EXPECT_NE(window->monitorText().find("发送: \r\n00 03 00 28 00 08 C5 D5\r\n接收: \r\n00 03 10 00 FD"),
               std::string::npos)
         << window->monitorText();
+}
+
+// The far side of the terminal goes away while the port is open, as a pulled USB adapter does.
+TEST_F(RealSerialPath, APulledDeviceClosesThePortAndSaysSo)
+{
+    combo("ComboPort")->setCurrentIndex(0);
+    combo("Combt")->setCurrentText(QStringLiteral("19200"));
+    button("cmdOpenPort")->click();
+    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    EXPECT_NE(window->monitorText().find("已打开 COM3 (" + host->slavePath() + "), 19200 bit/s\r\n"),
+              std::string::npos)
+        << window->monitorText();
+    host->hangUp();
+    ASSERT_TRUE(RunUntil([&] { return !window->oComm().PortOpen(); }, 5000)) << window->monitorText();
+    EXPECT_NE(window->monitorText().find("串口已断开\r\n"), std::string::npos) << window->monitorText();
+    EXPECT_TRUE(button("cmdOpenPort")->isEnabled());
+    EXPECT_TRUE(button("Command1")->isEnabled());
+    EXPECT_FALSE(button("cmdClosePort")->isEnabled());
 }
 
 }  // namespace
