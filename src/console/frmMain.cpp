@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -266,9 +266,8 @@ std::string frmMain::OpenFailureReason(int result, int port, const QString& rate
         return QString::fromUtf8(text::kOpenMissingReason).arg(label).toStdString();
     case Sio::kBusy:
         return QString::fromUtf8(text::kOpenBusyReason).arg(label).toStdString();
-    case Sio::kNoPermission: {
+    case Sio::kNoPermission:
         return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, UserName()).toStdString();
-    }
     case Sio::kNotATerminal:
         return QString::fromUtf8(text::kOpenNotATerminalReason).arg(label).toStdString();
     case Sio::kBadParam:
