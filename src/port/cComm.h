@@ -73,7 +73,6 @@ public:
     Event<> OnLost;
 
 private:
-    bool ConfigurePort();
     void Poll();
     void ReportLostOn(int libraryResult);
 

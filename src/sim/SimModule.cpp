@@ -223,6 +223,12 @@ Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
     const std::size_t length = request.size() - 2;
     ByteFrame& reply = answer.reply;
 
+    if (m_faults.exceptionCode != 0) {
+        reply = Exception(station, function, m_faults.exceptionCode);
+        answer.replied = !m_faults.silent;
+        return answer;
+    }
+
     if (function == kReadHolding) {
         if (length != 6) {
             reply = Exception(station, function, kIllegalValue);

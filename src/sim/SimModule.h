@@ -39,6 +39,9 @@ struct FaultSwitches {
     int splitPieces = 1;           // the reply goes out in this many pieces ...
     int splitGapMs = 0;            // ... with this much silence between them
     std::vector<std::uint8_t> noiseBefore;  // bytes sent before the reply
+    // Answers every request for it with this exception code and does nothing it asks (4: the
+    // device failed); 0 answers normally.
+    std::uint8_t exceptionCode = 0;
 };
 
 // What the module does with one request.

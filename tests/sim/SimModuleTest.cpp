@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/FrameCodec.h"
+#include "module/Modbus.h"
 #include "sim/SimModule.h"
 
 namespace vx::sim {
@@ -219,6 +220,17 @@ TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
     EXPECT_EQ(answer.newBaudCode, 4);
     EXPECT_EQ(module.listeningBaud(), 4800);
     EXPECT_TRUE(PlanReply(answer, module.config(), module.faults()).pieces.empty());
+}
+
+TEST(SimModule, ExceptionSwitchRefusesEveryRequestAndWritesNothing)
+{
+    SimModule module(Steady());
+    module.faults().exceptionCode = Exc::kDeviceFailure;
+    EXPECT_EQ(GetHEXString(module.handle(Frame("00 03 00 28 00 08"), 0).reply), GetHEXString(Frame("00 83 04")));
+    EXPECT_EQ(GetHEXString(module.handle(Frame("00 06 01 F4 00 05"), 0).reply), GetHEXString(Frame("00 86 04")));
+    EXPECT_EQ(module.offsetTenths(1), 0);
+    // Another station's requests are still not its business.
+    EXPECT_FALSE(module.handle(Frame("07 03 00 28 00 08"), 0).replied);
 }
 
 // ---- readings ---------------------------------------------------------------------------------

@@ -85,6 +85,7 @@ struct PtyHost::Impl {
     SimModule module;
     std::function<void(const std::string&)> log;
     std::function<void(SimModule&)> beforeReply;
+    std::atomic<bool> echo{false};
 
     std::atomic<std::uint64_t> answered{0};
     std::thread thread;
@@ -171,11 +172,14 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
     }
     answered.fetch_add(1);
     // The reply starts the answer delay after the request's last byte passed, but not before
-    // the module noticed the request had ended.
-    Clock::time_point due = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
+    // the module noticed the request had ended. Each piece is handed over when its last byte
+    // would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the console
+    // waits for on a real line too.
+    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     for (const ByteFrame& piece : plan.pieces) {
-        pending.emplace_back(due, piece);
-        due += WireTime(piece.size(), settings->baud) + std::chrono::milliseconds(plan.gapMs);
+        const Clock::time_point end = start + WireTime(piece.size(), settings->baud);
+        pending.emplace_back(end, piece);
+        start = end + std::chrono::milliseconds(plan.gapMs);
     }
 }
 
@@ -228,6 +232,8 @@ void PtyHost::Impl::serve()
                 wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
                 silence = Silence(rate);
                 frame.insert(frame.end(), buffer, buffer + n);
+                if (echo.load())
+                    writeAll(ByteFrame(buffer, buffer + n));
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 // The terminal has failed (EIO): stop listening to it rather than spin on it.
                 masterUsable = false;
@@ -343,6 +349,8 @@ void PtyHost::setTrafficLog(std::function<void(const std::string&)> log)
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->log = std::move(log);
 }
+
+void PtyHost::setEcho(bool echo) { m_impl->echo.store(echo); }
 
 void PtyHost::setBeforeReply(std::function<void(SimModule&)> prepare)
 {

@@ -55,6 +55,10 @@ terminal's path on the first line and answers Modbus RTU requests on it until in
   --split N:GAPMS      send each reply in N pieces (1 to 255) with GAPMS ms (0 to 10000)
                        of silence between them
   --noise N            N random bytes (0 to 64) before each reply
+  --exception CODE     answer every request with this Modbus exception code (1 to 255,
+                       such as 4 for a device failure) and do nothing it asks
+  --echo               hand back every byte received, as an RS-485 adapter that hears
+                       itself does
   --link PATH          make PATH a symbolic link to the terminal (removed at exit)
   --verbose            log each request and reply as hexadecimal on standard error
   --help               show this text and exit
@@ -68,6 +72,7 @@ struct Options {
     int noiseCount = 0;
     std::string link;
     bool verbose = false;
+    bool echo = false;
     bool help = false;
 };
 
@@ -215,6 +220,11 @@ Options parseOptions(int argc, char** argv)
             options.faults.splitGapMs = static_cast<int>(integerOption(option, text.substr(colon + 1), 0, 10000));
         } else if (option == "--noise") {
             options.noiseCount = static_cast<int>(integerOption(option, value(), 0, 64));
+        } else if (option == "--exception") {
+            options.faults.exceptionCode = static_cast<std::uint8_t>(integerOption(option, value(), 1, 255));
+        } else if (option == "--echo") {
+            noValue();
+            options.echo = true;
         } else if (option == "--link") {
             options.link = value();
             if (options.link.empty())
@@ -302,6 +312,7 @@ int main(int argc, char** argv)
                 byte = static_cast<std::uint8_t>((*random)() & 0xFF);
         });
     }
+    host->setEcho(options.echo);
     if (options.verbose)
         host->setTrafficLog([](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; });
 
