@@ -211,6 +211,21 @@ TEST(SimModule, BaudWriteNamesTheNewCodeAndTheModuleListensAtIt)
     EXPECT_FALSE(module.handle(Frame("00 06 01 F4 00 01"), 0).newBaudCode.has_value());
 }
 
+TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
+{
+    ModuleConfig config = Steady();
+    config.newRateAtPowerUp = true;
+    SimModule module(config);
+    const Answer answer = module.handle(Frame("00 06 00 03 00 06"), 0);
+    EXPECT_TRUE(answer.replied);
+    EXPECT_FALSE(answer.newBaudCode.has_value());
+    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    module.handle(Frame("00 06 00 03 00 07"), 0);
+    EXPECT_EQ(module.listeningBaud(), 9600);
+    module.powerCycle();
+    EXPECT_EQ(module.listeningBaud(), 38400);
+}
+
 TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
 {
     SimModule module(Steady());

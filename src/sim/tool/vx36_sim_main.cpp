@@ -49,6 +49,8 @@ terminal's path on the first line and answers Modbus RTU requests on it until in
   --offsets O1,...,O8  channel offsets in degrees Celsius, -12.8 to 12.7 (default all 0)
   --open-circuit CH[,CH...]
                        channels (1 to 8) whose sensor is open: they read -204.8
+  --rate-at-power-up   keep listening at the old rate after a baud-rate write (the new code
+                       is stored and read back, as by a module that takes it at power-up)
   --steady             no drift and no noise: each channel reads its temperature plus offset
   --silent             hear and keep writes, never answer
   --bad-crc            every reply carries a wrong CRC
@@ -202,6 +204,9 @@ Options parseOptions(int argc, char** argv)
                 throw UsageError(option + " needs channel numbers from 1 to 8");
             for (const auto& item : items)
                 options.config.openCircuit[static_cast<std::size_t>(integerOption(option, item, 1, 8) - 1)] = true;
+        } else if (option == "--rate-at-power-up") {
+            noValue();
+            options.config.newRateAtPowerUp = true;
         } else if (option == "--steady") {
             noValue();
             options.config.realistic = false;
