@@ -31,7 +31,7 @@ ReadingStats SummarizeReadings(const std::vector<int>& tenths)
     return stats;
 }
 
-OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, int referenceTenths)
+OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, double referenceTenths)
 {
     OffsetProposal proposal;
     proposal.currentTenths = currentOffsetTenths;

@@ -28,6 +28,6 @@ struct OffsetProposal {
 
 // new offset = current offset + (reference - mean): a channel that reads 23.46 °C on average
 // against a 25.00 °C reference with offset 0.0 gets 0.0 + (250 - 234.6) = 15.4 → 15 tenths, 1.5 °C.
-OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, int referenceTenths);
+OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, double referenceTenths);
 
 }  // namespace vx
