@@ -121,6 +121,9 @@ private:
         Done done;
     };
     struct Current {
+        // Spelt out: clang will not default-construct a nested class with member initializers in an
+        // optional of the enclosing class.
+        Current() {}
         Job job;
         int attempts = 0;
         std::uint32_t firstStart = 0;
