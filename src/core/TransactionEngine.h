@@ -38,9 +38,9 @@ struct EngineTiming {
     int marginMs = 50;
     // Attempts after the first for a request that got no usable answer.
     int retries = 2;
-    // How often the port is read while a reply is awaited. At 38400 bit/s a byte takes 0.26 ms, so
-    // 2 ms keeps the delay after a reply's last byte small beside the reply's own line time.
-    int pollIntervalMs = 2;
+    // How often the port is read while a reply is awaited (and only then). At 38400 bit/s a read of
+    // eight takes 7.6 ms on the line: reading every millisecond adds at most 1 ms to it.
+    int pollIntervalMs = 1;
 };
 
 // What the engine knows of the adapter's echo on the open port.

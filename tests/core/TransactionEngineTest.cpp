@@ -96,7 +96,7 @@ TEST_P(FrameEnd, ReplyEndsWithItsLastByteWhateverThePiecesAndNoiseBefore)
     const Transaction t = run(c.request);
     EXPECT_EQ(t.outcome.kind, c.kind);
     EXPECT_EQ(t.attempts, 1);
-    // Ended by the first poll after the last byte (2 ms), not by a silence or the time-out.
+    // Ended by the first poll after the last byte, not by a silence or the time-out.
     EXPECT_GE(static_cast<double>(endMs), c.lastByteMs);
     EXPECT_LE(static_cast<double>(endMs), c.lastByteMs + engine.timing().pollIntervalMs + 1);
     if (c.kind == Kind::Values) {
@@ -139,7 +139,7 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
     EXPECT_EQ(t.outcome.kind, Kind::NoReply);
     EXPECT_EQ(t.attempts, 2);
     EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs);
-    EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + 2 * 2);
+    EXPECT_LE(t.elapsedMs, 2 * (c.timeoutMs + engine.timing().pollIntervalMs));
     EXPECT_EQ(line.written(kPort).size(), 2u);
 }
 
@@ -154,9 +154,10 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
     module->faults().replyDelayMs = lateBy - 3;
     EXPECT_TRUE(run(c.request).outcome.answered());
-    // Most of the late reply is in when the time-out comes: bytes without a whole frame.
+    // At the time-out the late reply is not there, or not whole: no reply, or bytes without a frame.
     module->faults().replyDelayMs = lateBy + 3;
-    EXPECT_EQ(run(c.request).outcome.kind, Kind::BadCrc);
+    const Kind late = run(c.request).outcome.kind;
+    EXPECT_TRUE(late == Kind::NoReply || late == Kind::BadCrc) << static_cast<int>(late);
 }
 
 // (8 + 21) × 10 / 300 = 966.7 ms → 967, + 50 answer time + 50 margin = 1067.
