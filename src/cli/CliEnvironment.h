@@ -24,7 +24,7 @@ struct CliEnvironment {
     {
     }
 
-    std::function<PortLibrary(const std::string& spec)> portLibrary;
+    std::function<PortLibrary(const std::string& portName)> portLibrary;
     SettingsStore& settings;
     TickClock& clock;
     TimerFactory& timers;

@@ -17,14 +17,14 @@ namespace {
 // Longest interval between polls: a day.
 constexpr double kLongestIntervalSeconds = 86400;
 
-struct OptionSpec {
+struct OptionRule {
     bool takesValue;
     std::set<std::string> commands;  // empty: every command
 };
 
-const std::map<std::string, OptionSpec>& Options()
+const std::map<std::string, OptionRule>& Options()
 {
-    static const std::map<std::string, OptionSpec> options = {
+    static const std::map<std::string, OptionRule> options = {
         {"--port", {true, {}}},
         {"--baud", {true, {}}},
         {"--station", {true, {}}},
@@ -90,12 +90,12 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             value = name.substr(equals + 1);
             name.erase(equals);
         }
-        const auto spec = Options().find(name);
-        if (spec == Options().end()) {
+        const auto rule = Options().find(name);
+        if (rule == Options().end()) {
             parse.error = "unknown option " + name;
             return parse;
         }
-        bool takesValue = spec->second.takesValue || (name == "--csv" && o.command == "watch");
+        bool takesValue = rule->second.takesValue || (name == "--csv" && o.command == "watch");
         if (!takesValue && value) {
             parse.error = name + " takes no value";
             return parse;
@@ -107,7 +107,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             }
             value = args[++i];
         }
-        if (!spec->second.commands.empty() && !o.command.empty() && !spec->second.commands.count(o.command)) {
+        if (!rule->second.commands.empty() && !o.command.empty() && !rule->second.commands.count(o.command)) {
             parse.error = name + " does not apply to '" + o.command + "'";
             return parse;
         }
@@ -124,8 +124,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
         auto fail = [&, name = name, value = value](const std::string& why) {
             parse.error = name + " " + value + ": " + why;
         };
-        const OptionSpec& spec = Options().at(name);
-        if (!spec.commands.empty() && !spec.commands.count(o.command)) {
+        const OptionRule& rule = Options().at(name);
+        if (!rule.commands.empty() && !rule.commands.count(o.command)) {
             parse.error = name + (o.command.empty() ? " needs a command" : " does not apply to '" + o.command + "'");
             return parse;
         }

@@ -67,20 +67,20 @@ bool PortLibrary::chooseCom(int number)
     return true;
 }
 
-std::optional<int> ComNumberOf(const std::string& spec) { return PortMap::comNumber(Upper(spec)); }
+std::optional<int> ComNumberOf(const std::string& portName) { return PortMap::comNumber(Upper(portName)); }
 
-PortLibrary OpenPortLibrary(const std::string& spec, SettingsStore& settings)
+PortLibrary OpenPortLibrary(const std::string& portName, SettingsStore& settings)
 {
     PortLibrary result;
-    if (spec.find("://") != std::string::npos) {
-        result.error = "\"" + spec + "\" is not a port this program knows: give COM<n> or a device path";
+    if (portName.find("://") != std::string::npos) {
+        result.error = "\"" + portName + "\" is not a port this program knows: give COM<n> or a device path";
         result.unknownKind = true;
         return result;
     }
     auto library = std::make_shared<SerialLibrary>();
-    const std::optional<int> com = spec.empty() ? std::nullopt : ComNumberOf(spec);
+    const std::optional<int> com = portName.empty() ? std::nullopt : ComNumberOf(portName);
     const int number = com.value_or(0);
-    if (spec.empty() || number > 0) {
+    if (portName.empty() || number > 0) {
         library->map = std::make_unique<PortMap>(settings, kConsoleAppName);
         result.comNumbers = library->map->entries();
 #ifdef _WIN32
@@ -94,10 +94,10 @@ PortLibrary OpenPortLibrary(const std::string& spec, SettingsStore& settings)
         }
     } else {
         // A device given by its path is the library's port 1.
-        library->map = std::make_unique<PortMap>(std::map<int, std::string>{{1, spec}});
+        library->map = std::make_unique<PortMap>(std::map<int, std::string>{{1, portName}});
         result.port = 1;
-        result.label = spec;
-        result.device = spec;
+        result.label = portName;
+        result.device = portName;
     }
     library->comm = std::make_unique<SerialPComm>(*library->map);
     result.comm = library->comm.get();

@@ -32,11 +32,11 @@ struct PortLibrary {
     bool chooseCom(int number);
 };
 
-// `spec` is --port as given: "COM3" (any case), a device path, or empty for the COM numbers to
+// `portName` is --port as given: "COM3" (any case), a device path, or empty for the COM numbers to
 // choose from (`port` stays 0). `settings` holds the console's [Ports] section.
-PortLibrary OpenPortLibrary(const std::string& spec, SettingsStore& settings);
+PortLibrary OpenPortLibrary(const std::string& portName, SettingsStore& settings);
 
 // "COM3" → 3 (any case); none for anything else.
-std::optional<int> ComNumberOf(const std::string& spec);
+std::optional<int> ComNumberOf(const std::string& portName);
 
 }  // namespace vx

@@ -1,6 +1,7 @@
 // vx36 watch [--interval SECONDS] [--count N] [--csv FILE] [--json]
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -129,17 +130,21 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
         env.err << " (" << Fixed(polls / seconds, 1) << " a second)";
     env.err << "\n";
     if (polls > failures) {
-        env.err << "channel      min      max     mean\n";
+        auto row = [](const std::string& a, const std::string& b, const std::string& c, const std::string& d) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%-7s%9s%9s%9s", a.c_str(), b.c_str(), c.c_str(), d.c_str());
+            return std::string(line);
+        };
+        env.err << row("channel", "min", "max", "mean") << "\n";
         for (std::size_t i = 0; i < kChannels; ++i) {
             const ReadingStats stats = SummarizeReadings(readings[i]);
-            env.err << "CH" << i + 1 << "     ";
+            const std::string name = "CH" + std::to_string(i + 1);
             if (stats.count == 0) {
-                env.err << "   open (all " << stats.faults << " readings)\n";
+                env.err << row(name, "open", "", "").substr(0, 16) << " (all " << stats.faults << " readings)\n";
                 continue;
             }
-            auto column = [](const std::string& text) { return std::string(text.size() < 8 ? 8 - text.size() : 0, ' ') + text; };
-            env.err << " " << column(TenthsFixedText(stats.minTenths)) << " " << column(TenthsFixedText(stats.maxTenths))
-                    << " " << column(Fixed(stats.meanTenths / 10.0, 2));
+            env.err << row(name, TenthsFixedText(stats.minTenths), TenthsFixedText(stats.maxTenths),
+                           Fixed(stats.meanTenths / 10.0, 2));
             if (stats.faults > 0)
                 env.err << "  (open in " << stats.faults << ")";
             env.err << "\n";

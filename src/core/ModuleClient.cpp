@@ -355,21 +355,26 @@ void ModuleClient::writeBaud(std::int32_t rate, Then<BaudChange> then)
         then(R::Failed(failure));
     };
     submit(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kBaudCode, raw),
-           [this, rate, oldRate, then, lost, judge](const Transaction& t) {
+           [this, rate, oldRate, raw, then, lost, judge](const Transaction& t) {
                // A refusal or a lost port ends it here. A write without an answer may still have
                // been taken: a module that switches before it answers says nothing at the old rate.
                if (t.outcome.kind == Outcome::Kind::Exception || t.outcome.kind == Outcome::Kind::PortLost)
                    return then(R::Failed(Failure::FromOutcome(t.outcome, "writing the baud-rate code")));
-               reopenAndAsk(rate, [this, rate, oldRate, then, lost, judge](bool opened, const Outcome& atNew) {
+               const Outcome written = t.outcome;
+               reopenAndAsk(rate, [this, rate, oldRate, raw, written, then, lost, judge](bool opened, const Outcome& atNew) {
                    if (!opened)
                        return lost(rate);
                    if (atNew.kind == Outcome::Kind::Values)
                        return judge(rate, true, atNew);
                    if (atNew.kind == Outcome::Kind::PortLost || atNew.kind == Outcome::Kind::Exception)
                        return then(R::Failed(Failure::FromOutcome(atNew, "reading the baud-rate code at " + RateText(rate))));
-                   reopenAndAsk(oldRate, [rate, oldRate, then, lost, judge](bool reopened, const Outcome& atOld) {
+                   reopenAndAsk(oldRate, [rate, oldRate, raw, written, then, lost, judge](bool reopened, const Outcome& atOld) {
                        if (!reopened)
                            return lost(oldRate);
+                       // An unanswered write that left the code as it was did not reach the module.
+                       if (atOld.kind == Outcome::Kind::Values && written.kind != Outcome::Kind::Confirmed &&
+                           (atOld.registers[0] & 0xFF) != raw)
+                           return then(R::Failed(Failure::FromOutcome(written, "writing the baud-rate code")));
                        if (atOld.kind == Outcome::Kind::Values)
                            return judge(oldRate, false, atOld);
                        Failure failure = Failure::FromOutcome(atOld, "reading the baud-rate code");

@@ -93,7 +93,7 @@ protected:
     ~CliTest() override { std::filesystem::remove_all(directory); }
 
     // The one factory, as the program has it, over the simulated line: COM1 and COM2.
-    PortLibrary library(const std::string& spec)
+    PortLibrary library(const std::string& portName)
     {
         PortLibrary lib;
         lib.comm = &hooked;
@@ -101,12 +101,12 @@ protected:
         lib.explainOpenFailure = [](const std::string& device, int rc) {
             return rc == Sio::kBusy ? "busy: another program has " + device + " open" : "no such device (" + device + ")";
         };
-        if (spec.empty())
+        if (portName.empty())
             return lib;
-        const std::optional<int> com = ComNumberOf(spec);
+        const std::optional<int> com = ComNumberOf(portName);
         if (!com || !lib.chooseCom(*com)) {
             lib.comm = nullptr;
-            lib.error = spec + " is not a port on this machine";
+            lib.error = portName + " is not a port on this machine";
         }
         return lib;
     }
@@ -139,7 +139,7 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     std::istringstream in;
-    CliEnvironment env{[this](const std::string& spec) { return library(spec); }, settings, clock, clock, loop, out, err, in};
+    CliEnvironment env{[this](const std::string& portName) { return library(portName); }, settings, clock, clock, loop, out, err, in};
     std::size_t interruptAfterLines = 0;
     std::filesystem::path directory;
 };
@@ -374,8 +374,8 @@ TEST_F(CliTest, WatchPollsAtTheIntervalWithTimestampsAndEndsWithASummary)
               "2024-05-01T10:00:01.036+02:00    23.0    open    23.5    22.6    24.0    21.9    23.3    22.5\n"
               "2024-05-01T10:00:01.536+02:00    23.0    open    23.5    22.6    24.0    21.9    23.3    22.5\n");
     EXPECT_NE(err.str().find("vx36: 4 polls, 0 failed"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("CH2        open (all 4 readings)"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("CH1          23.0     23.0    23.00"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("CH2         open (all 4 readings)"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("channel      min      max     mean\nCH1         23.0     23.0    23.00\n"), std::string::npos) << err.str();
     const std::string csv = ReadFile(path("w.csv"));
     EXPECT_EQ(csv.substr(0, 38), "time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n");
     EXPECT_EQ(Count(csv, "\r\n"), 5u);

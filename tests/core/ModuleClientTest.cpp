@@ -251,6 +251,20 @@ TEST_F(ModuleClientTest, RateChangeToAModuleThatFallsSilentNamesBothRates)
     EXPECT_EQ(engine.baud(), 9600);
 }
 
+TEST_F(ModuleClientTest, UnansweredRateWriteThatDidNotReachTheModuleIsNoReply)
+{
+    // The write is lost on the line (the module listens at another rate meanwhile); it hears the
+    // reads that follow at its own rate.
+    Subscription sub = engine.OnSent.subscribe(
+        [&](const ByteFrame& request) { module->config().baudCode = request[1] == Fn::kWriteSingle ? 7 : 5; });
+    const Result<ModuleClient::BaudChange> change =
+        wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(19200, then); });
+    ASSERT_FALSE(change.ok());
+    EXPECT_EQ(change.failure->kind, FailKind::NoReply);
+    EXPECT_EQ(change.failure->text, "writing the baud-rate code: no reply");
+    EXPECT_EQ(engine.baud(), 9600);
+}
+
 TEST_F(ModuleClientTest, RefusedRateChangeLeavesThePortAsItWas)
 {
     module->faults().exceptionCode = Exc::kIllegalValue;

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     vx::QtTickClock clock;
     vx::QtTimerFactory timers;
     vx::QtEventLoop loop;
-    vx::CliEnvironment env{[&settings](const std::string& spec) { return vx::OpenPortLibrary(spec, settings); },
+    vx::CliEnvironment env{[&settings](const std::string& portName) { return vx::OpenPortLibrary(portName, settings); },
                            settings,
                            clock,
                            timers,

@@ -136,7 +136,7 @@ TEST_F(Vx36Command, CtrlCEndsWatchWithASummary)
     watch.signal(SIGINT);
     EXPECT_EQ(watch.finish(kDeadlineMs), 0) << watch.err();
     EXPECT_NE(watch.err().find(" polls, 0 failed, in "), std::string::npos) << watch.err();
-    EXPECT_NE(watch.err().find("CH1          23.1     23.1    23.10"), std::string::npos) << watch.err();
+    EXPECT_NE(watch.err().find("CH1         23.1     23.1    23.10\n"), std::string::npos) << watch.err();
 }
 
 }  // namespace
