@@ -5,7 +5,8 @@
 //
 // Input, read from the front (fuzz/corpus/reply has seeds written this way):
 //   function selector (0: 03, 1: 06, 2: 16, else the byte itself), station, register (2 bytes),
-//   count, rate selector, retries (low 2 bits), flags (bit 0: the write fails),
+//   count, rate selector, retries (low 2 bits), flags (bit 0: the write fails; bits 1 to 3: the
+//   poll interval less 1, in ms),
 //   then pieces: gap in ms before it, length (255: the port fails here), bytes.
 
 #include <cstdint>
@@ -176,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ByteFrame request = Request(in);
     const std::int32_t rate = kRates[in.byte() % std::size(kRates)];
     const int retries = in.byte() & 3;
-    const bool writeFails = (in.byte() & 1) != 0;
+    const std::uint8_t flags = in.byte();
+    const bool writeFails = (flags & 1) != 0;
+    const int pollIntervalMs = ((flags >> 1) & 7) + 1;
     std::deque<Piece> pieces;
     std::uint32_t at = 0;
     while (in.remaining() > 0) {
@@ -192,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedLine line(clock, rate, writeFails, std::move(pieces));
     vx::EngineTiming timing;
     timing.retries = retries;
+    timing.pollIntervalMs = pollIntervalMs;
     vx::TransactionEngine engine(line, clock, clock, timing);
     if (!engine.open(kPort, rate).opened())
         Violated("the scripted line did not open");

@@ -224,12 +224,14 @@ void TransactionEngine::poll()
 {
     Current& current = *m_current;
     const ByteFrame& request = current.job.request;
+    const std::size_t before = current.received.size();
     if (!readAvailable(current.received)) {
         endAttempt(PortLost());
         return;
     }
     const bool echoKnown = m_echo == EchoState::Echoes;
-    if (!current.received.empty()) {
+    // What came before was looked at already: only new bytes can complete a reply.
+    if (current.received.size() > before) {
         // A write of one register is answered by a copy of itself, which an echoing adapter also
         // hands back. Until this port's echo is known, such a copy alone ends nothing early: either
         // the module's answer follows it, or the time-out takes the copy as the answer.
