@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sim/pty/PtyLineSettings.h"
@@ -41,13 +42,16 @@ Micros WireTime(std::size_t bytes, std::int32_t rate)
 
 Micros Silence(std::int32_t rate) { return std::max(kMinSilence, Micros(kSilenceBits * 1000000 / std::max(rate, 1))); }
 
-// Milliseconds for poll(), rounded up so that it never wakes before the deadline.
-int PollTimeout(Clock::time_point now, Clock::time_point deadline)
+// How long ppoll() may wait until `deadline`: to the microsecond, so that the module answers when
+// the wire would let it and not up to a millisecond later.
+timespec WaitUntil(Clock::time_point now, Clock::time_point deadline)
 {
-    if (deadline <= now)
-        return 0;
-    const auto us = std::chrono::duration_cast<Micros>(deadline - now).count();
-    return static_cast<int>(std::min<std::int64_t>((us + 999) / 1000, 60 * 60 * 1000));
+    const std::int64_t us =
+        deadline <= now ? 0 : std::min<std::int64_t>(std::chrono::duration_cast<Micros>(deadline - now).count(), 3600LL * 1000000);
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(us / 1000000);
+    wait.tv_nsec = static_cast<long>(us % 1000000 * 1000);
+    return wait;
 }
 
 void SetFlags(int fd, int flags)
@@ -206,15 +210,23 @@ void PtyHost::Impl::serve()
             continue;
         }
 
-        int timeout = -1;
+        // Until the request's end is due to be seen, or the next reply piece is due; without either,
+        // until something happens.
+        std::optional<Clock::time_point> deadline;
         if (!frame.empty())
-            timeout = PollTimeout(now, wireEnd + silence);
-        if (!pending.empty()) {
-            const int untilPiece = PollTimeout(now, pending.front().first);
-            timeout = timeout < 0 ? untilPiece : std::min(timeout, untilPiece);
-        }
+            deadline = wireEnd + silence;
+        if (!pending.empty())
+            deadline = deadline ? std::min(*deadline, pending.front().first) : pending.front().first;
+        timespec wait{};
+        if (deadline)
+            wait = WaitUntil(now, *deadline);
         pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterUsable ? masterFd : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
+#if defined(__linux__)
+        const int ready = ::ppoll(fds, 2, deadline ? &wait : nullptr, nullptr);
+#else
+        // poll() counts whole milliseconds: round up, so that it never wakes before the deadline.
+        const int ready = ::poll(fds, 2, deadline ? static_cast<int>(wait.tv_sec * 1000 + (wait.tv_nsec + 999999) / 1000000) : -1);
+#endif
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
