@@ -203,6 +203,15 @@ TEST_F(CliTest, ColourOnlyWhereTheOutputIsATerminal)
     EXPECT_EQ(out.str().find('\x1b'), std::string::npos);
 }
 
+TEST_F(CliTest, VerboseShowsEveryFrameOnStandardError)
+{
+    ASSERT_EQ(run({"read", "address", "--verbose", "--port", "COM1", "--baud", "9600"}), Exit::kOk);
+    EXPECT_EQ(out.str(), "address             1\n");
+    EXPECT_EQ(err.str(), "vx36: COM1 (/dev/sim1) at 9600 bit/s, station 0\n"
+                         "vx36: sent     00 03 00 01 00 01 D4 1B\n"
+                         "vx36: received 00 03 02 00 01 44 44\n");
+}
+
 TEST_F(CliTest, WithoutPortAndRateTheConsolesSavedChoiceIsUsed)
 {
     // The window saved the second port of its list at the seventh rate, 19200.
@@ -380,6 +389,14 @@ TEST_F(CliTest, WatchPollsAtTheIntervalWithTimestampsAndEndsWithASummary)
     EXPECT_EQ(csv.substr(0, 38), "time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n");
     EXPECT_EQ(Count(csv, "\r\n"), 5u);
     EXPECT_NE(csv.find("2024-05-01T10:00:00.536+02:00,23.0,open,23.5,"), std::string::npos) << csv;
+}
+
+TEST_F(CliTest, WatchGivesOneJsonObjectAPoll)
+{
+    ASSERT_EQ(run({"watch", "--json", "--count", "2", "--port", "COM1", "--baud", "9600"}), Exit::kOk);
+    EXPECT_EQ(out.str(),
+              "{\"time\":\"2024-05-01T10:00:00.036+02:00\",\"temperatures\":[23.1,null,23.5,22.6,24.0,21.9,23.3,22.5]}\n"
+              "{\"time\":\"2024-05-01T10:00:01.036+02:00\",\"temperatures\":[23.1,null,23.5,22.6,24.0,21.9,23.3,22.5]}\n");
 }
 
 TEST_F(CliTest, WatchAtIntervalZeroPollsAsFastAsTheLineAllows)
