@@ -1,8 +1,9 @@
-# Installation and the Debian package: the console, the simulator, a desktop entry and the icon,
+# Installation and the Debian package: the console, the command line, the simulator, a desktop entry and the icon,
 # where Linux desktops find them.
 include(GNUInstallDirs)
 
 install(TARGETS vx36-console RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vx36 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vx36-sim)
   install(TARGETS vx36-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -19,7 +20,7 @@ set(CPACK_PACKAGE_VENDOR "Qarvello")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Reads the eight temperatures of a VX36-M module, reads and writes its offsets, station address, baud-rate\n code and sensor types over Modbus RTU, shows every frame, and finds by itself the serial port and rate\n at which a module answers. Includes vx36-sim, a simulated module on a pseudo-terminal.")
+    "Reads the eight temperatures of a VX36-M module, reads and writes its offsets, station address, baud-rate\n code and sensor types over Modbus RTU, shows every frame, and finds by itself the serial port and rate\n at which a module answers. Includes vx36, the same operations from the command line for scripted\n commissioning with verified writes, profiles and records, and vx36-sim, a simulated module on a\n pseudo-terminal.")
 set(CPACK_PACKAGE_CONTACT "Qarvello <support@qarvello.com>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://www.qarvello.com")
 set(CPACK_GENERATOR "DEB")

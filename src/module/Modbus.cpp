@@ -111,6 +111,22 @@ bool IsRequest(const ByteFrame& request) { return request.size() >= 4 && Expecte
 
 }  // namespace
 
+const char* ExceptionName(std::uint8_t code)
+{
+    switch (code) {
+    case Exc::kIllegalFunction:
+        return "illegal function";
+    case Exc::kIllegalAddress:
+        return "illegal data address";
+    case Exc::kIllegalValue:
+        return "illegal data value";
+    case Exc::kDeviceFailure:
+        return "device failure";
+    default:
+        return "unknown";
+    }
+}
+
 ByteFrame ReadRequest(std::uint8_t station, std::uint16_t first, std::uint16_t count)
 {
     ByteFrame frame = {station, Fn::kReadHolding};

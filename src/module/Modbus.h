@@ -26,6 +26,10 @@ constexpr std::uint8_t kIllegalValue = 0x03;
 constexpr std::uint8_t kDeviceFailure = 0x04;
 }  // namespace Exc
 
+// What an exception code means, as Modbus names it: 2 → "illegal data address"; "unknown" for a code
+// outside 1 to 4.
+const char* ExceptionName(std::uint8_t code);
+
 // An RTU frame is at most 256 bytes.
 constexpr std::size_t kMaxRtuFrame = 256;
 // Station, function | 80, code, CRC.

@@ -96,6 +96,24 @@ std::optional<int> DegreesToTenths(double degrees)
     return static_cast<int>(v);
 }
 
+std::optional<int> ParseWholeTenths(const std::string& text)
+{
+    const std::optional<double> degrees = ParseDecimal(text);
+    if (!degrees)
+        return std::nullopt;
+    const std::optional<int> tenths = DegreesToTenths(*degrees);
+    // 1.5 × 10 is 15 within rounding error; 1.25 × 10 is half a tenth away from any whole tenth.
+    if (!tenths || std::fabs(*degrees * 10.0 - *tenths) > 1e-6)
+        return std::nullopt;
+    return tenths;
+}
+
+std::string TenthsFixedText(int tenths)
+{
+    const int magnitude = std::abs(tenths);
+    return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." + std::to_string(magnitude % 10);
+}
+
 bool OffsetInModuleRange(int tenths) { return tenths >= kLowestOffsetTenths && tenths <= kHighestOffsetTenths; }
 
 bool StationInModuleRange(long long station) { return station >= kLowestStation && station <= kHighestStation; }

@@ -32,6 +32,14 @@ std::optional<double> ParseDecimal(const std::string& text);
 // fit 16 bits signed (-32768 to 32767). 0.25 → 2, 12.75 → 128, 3276.75 → none.
 std::optional<int> DegreesToTenths(double degrees);
 
+// Degrees as people type them, in whole tenths: "1.5" → 15, "-0.25" → none (the module keeps
+// tenths, so a second decimal would be silently lost), "12" → 120. None for what ParseDecimal refuses
+// or what does not fit 16 bits.
+std::optional<int> ParseWholeTenths(const std::string& text);
+
+// Tenths with one decimal always, for columns of figures: 250 → "25.0", -5 → "-0.5".
+std::string TenthsFixedText(int tenths);
+
 // Whether the module takes this offset (-128 to 127 tenths) or this station address (1 to 247).
 bool OffsetInModuleRange(int tenths);
 bool StationInModuleRange(long long station);

@@ -4,8 +4,27 @@
 
 #include "codec/RoundHalfEven.h"
 #include "port/Global.h"
+#include "port/LineOpener.h"
 
 namespace vx {
+
+namespace {
+
+LineSettings LineSettingsOf(const cComm::PortSettingsRecord& record)
+{
+    LineSettings line;
+    line.BaudCode = record.BaudCode;
+    line.ParityCode = record.ParityCode;
+    line.DataBitsCode = record.DataBitsCode;
+    line.StopBitsCode = record.StopBitsCode;
+    line.HwFlowCtrl = record.HwFlowCtrl;
+    line.SwFlowCtrl = record.SwFlowCtrl;
+    line.DTRState = record.DTRState;
+    line.RTSState = record.RTSState;
+    return line;
+}
+
+}  // namespace
 
 cComm::cComm(PComm& library, TickClock& clock)
     : m_library(library), m_clock(clock), m_arrReadBuff(kReadBuffSize, 0), m_arrRecvBuff(kRecvBuffSize, 0)
@@ -52,16 +71,11 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         return kUnknownRate;
     if (m_oTimer)
         m_oTimer->setEnabled(false);
-    m_LastOpenResult = m_library.sio_open(m_PortSettings.PortNumber);
-    if (m_LastOpenResult != Sio::kOk) {
-        m_library.sio_close(m_PortSettings.PortNumber);
+    const LineOpenResult line = OpenLine(m_library, m_PortSettings.PortNumber, LineSettingsOf(m_PortSettings));
+    // A line that reports no speed cannot be timed: it is refused as a rate the line cannot take.
+    m_LastOpenResult = line.failedAt == LineOpenResult::Step::GetBaud ? Sio::kBadParam : line.libraryResult;
+    if (!line.opened)
         return kRefused;
-    }
-    m_LastOpenResult = ConfigurePort();
-    if (m_LastOpenResult != Sio::kOk) {
-        m_library.sio_close(m_PortSettings.PortNumber);
-        return kRefused;
-    }
     m_PortSettings.PortOpen = true;
     m_LostReported = false;
     if (m_oTimer)
@@ -75,33 +89,6 @@ double cComm::MsPerBit()
     if (speed <= 0)
         return 0.0;
     return 1000.0 / speed;
-}
-
-int cComm::ConfigurePort()
-{
-    const int port = m_PortSettings.PortNumber;
-    const int mode = m_PortSettings.ParityCode | m_PortSettings.DataBitsCode | m_PortSettings.StopBitsCode;
-    if (const int rc = m_library.sio_ioctl(port, m_PortSettings.BaudCode, mode); rc != Sio::kOk)
-        return rc;
-    const int flow = (m_PortSettings.HwFlowCtrl == 1 ? 3 : 0) | (m_PortSettings.SwFlowCtrl == 1 ? 12 : 0);
-    if (const int rc = m_library.sio_flowctrl(port, flow); rc != Sio::kOk)
-        return rc;
-    if (const int rc = m_library.sio_DTR(port, m_PortSettings.DTRState); rc != Sio::kOk)
-        return rc;
-    if (m_PortSettings.HwFlowCtrl == 0) {
-        if (const int rc = m_library.sio_RTS(port, m_PortSettings.RTSState); rc != Sio::kOk)
-            return rc;
-    }
-    // A line that reports no speed cannot be timed: refuse it rather than divide by zero.
-    const double msPerBit = MsPerBit();
-    if (msPerBit <= 0.0)
-        return Sio::kBadParam;
-    // 1000 / 9600 ≈ 0.1 ms a bit, rounded to 0, raised to 1; × 3 = 3, raised to the 100 ms floor.
-    double t = RoundHalfEven(msPerBit);
-    t = std::max(t, 1.0) * 3;
-    t = std::max(t, 100.0);
-    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(t));
-    return Sio::kOk;
 }
 
 void cComm::CloseComm()

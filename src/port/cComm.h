@@ -77,8 +77,6 @@ public:
     Event<> OnLost;
 
 private:
-    // Sio::kOk, or the result of the first step that failed.
-    int ConfigurePort();
     void Poll();
     void ReportLostOn(int libraryResult);
 

@@ -64,6 +64,7 @@ struct SimLine::Port {
     int flow = 0;
     int dtr = 0;
     int rts = 0;
+    bool echo = false;
     std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     // Bytes leave one write after another: a write starts when the previous one has gone out.
     std::uint64_t txFreeUs = 0;
@@ -120,6 +121,8 @@ void SimLine::removePort(int port)
     p->outgoing.clear();
     p->incoming.clear();
 }
+
+void SimLine::setEcho(int port, bool echo) { ensure(port).echo = echo; }
 
 SimModule* SimLine::module(int port)
 {
@@ -195,6 +198,14 @@ void SimLine::advance(Port& port, std::uint64_t now)
     }
 }
 
+void SimLine::deliver(Port& port, std::uint64_t atUs, std::uint8_t byte)
+{
+    // In time order: an echo and a reply may overlap on a line both ends talk on at once.
+    const auto at = std::upper_bound(port.incoming.begin(), port.incoming.end(), atUs,
+                                     [](std::uint64_t t, const Port::Arrival& a) { return t < a.atUs; });
+    port.incoming.insert(at, {atUs, byte});
+}
+
 void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne)
 {
     if (port.kind != Port::Kind::Module || !port.module || endUs < port.moduleBusyUntilUs)
@@ -214,7 +225,7 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
             startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
         const ByteFrame& piece = plan.pieces[i];
         for (std::size_t k = 0; k < piece.size(); ++k)
-            port.incoming.push_back({ByteEndUs(startUs, k + 1, rate), piece[k]});
+            deliver(port, ByteEndUs(startUs, k + 1, rate), piece[k]);
         startUs = ByteEndUs(startUs, piece.size(), rate);
     }
     port.moduleBusyUntilUs = startUs;
@@ -345,6 +356,10 @@ int SimLine::sio_write(int port, const std::uint8_t* buf, int len)
     const std::uint64_t startUs = std::max(now, p->txFreeUs);
     const std::uint64_t endUs = ByteEndUs(startUs, bytes.size(), rate);
     p->txFreeUs = endUs;
+    if (p->echo) {
+        for (std::size_t k = 0; k < bytes.size(); ++k)
+            deliver(*p, ByteEndUs(startUs, k + 1, rate), bytes[k]);
+    }
     p->written.push_back(bytes);
     p->outgoing.push_back({std::move(bytes), endUs, rate, p->mode == kEightNoneOne});
     return len;

@@ -32,6 +32,9 @@ public:
     // The port is gone (as if never there; an open port stays "open", hands over what had come and
     // then answers reads and writes with kIoError, as a pulled USB adapter does).
     void removePort(int port);
+    // The port's adapter hands back every byte it sends, as it passes on the wire (an RS-485
+    // adapter that hears itself). Off for a new port.
+    void setEcho(int port, bool echo);
 
     SimModule* module(int port);
     bool isOpen(int port) const;
@@ -63,6 +66,7 @@ private:
     std::uint64_t nowUs();
     void advance(Port& port, std::uint64_t nowUs);
     int setModemLine(int port, int mode, int Port::*line);
+    static void deliver(Port& port, std::uint64_t atUs, std::uint8_t byte);
     void hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne);
 
     TickClock& m_clock;

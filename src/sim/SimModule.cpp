@@ -105,9 +105,10 @@ SimModule::SimModule(ModuleConfig config) : m_config(std::move(config)) {}
 
 std::int32_t SimModule::listeningBaud() const
 {
-    if (m_config.baudCode < 0 || m_config.baudCode >= static_cast<int>(kModuleBaudRates.size()))
+    const int code = m_listeningCode.value_or(m_config.baudCode);
+    if (code < 0 || code >= static_cast<int>(kModuleBaudRates.size()))
         return 0;
-    return kModuleBaudRates[static_cast<std::size_t>(m_config.baudCode)];
+    return kModuleBaudRates[static_cast<std::size_t>(code)];
 }
 
 std::int16_t SimModule::offsetTenths(int channel) const { return m_config.offsetTenths[ChannelIndex(channel)]; }
@@ -197,8 +198,13 @@ void SimModule::store(std::uint16_t reg, std::uint16_t value, Answer& answer)
     if (reg == Reg::kStationAddress) {
         m_config.stationAddress = value;
     } else if (reg == Reg::kBaudCode) {
+        if (m_config.newRateAtPowerUp) {
+            if (!m_listeningCode)
+                m_listeningCode = m_config.baudCode;
+        } else {
+            answer.newBaudCode = value;
+        }
         m_config.baudCode = value;
-        answer.newBaudCode = value;
     } else if (InBlock(reg, Reg::kOffset1)) {
         m_config.offsetTenths[reg - Reg::kOffset1] = static_cast<std::int16_t>(value);
     } else if (InBlock(reg, Reg::kSensorType1)) {
@@ -222,6 +228,12 @@ Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
     // The frame without its CRC: station, function, data.
     const std::size_t length = request.size() - 2;
     ByteFrame& reply = answer.reply;
+
+    if (m_faults.exceptionCode != 0) {
+        reply = Exception(station, function, m_faults.exceptionCode);
+        answer.replied = !m_faults.silent;
+        return answer;
+    }
 
     if (function == kReadHolding) {
         if (length != 6) {

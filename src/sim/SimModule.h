@@ -29,6 +29,9 @@ struct ModuleConfig {
     std::uint32_t seed = 1;
     // Time the module takes to start its answer after the request ended.
     int answerDelayMs = 5;
+    // A new baud-rate code is stored at once but taken only at the next power-up (powerCycle);
+    // off: the module listens at the new rate as soon as it has answered.
+    bool newRateAtPowerUp = false;
 };
 
 // Switches that make the module misbehave, for tests and for trying the console.
@@ -39,6 +42,9 @@ struct FaultSwitches {
     int splitPieces = 1;           // the reply goes out in this many pieces ...
     int splitGapMs = 0;            // ... with this much silence between them
     std::vector<std::uint8_t> noiseBefore;  // bytes sent before the reply
+    // Answers every request for it with this exception code and does nothing it asks (4: the
+    // device failed); 0 answers normally.
+    std::uint8_t exceptionCode = 0;
 };
 
 // What the module does with one request.
@@ -70,6 +76,9 @@ public:
     std::int16_t offsetTenths(int channel) const;        // channel 1 to 8
     std::uint16_t sensorType(int channel) const;         // channel 1 to 8
 
+    // Off and on again: a baud-rate code stored for the next power-up is taken.
+    void powerCycle() { m_listeningCode.reset(); }
+
     void setOpenCircuit(int channel, bool open);         // channel 1 to 8
     // Holds a channel at an exact reading (before its offset); none lets it drift again.
     void pinTemperature(int channel, std::optional<std::int16_t> tenths);
@@ -89,6 +98,8 @@ private:
     ModuleConfig m_config;
     FaultSwitches m_faults;
     std::array<std::optional<std::int16_t>, 8> m_pinned;
+    // The code it listens at while a newer one waits for the next power-up.
+    std::optional<int> m_listeningCode;
 };
 
 // The bytes that go on the line for an answer, with the fault switches applied, as pieces:

@@ -45,6 +45,23 @@ TEST(Values, DegreesToTenthsRoundsHalfToEvenAndStaysInSixteenBits)
         EXPECT_EQ(DegreesToTenths(degrees), tenths) << degrees;
 }
 
+TEST(Values, WholeTenthsAreTakenAndASecondDecimalIsRefused)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"1.5", 15},    {"-0.1", -1},   {" 12 ", 120},  {"+3.0", 30},          {"0.30", 3},
+        {"1.25", std::nullopt}, {"-0.05", std::nullopt}, {"1,5", std::nullopt}, {"", std::nullopt},
+        {"3276.7", 32767}, {"3276.8", std::nullopt}};
+    for (const auto& [text, tenths] : cases)
+        EXPECT_EQ(ParseWholeTenths(text), tenths) << text;
+}
+
+TEST(Values, FixedTextHasOneDecimal)
+{
+    const std::pair<int, const char*> cases[] = {{250, "25.0"}, {253, "25.3"}, {-5, "-0.5"}, {0, "0.0"}, {-2048, "-204.8"}};
+    for (const auto& [tenths, text] : cases)
+        EXPECT_EQ(TenthsFixedText(tenths), text) << tenths;
+}
+
 TEST(Values, ModuleRanges)
 {
     EXPECT_TRUE(OffsetInModuleRange(-128));

@@ -114,6 +114,22 @@ TEST_F(SimLineTest, BackToBackWritesQueueOnTheWire)
     EXPECT_EQ(line.module(1)->offsetTenths(2), 0);
 }
 
+TEST_F(SimLineTest, EchoingAdapterHandsBackTheRequestAsItPassesThenTheReply)
+{
+    line.attachModule(1, Steady());
+    line.setEcho(1, true);
+    open(1);
+    write(1, kReadAll);
+    std::vector<std::uint32_t> arrival;
+    const ByteFrame all = collect(1, 100, &arrival);
+    ASSERT_EQ(all.size(), 8u + 21u);
+    EXPECT_EQ(ByteFrame(all.begin(), all.begin() + 8), kReadAll);
+    EXPECT_TRUE(CheckCRC(ByteFrame(all.begin() + 8, all.end()), 21));
+    // The echo's last byte has passed at 8.33 ms (readable at 9), the reply's at 35.21 ms.
+    EXPECT_EQ(arrival[7], 9u);
+    EXPECT_EQ(arrival.back(), 36u);
+}
+
 // ---- what the module hears --------------------------------------------------------------------
 
 struct HearingCase {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/FrameCodec.h"
+#include "module/Modbus.h"
 #include "sim/SimModule.h"
 
 namespace vx::sim {
@@ -210,6 +211,21 @@ TEST(SimModule, BaudWriteNamesTheNewCodeAndTheModuleListensAtIt)
     EXPECT_FALSE(module.handle(Frame("00 06 01 F4 00 01"), 0).newBaudCode.has_value());
 }
 
+TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
+{
+    ModuleConfig config = Steady();
+    config.newRateAtPowerUp = true;
+    SimModule module(config);
+    const Answer answer = module.handle(Frame("00 06 00 03 00 06"), 0);
+    EXPECT_TRUE(answer.replied);
+    EXPECT_FALSE(answer.newBaudCode.has_value());
+    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    module.handle(Frame("00 06 00 03 00 07"), 0);
+    EXPECT_EQ(module.listeningBaud(), 9600);
+    module.powerCycle();
+    EXPECT_EQ(module.listeningBaud(), 38400);
+}
+
 TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
 {
     SimModule module(Steady());
@@ -219,6 +235,17 @@ TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
     EXPECT_EQ(answer.newBaudCode, 4);
     EXPECT_EQ(module.listeningBaud(), 4800);
     EXPECT_TRUE(PlanReply(answer, module.config(), module.faults()).pieces.empty());
+}
+
+TEST(SimModule, ExceptionSwitchRefusesEveryRequestAndWritesNothing)
+{
+    SimModule module(Steady());
+    module.faults().exceptionCode = Exc::kDeviceFailure;
+    EXPECT_EQ(GetHEXString(module.handle(Frame("00 03 00 28 00 08"), 0).reply), GetHEXString(Frame("00 83 04")));
+    EXPECT_EQ(GetHEXString(module.handle(Frame("00 06 01 F4 00 05"), 0).reply), GetHEXString(Frame("00 86 04")));
+    EXPECT_EQ(module.offsetTenths(1), 0);
+    // Another station's requests are still not its business.
+    EXPECT_FALSE(module.handle(Frame("07 03 00 28 00 08"), 0).replied);
 }
 
 // ---- readings ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "sim/pty/PtyLineSettings.h"
@@ -41,13 +42,16 @@ Micros WireTime(std::size_t bytes, std::int32_t rate)
 
 Micros Silence(std::int32_t rate) { return std::max(kMinSilence, Micros(kSilenceBits * 1000000 / std::max(rate, 1))); }
 
-// Milliseconds for poll(), rounded up so that it never wakes before the deadline.
-int PollTimeout(Clock::time_point now, Clock::time_point deadline)
+// How long ppoll() may wait until `deadline`: to the microsecond, so that the module answers when
+// the wire would let it and not up to a millisecond later.
+timespec WaitUntil(Clock::time_point now, Clock::time_point deadline)
 {
-    if (deadline <= now)
-        return 0;
-    const auto us = std::chrono::duration_cast<Micros>(deadline - now).count();
-    return static_cast<int>(std::min<std::int64_t>((us + 999) / 1000, 60 * 60 * 1000));
+    const std::int64_t us =
+        deadline <= now ? 0 : std::min<std::int64_t>(std::chrono::duration_cast<Micros>(deadline - now).count(), 3600LL * 1000000);
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(us / 1000000);
+    wait.tv_nsec = static_cast<long>(us % 1000000 * 1000);
+    return wait;
 }
 
 void SetFlags(int fd, int flags)
@@ -85,6 +89,7 @@ struct PtyHost::Impl {
     SimModule module;
     std::function<void(const std::string&)> log;
     std::function<void(SimModule&)> beforeReply;
+    std::atomic<bool> echo{false};
 
     std::atomic<std::uint64_t> answered{0};
     std::thread thread;
@@ -171,11 +176,14 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
     }
     answered.fetch_add(1);
     // The reply starts the answer delay after the request's last byte passed, but not before
-    // the module noticed the request had ended.
-    Clock::time_point due = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
+    // the module noticed the request had ended. Each piece is handed over when its last byte
+    // would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the console
+    // waits for on a real line too.
+    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     for (const ByteFrame& piece : plan.pieces) {
-        pending.emplace_back(due, piece);
-        due += WireTime(piece.size(), settings->baud) + std::chrono::milliseconds(plan.gapMs);
+        const Clock::time_point end = start + WireTime(piece.size(), settings->baud);
+        pending.emplace_back(end, piece);
+        start = end + std::chrono::milliseconds(plan.gapMs);
     }
 }
 
@@ -202,15 +210,23 @@ void PtyHost::Impl::serve()
             continue;
         }
 
-        int timeout = -1;
+        // Until the request's end is due to be seen, or the next reply piece is due; without either,
+        // until something happens.
+        std::optional<Clock::time_point> deadline;
         if (!frame.empty())
-            timeout = PollTimeout(now, wireEnd + silence);
-        if (!pending.empty()) {
-            const int untilPiece = PollTimeout(now, pending.front().first);
-            timeout = timeout < 0 ? untilPiece : std::min(timeout, untilPiece);
-        }
+            deadline = wireEnd + silence;
+        if (!pending.empty())
+            deadline = deadline ? std::min(*deadline, pending.front().first) : pending.front().first;
+        timespec wait{};
+        if (deadline)
+            wait = WaitUntil(now, *deadline);
         pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterUsable ? masterFd : -1, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeout);
+#if defined(__linux__)
+        const int ready = ::ppoll(fds, 2, deadline ? &wait : nullptr, nullptr);
+#else
+        // poll() counts whole milliseconds: round up, so that it never wakes before the deadline.
+        const int ready = ::poll(fds, 2, deadline ? static_cast<int>(wait.tv_sec * 1000 + (wait.tv_nsec + 999999) / 1000000) : -1);
+#endif
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -228,6 +244,8 @@ void PtyHost::Impl::serve()
                 wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
                 silence = Silence(rate);
                 frame.insert(frame.end(), buffer, buffer + n);
+                if (echo.load())
+                    writeAll(ByteFrame(buffer, buffer + n));
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 // The terminal has failed (EIO): stop listening to it rather than spin on it.
                 masterUsable = false;
@@ -343,6 +361,8 @@ void PtyHost::setTrafficLog(std::function<void(const std::string&)> log)
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->log = std::move(log);
 }
+
+void PtyHost::setEcho(bool echo) { m_impl->echo.store(echo); }
 
 void PtyHost::setBeforeReply(std::function<void(SimModule&)> prepare)
 {

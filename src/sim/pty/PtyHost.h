@@ -34,6 +34,8 @@ public:
     // "request  00 03 00 28 00 08 C5 D5 (9600 8N1)". Called on the serving thread, outside the
     // module's lock.
     void setTrafficLog(std::function<void(const std::string&)> log);
+    // The line hands back every byte the console sends, as an RS-485 adapter that hears itself.
+    void setEcho(bool echo);
     // Runs on the serving thread under the module's lock after a request was handled and before
     // its reply is planned, e.g. to draw fresh noise bytes. It must not call withModule.
     void setBeforeReply(std::function<void(SimModule&)> prepare);

@@ -49,12 +49,18 @@ terminal's path on the first line and answers Modbus RTU requests on it until in
   --offsets O1,...,O8  channel offsets in degrees Celsius, -12.8 to 12.7 (default all 0)
   --open-circuit CH[,CH...]
                        channels (1 to 8) whose sensor is open: they read -204.8
+  --rate-at-power-up   keep listening at the old rate after a baud-rate write (the new code
+                       is stored and read back, as by a module that takes it at power-up)
   --steady             no drift and no noise: each channel reads its temperature plus offset
   --silent             hear and keep writes, never answer
   --bad-crc            every reply carries a wrong CRC
   --split N:GAPMS      send each reply in N pieces (1 to 255) with GAPMS ms (0 to 10000)
                        of silence between them
   --noise N            N random bytes (0 to 64) before each reply
+  --exception CODE     answer every request with this Modbus exception code (1 to 255,
+                       such as 4 for a device failure) and do nothing it asks
+  --echo               hand back every byte received, as an RS-485 adapter that hears
+                       itself does
   --link PATH          make PATH a symbolic link to the terminal (removed at exit)
   --verbose            log each request and reply as hexadecimal on standard error
   --help               show this text and exit
@@ -68,6 +74,7 @@ struct Options {
     int noiseCount = 0;
     std::string link;
     bool verbose = false;
+    bool echo = false;
     bool help = false;
 };
 
@@ -197,6 +204,9 @@ Options parseOptions(int argc, char** argv)
                 throw UsageError(option + " needs channel numbers from 1 to 8");
             for (const auto& item : items)
                 options.config.openCircuit[static_cast<std::size_t>(integerOption(option, item, 1, 8) - 1)] = true;
+        } else if (option == "--rate-at-power-up") {
+            noValue();
+            options.config.newRateAtPowerUp = true;
         } else if (option == "--steady") {
             noValue();
             options.config.realistic = false;
@@ -215,6 +225,11 @@ Options parseOptions(int argc, char** argv)
             options.faults.splitGapMs = static_cast<int>(integerOption(option, text.substr(colon + 1), 0, 10000));
         } else if (option == "--noise") {
             options.noiseCount = static_cast<int>(integerOption(option, value(), 0, 64));
+        } else if (option == "--exception") {
+            options.faults.exceptionCode = static_cast<std::uint8_t>(integerOption(option, value(), 1, 255));
+        } else if (option == "--echo") {
+            noValue();
+            options.echo = true;
         } else if (option == "--link") {
             options.link = value();
             if (options.link.empty())
@@ -302,6 +317,7 @@ int main(int argc, char** argv)
                 byte = static_cast<std::uint8_t>((*random)() & 0xFF);
         });
     }
+    host->setEcho(options.echo);
     if (options.verbose)
         host->setTrafficLog([](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; });
 

@@ -50,8 +50,9 @@ TEST_F(PtyHostTest, ReadAtTheModulesSpeedIsAnsweredNoSoonerThanTheWireAllows)
 {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(transact(kReadAll, 21), GetHEXString(Frame("00 03 10 00 E7 00 E4 00 EB 00 E2 00 F0 00 DB 00 E9 00 E1")));
-    // The request's own 8.33 ms on the wire and the 5 ms answer delay come first.
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(13300));
+    // The request's own 8.33 ms on the wire, the 5 ms answer delay and the reply's 21.9 ms on the
+    // wire come first.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(35200));
     EXPECT_EQ(host->requestsAnswered(), 1u);
 }
 

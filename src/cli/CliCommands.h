@@ -1,0 +1,20 @@
+#pragma once
+// The commands of vx36. Each takes the parsed line, does its work and gives the exit status.
+
+#include "cli/CliEnvironment.h"
+#include "cli/CliOptions.h"
+
+namespace vx {
+
+int RunPorts(CliEnvironment& env, const CliOptions& options);
+int RunRead(CliEnvironment& env, const CliOptions& options);
+int RunWatch(CliEnvironment& env, const CliOptions& options);
+int RunSet(CliEnvironment& env, const CliOptions& options);
+int RunSave(CliEnvironment& env, const CliOptions& options);
+int RunApply(CliEnvironment& env, const CliOptions& options);
+int RunCalibrate(CliEnvironment& env, const CliOptions& options);
+
+// The whole command line: `args` without the program's name.
+int RunCli(const std::vector<std::string>& args, CliEnvironment& env);
+
+}  // namespace vx

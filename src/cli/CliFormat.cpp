@@ -1,0 +1,41 @@
+#include "cli/CliFormat.h"
+
+#include <cstdio>
+
+#include "module/RegisterMap.h"
+#include "module/Values.h"
+
+namespace vx {
+
+std::string JsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+std::string JsonTemperature(int tenths) { return IsSensorFault(tenths) ? "null" : TenthsFixedText(tenths); }
+
+std::string TemperatureText(int tenths) { return IsSensorFault(tenths) ? "open" : TenthsFixedText(tenths); }
+
+std::string TypeText(int code) { return SensorTypeName(code).value_or("code " + std::to_string(code)); }
+
+std::string BaudText(int code)
+{
+    const std::optional<std::int32_t> rate = RateOfBaudCode(code);
+    return rate ? std::to_string(*rate) : "code " + std::to_string(code);
+}
+
+}  // namespace vx

@@ -1,0 +1,186 @@
+#include "cli/CliHelp.h"
+
+#include <map>
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kCommon = R"(
+Choosing the module (any command):
+  --port PORT       COM<n> as the console numbers its ports ('vx36 ports' lists them; the
+                    [Ports] section of the console's settings applies), or a device path such
+                    as /dev/ttyUSB0 or /dev/serial/by-id/...
+  --baud RATE       the line's rate in bit/s (the module runs at 300 to 38400)
+  --station N       0 (default: whichever module is on the line, as the console asks) or the
+                    module's own address, 1 to 247, on a line shared by several modules
+  Without --port and --baud the port and rate last opened in the console's window are used, so
+  that after a search there the command line talks to the same module (9600 bit/s when the
+  window has saved no rate).
+
+  --retries N       repeats of a request that gets no usable answer (default 2)
+  --answer-time MS  the module's time to answer, added to each wait (default 50)
+  --verbose         show every frame sent and received, in hexadecimal, on standard error
+  --help            show the help of the command
+
+Exit status: 0 done; 1 the module refused, or what was read back differs from what was
+written; 2 usage; 3 port problem (missing, no permission, busy, lost); 4 no reply.
+)";
+
+const std::map<std::string, std::string>& Texts()
+{
+    static const std::map<std::string, std::string> texts = {
+        {"",
+         R"(Usage: vx36 [OPTION]... COMMAND [ARGUMENT]...
+Commissions a VX36-M eight-channel RTD temperature transmitter over Modbus RTU: reads it,
+sets it, records it. Results go to standard output, messages to standard error.
+
+Commands:
+  ports                      list the COM numbers and their devices
+  read [WHAT]                read temps, offsets, address, baud, types, module-temp or all
+  watch                      read the eight temperatures over and over, with timestamps
+  set WHAT VALUE...          set an offset, the offsets, a sensor type, the address or the rate
+  save FILE                  save the module's settings to a profile
+  apply FILE                 write a profile to the module, step by step, each step verified
+  calibrate CH REFERENCE     correct a channel's offset against a reference temperature
+  help [COMMAND]             show this help, or a command's
+
+Examples:
+  vx36 read all --port COM1 --baud 9600
+  vx36 set offset 3 -0.5
+  vx36 apply line7.ini --record records.csv
+
+'vx36 help COMMAND' or 'vx36 COMMAND --help' tells more.
+)"},
+        {"ports",
+         R"(Usage: vx36 ports [--json]
+Lists the COM numbers this machine has, the device each one opens, and whether it can be opened
+now (free, busy, no permission). The port last opened in the console's window is marked '*'.
+On Linux the numbers come from the [Ports] section of the console's settings when it has any,
+and otherwise go to the serial devices found, USB adapters first.
+
+Examples:
+  vx36 ports
+  vx36 ports --json
+)"},
+        {"read",
+         R"(Usage: vx36 read [temps|offsets|address|baud|types|module-temp|all] [--json|--csv]
+Reads from the module and prints the values in °C and by name (temps when nothing is named):
+  temps        the eight channel temperatures
+  offsets      the eight channel offsets
+  address      the station address
+  baud         the baud-rate setting
+  types        the eight sensor types (PT100 or PT1000)
+  module-temp  the module's own temperature
+  all          everything above
+A channel whose sensor is open reads "open" (null in JSON): that is a reading, not a failure,
+and the exit status stays 0.
+
+  --json       one JSON object: {"channels":[{"channel":1,"temperature":23.1},...]}
+  --csv        CSV with a header line, one row a channel
+
+Examples:
+  vx36 read
+  vx36 read all --port COM3 --baud 19200
+  vx36 read temps --json | jq '.channels[].temperature'
+  vx36 read offsets --csv > offsets.csv
+)"},
+        {"watch",
+         R"(Usage: vx36 watch [--interval SECONDS] [--count N] [--csv FILE] [--json]
+Reads the eight temperatures over and over and prints each poll as a line: the time (ISO 8601,
+local, milliseconds) and the eight values. Ctrl-C ends it; a summary (polls, failures, minimum,
+maximum and mean of each channel) goes to standard error at the end.
+
+  --interval SECONDS   time from one poll's start to the next (default 1; 0 polls as fast as
+                       the line allows)
+  --count N            stop after N polls
+  --csv FILE           also record every poll to FILE (CSV, created or replaced)
+  --json               one JSON object a line instead of text
+
+A poll that fails is counted and reported on standard error, and watching goes on; a lost port
+ends it. The exit status is 0 when at least one poll was answered.
+
+Examples:
+  vx36 watch
+  vx36 watch --interval 0 --count 100
+  vx36 watch --interval 10 --csv overnight.csv
+)"},
+        {"set",
+         R"(Usage: vx36 set offset CH VALUE
+       vx36 set offsets V1,V2,V3,V4,V5,V6,V7,V8
+       vx36 set type CH pt100|pt1000
+       vx36 set address N
+       vx36 set baud RATE
+Writes to the module, reads back what was written and compares. CH is a channel, 1 to 8;
+offsets are in °C with at most one decimal, from -12.8 to 12.7; an address is 1 to 247; the
+module runs at 300, 600, 1200, 2400, 4800, 9600, 19200 and 38400 bit/s. A value outside its
+range is refused before anything is sent (status 2); a read-back that differs is status 1.
+
+After 'address' the module is read back at its new station. After 'baud' the module is asked at
+the new rate, then at the old one: a module may take a new rate at once or at its next
+power-up, and the command says which rate it answers at.
+
+Examples:
+  vx36 set offset 3 -0.5
+  vx36 set offsets 0,0,0.5,-0.3,0,0,0,1.2
+  vx36 set type 8 pt1000
+  vx36 set address 12
+  vx36 set baud 19200 --port COM1 --baud 9600
+)"},
+        {"save",
+         R"(Usage: vx36 save FILE
+Reads the module's settings (station address, rate, sensor types, offsets) and writes them to
+FILE as a profile, a small INI file to read, edit and apply to other modules. FILE '-' is
+standard output.
+
+Example:
+  vx36 save line7.ini
+)"},
+        {"apply",
+         R"(Usage: vx36 apply FILE [--record RECORD]
+Writes the profile in FILE (as 'vx36 save' makes it; '-' is standard input) to the module: the
+sensor types and offsets first, the station address next, the rate last. A setting the profile
+leaves out, or that the module holds already, is not written. Each step is read back and
+compared; the first failure stops it, and the command says what was and was not written.
+
+  --record RECORD   append one line to the CSV file RECORD (created with its header): time,
+                    port, rate, station, the settings before and after, and the eight
+                    temperatures at the end. A failed apply is recorded too.
+
+Example, one module after another on the same port:
+  for n in 1 2 3; do read -p "connect module $n, then press Enter "; vx36 apply line7.ini --record line7.csv; done
+)"},
+        {"calibrate",
+         R"(Usage: vx36 calibrate CH REFERENCE [--samples N] [--interval SECONDS] [--yes]
+With channel CH at a known temperature REFERENCE (°C, from a calibrator or a reference
+thermometer), takes N readings of the channel (default 10, one every --interval seconds,
+default 0.5), and proposes the offset that makes their mean equal the reference:
+  new offset = old offset + (reference - mean)
+It asks before writing (--yes writes without asking), reads the offset back, and reports the
+channel before and after. A proposal outside the module's range (-12.8 to 12.7 °C) is refused
+(status 1); so is a channel whose sensor reads open.
+
+Example:
+  vx36 calibrate 3 100.0 --samples 20
+)"},
+        {"help",
+         R"(Usage: vx36 help [COMMAND]
+Shows the help of vx36, or of one command.
+
+Example:
+  vx36 help apply
+)"},
+    };
+    return texts;
+}
+
+}  // namespace
+
+std::string CliHelpText(const std::string& command)
+{
+    const auto it = Texts().find(command);
+    const std::string& text = it == Texts().end() ? Texts().at("") : it->second;
+    return text + kCommon;
+}
+
+}  // namespace vx

@@ -1,0 +1,64 @@
+#pragma once
+// One command's conversation with a module: the port chosen (as given, or as the console saved
+// it), opened through the one factory of serial libraries, a transaction engine on it and a client
+// of the module at the chosen station. Waits run the event loop and end early on Ctrl-C.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/CliEnvironment.h"
+#include "cli/CliMessages.h"
+#include "cli/CliOptions.h"
+#include "cli/PortLibrary.h"
+#include "core/Await.h"
+#include "core/ModuleClient.h"
+#include "core/TransactionEngine.h"
+
+namespace vx {
+
+class CliSession {
+public:
+    CliSession(CliEnvironment& env, const CliOptions& options);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
+
+    // Chooses the port and rate and opens the port: Exit::kOk, or the status after saying why.
+    int open();
+
+    TransactionEngine& engine() { return *m_engine; }
+    ModuleClient& client() { return *m_client; }
+    const PortLibrary& library() const { return m_library; }
+    CliEnvironment& env() { return m_env; }
+    // "COM3 (/dev/ttyUSB0) at 9600 bit/s, station 0"
+    std::string where() const;
+
+    // Runs an operation of the client to its end. None when Ctrl-C ended the wait: what was under
+    // way is dropped.
+    template <typename T, typename Start>
+    std::optional<Result<T>> wait(Start start)
+    {
+        std::optional<Result<T>> result = Await<Result<T>>(m_env.loop, start, m_env.interrupted);
+        if (!result)
+            m_engine->cancel();
+        return result;
+    }
+
+    // Lets `ms` pass on the event loop; false when Ctrl-C ended it.
+    bool pause(std::uint32_t ms);
+
+    // Says what failed and gives the exit status for it.
+    int fail(const Failure& failure);
+
+private:
+    CliEnvironment& m_env;
+    const CliOptions& m_options;
+    PortLibrary m_library;
+    std::unique_ptr<TransactionEngine> m_engine;
+    std::unique_ptr<ModuleClient> m_client;
+    std::unique_ptr<Timer> m_pauseTimer;
+    std::vector<Subscription> m_traffic;
+};
+
+}  // namespace vx

@@ -1,0 +1,83 @@
+// vx36 ports [--json]
+
+#include <ostream>
+
+#include "cli/CliCommands.h"
+#include "cli/CliFormat.h"
+#include "cli/CliMessages.h"
+#include "core/ConsoleChoice.h"
+
+namespace vx {
+
+namespace {
+
+std::string StateOf(PortLibrary& library, int number, const std::string& device, std::string* why)
+{
+    const int rc = library.comm->sio_open(number);
+    if (rc == Sio::kOk) {
+        library.comm->sio_close(number);
+        return "free";
+    }
+    if (why && library.explainOpenFailure)
+        *why = library.explainOpenFailure(device, rc);
+    if (why && why->rfind("permission denied", 0) == 0)
+        return "no permission";
+    return rc == Sio::kBusy ? "busy" : "unavailable";
+}
+
+}  // namespace
+
+int RunPorts(CliEnvironment& env, const CliOptions& options)
+{
+    if (!options.args.empty())
+        return UsageError(env, "ports takes no arguments", "ports");
+    if (options.port)
+        return UsageError(env, "ports lists every port: --port does not apply", "ports");
+    PortLibrary library = env.portLibrary("");
+    if (!library.comm) {
+        SayError(env, library.error);
+        return Exit::kPort;
+    }
+    // Which of them the console's window opened last.
+    const std::optional<int> saved = ReadSavedChoice(env.settings, kConsoleAppName, library.comm).comPort;
+
+    struct Row {
+        int number;
+        std::string device;
+        std::string state;
+        std::string why;
+    };
+    std::vector<Row> rows;
+    for (const auto& [number, device] : library.comNumbers) {
+        Row row{number, device, "", ""};
+        row.state = StateOf(library, number, device, &row.why);
+        rows.push_back(row);
+    }
+    if (options.json) {
+        env.out << "[";
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            env.out << (i ? "," : "") << "{\"port\":" << JsonString("COM" + std::to_string(r.number))
+                    << ",\"device\":" << JsonString(r.device) << ",\"state\":" << JsonString(r.state)
+                    << ",\"console_choice\":" << (saved == r.number ? "true" : "false") << "}";
+        }
+        env.out << "]\n";
+    } else {
+        for (const Row& r : rows) {
+            std::string name = "COM" + std::to_string(r.number);
+            name.resize(std::max<std::size_t>(name.size(), 6), ' ');
+            std::string device = r.device;
+            device.resize(std::max<std::size_t>(device.size(), 24), ' ');
+            env.out << (saved == r.number ? "* " : "  ") << name << " " << device << " " << r.state;
+            if (r.state != "free" && r.state != "busy" && !r.why.empty())
+                env.out << " (" << r.why << ")";
+            env.out << "\n";
+        }
+        if (rows.empty())
+            SayNote(env, "no serial ports found (a [Ports] section in the console's settings can name them)");
+    }
+    env.out.flush();
+    return Exit::kOk;
+}
+
+}  // namespace vx

@@ -1,0 +1,47 @@
+#include "core/Calibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "codec/RoundHalfEven.h"
+#include "module/Values.h"
+
+namespace vx {
+
+ReadingStats SummarizeReadings(const std::vector<int>& tenths)
+{
+    ReadingStats stats;
+    double sum = 0;
+    for (const int value : tenths) {
+        if (IsSensorFault(value)) {
+            ++stats.faults;
+            continue;
+        }
+        if (stats.count == 0) {
+            stats.minTenths = value;
+            stats.maxTenths = value;
+        }
+        stats.minTenths = std::min(stats.minTenths, value);
+        stats.maxTenths = std::max(stats.maxTenths, value);
+        sum += value;
+        ++stats.count;
+    }
+    if (stats.count > 0)
+        stats.meanTenths = sum / static_cast<double>(stats.count);
+    return stats;
+}
+
+OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, double referenceTenths)
+{
+    OffsetProposal proposal;
+    proposal.currentTenths = currentOffsetTenths;
+    proposal.correctionTenths = referenceTenths - meanTenths;
+    const double proposed = RoundHalfEven(currentOffsetTenths + proposal.correctionTenths);
+    // Far outside any 16-bit value is as much out of range as just outside.
+    const double clamped = std::clamp(proposed, -1e6, 1e6);
+    proposal.proposedTenths = static_cast<int>(clamped);
+    proposal.inModuleRange = std::isfinite(proposed) && OffsetInModuleRange(proposal.proposedTenths);
+    return proposal;
+}
+
+}  // namespace vx

@@ -1,0 +1,55 @@
+#include "core/Failure.h"
+
+#include <cstdio>
+
+namespace vx {
+
+std::string OutcomeText(const Outcome& outcome)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::Values:
+    case Outcome::Kind::Confirmed:
+        return "answered";
+    case Outcome::Kind::Exception: {
+        char code[8];
+        std::snprintf(code, sizeof code, "%02X", outcome.exception);
+        return std::string("the module refused: exception ") + code + " (" + ExceptionName(outcome.exception) + ")";
+    }
+    case Outcome::Kind::BadCrc:
+        return "a damaged reply (bad CRC)";
+    case Outcome::Kind::Misfit:
+        return "a reply that does not answer the request";
+    case Outcome::Kind::NoReply:
+        return outcome.echoed ? "no reply (only the adapter's echo)" : "no reply";
+    case Outcome::Kind::PortLost:
+        return "the port was lost";
+    }
+    return "no reply";
+}
+
+Failure Failure::FromOutcome(const Outcome& outcome, const std::string& doing)
+{
+    Failure failure;
+    switch (outcome.kind) {
+    case Outcome::Kind::Exception:
+        failure.kind = Kind::Refused;
+        failure.exception = outcome.exception;
+        break;
+    case Outcome::Kind::BadCrc:
+        failure.kind = Kind::BadCrc;
+        break;
+    case Outcome::Kind::Misfit:
+        failure.kind = Kind::Misfit;
+        break;
+    case Outcome::Kind::PortLost:
+        failure.kind = Kind::PortLost;
+        break;
+    default:
+        failure.kind = Kind::NoReply;
+        break;
+    }
+    failure.text = doing + ": " + OutcomeText(outcome);
+    return failure;
+}
+
+}  // namespace vx

@@ -1,0 +1,179 @@
+#include "core/Profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "module/Values.h"
+
+namespace vx {
+
+namespace {
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// "CH3" → 3, for channels 1 to 8 only.
+std::optional<int> ChannelKey(const std::string& key)
+{
+    const std::string lower = Lower(key);
+    if (lower.size() != 3 || lower.compare(0, 2, "ch") != 0 || lower[2] < '1' || lower[2] > '8')
+        return std::nullopt;
+    return lower[2] - '0';
+}
+
+std::optional<long> WholeNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
+    return std::stol(text);
+}
+
+}  // namespace
+
+bool Profile::empty() const
+{
+    auto none = [](const std::optional<int>& v) { return !v; };
+    return !address && !baudRate && std::all_of(types.begin(), types.end(), none) &&
+           std::all_of(offsets.begin(), offsets.end(), none);
+}
+
+ModuleSettings Profile::appliedTo(const ModuleSettings& current) const
+{
+    ModuleSettings result = current;
+    if (address)
+        result.address = *address;
+    if (baudRate)
+        result.baudCode = ModuleBaudCode(*baudRate).value_or(current.baudCode);
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        if (types[i])
+            result.types[i] = *types[i];
+        if (offsets[i])
+            result.offsets[i] = *offsets[i];
+    }
+    return result;
+}
+
+ProfileParse ParseProfile(const std::string& text)
+{
+    ProfileParse parse;
+    Profile profile;
+    std::string section;
+    std::istringstream lines(text);
+    std::string raw;
+    int number = 0;
+    auto fail = [&](const std::string& error) {
+        parse.errorLine = number;
+        parse.error = error;
+        return parse;
+    };
+    while (std::getline(lines, raw)) {
+        ++number;
+        // An editor may put a byte-order mark before the first line.
+        if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            raw.erase(0, 3);
+        const std::string line = Trim(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return fail("a section name needs a closing ']'");
+            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            if (section != "module" && section != "sensortypes" && section != "offsets")
+                return fail("unknown section [" + Trim(line.substr(1, line.size() - 2)) +
+                            "]: the sections are [Module], [SensorTypes] and [Offsets]");
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            return fail("expected KEY = VALUE");
+        const std::string key = Trim(line.substr(0, equals));
+        const std::string value = Trim(line.substr(equals + 1));
+        if (section.empty())
+            return fail("\"" + key + "\" comes before any section");
+        if (section == "module") {
+            if (Lower(key) == "address") {
+                const std::optional<long> address = WholeNumber(value);
+                if (!address || !StationInModuleRange(*address))
+                    return fail("Address = " + value + ": the module takes a station address from 1 to 247");
+                profile.address = static_cast<int>(*address);
+            } else if (Lower(key) == "baudrate") {
+                const std::optional<long> rate = WholeNumber(value);
+                if (!rate || !ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+                    return fail("BaudRate = " + value +
+                                ": the module runs at 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400 bit/s");
+                profile.baudRate = static_cast<std::int32_t>(*rate);
+            } else {
+                return fail("unknown key \"" + key + "\" in [Module]: the keys are Address and BaudRate");
+            }
+            continue;
+        }
+        const std::optional<int> channel = ChannelKey(key);
+        if (!channel)
+            return fail("unknown key \"" + key + "\": the keys are CH1 to CH8");
+        const auto index = static_cast<std::size_t>(*channel - 1);
+        if (section == "sensortypes") {
+            const std::optional<int> code = SensorTypeCode(value);
+            if (!code)
+                return fail(key + " = " + value + ": the sensor types are PT100 and PT1000");
+            profile.types[index] = *code;
+        } else {
+            const std::optional<int> tenths = ParseWholeTenths(value);
+            if (!tenths || !OffsetInModuleRange(*tenths))
+                return fail(key + " = " + value + ": an offset is in °C with at most one decimal, from " +
+                            OffsetRangeText());
+            profile.offsets[index] = *tenths;
+        }
+    }
+    parse.profile = profile;
+    return parse;
+}
+
+std::string FormatProfile(const ModuleSettings& settings, const std::string& comment)
+{
+    std::ostringstream out;
+    std::istringstream commentLines(comment);
+    std::string line;
+    while (std::getline(commentLines, line))
+        out << "; " << line << "\n";
+    out << "; Leave out a line to keep what the module has. Offsets in °C (" << OffsetRangeText()
+        << "), sensor types PT100 or PT1000,\n"
+        << "; station address 1 to 247, baud rate 300 to 38400 bit/s.\n\n"
+        << "[Module]\n"
+        << "Address = " << settings.address << "\n";
+    if (const std::optional<std::int32_t> rate = RateOfBaudCode(settings.baudCode);
+        rate && ModuleBaudCode(*rate))
+        out << "BaudRate = " << *rate << "\n";
+    else
+        out << "; the module holds baud-rate code " << settings.baudCode << ", which names no rate it runs at\n";
+    out << "\n[SensorTypes]\n";
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        if (const std::optional<std::string> name = SensorTypeName(settings.types[i]))
+            out << "CH" << i + 1 << " = " << *name << "\n";
+        else
+            out << "; CH" << i + 1 << " holds sensor-type code " << settings.types[i] << ", which names no type\n";
+    }
+    out << "\n[Offsets]\n";
+    for (std::size_t i = 0; i < kChannels; ++i) {
+        if (OffsetInModuleRange(settings.offsets[i]))
+            out << "CH" << i + 1 << " = " << TenthsFixedText(settings.offsets[i]) << "\n";
+        else
+            out << "; CH" << i + 1 << " holds offset " << TenthsFixedText(settings.offsets[i])
+                << ", outside the module's range\n";
+    }
+    return out.str();
+}
+
+}  // namespace vx

@@ -1,0 +1,173 @@
+#include "core/ProfileApplication.h"
+
+#include <memory>
+
+#include "module/Values.h"
+
+namespace vx {
+
+namespace {
+
+enum StepIndex { kTypes, kOffsets, kAddress, kBaud, kStepCount };
+
+std::string TypeName(int code) { return SensorTypeName(code).value_or("code " + std::to_string(code)); }
+
+std::string RateName(int code)
+{
+    const std::optional<std::int32_t> rate = RateOfBaudCode(code);
+    return rate ? std::to_string(*rate) : "code " + std::to_string(code);
+}
+
+std::string ChannelChanges(const ChannelValues& from, const ChannelValues& to, std::string (*text)(int))
+{
+    std::string changes;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == to[i])
+            continue;
+        if (!changes.empty())
+            changes += ", ";
+        changes += "CH" + std::to_string(i + 1) + " " + text(from[i]) + " → " + text(to[i]);
+    }
+    return changes;
+}
+
+std::string OffsetName(int tenths) { return TenthsFixedText(tenths); }
+
+class Application : public std::enable_shared_from_this<Application> {
+public:
+    Application(ModuleClient& client, Profile profile, std::function<void(const ApplyReport&)> done)
+        : m_client(client), m_profile(std::move(profile)), m_done(std::move(done))
+    {
+        m_report.steps.resize(kStepCount);
+        m_report.steps[kTypes].name = "sensor types";
+        m_report.steps[kOffsets].name = "offsets";
+        m_report.steps[kAddress].name = "station address";
+        m_report.steps[kBaud].name = "baud rate";
+    }
+
+    void start()
+    {
+        auto self = shared_from_this();
+        m_client.readSettings([self](const Result<ModuleSettings>& before) {
+            if (!before.ok())
+                return self->stop(*before.failure, -1);
+            self->m_report.before = before.value;
+            self->m_target = self->m_profile.appliedTo(before.value);
+            self->step(kTypes);
+        });
+    }
+
+private:
+    void step(int index)
+    {
+        if (index == kStepCount)
+            return readAfter();
+        ApplyStep& step = m_report.steps[static_cast<std::size_t>(index)];
+        const ModuleSettings& before = *m_report.before;
+        auto self = shared_from_this();
+        auto next = [self, index](const Result<Done>& written) {
+            if (!written.ok())
+                return self->stop(*written.failure, index);
+            self->m_report.steps[static_cast<std::size_t>(index)].state = ApplyStep::State::Written;
+            self->step(index + 1);
+        };
+        bool named = false;
+        bool changed = false;
+        switch (index) {
+        case kTypes:
+            for (const auto& type : m_profile.types)
+                named = named || type.has_value();
+            changed = m_target.types != before.types;
+            step.detail = ChannelChanges(before.types, m_target.types, TypeName);
+            break;
+        case kOffsets:
+            for (const auto& offset : m_profile.offsets)
+                named = named || offset.has_value();
+            changed = m_target.offsets != before.offsets;
+            step.detail = ChannelChanges(before.offsets, m_target.offsets, OffsetName);
+            break;
+        case kAddress:
+            named = m_profile.address.has_value();
+            changed = m_target.address != before.address;
+            step.detail = std::to_string(before.address) + " → " + std::to_string(m_target.address);
+            break;
+        default:
+            named = m_profile.baudRate.has_value();
+            changed = m_target.baudCode != before.baudCode;
+            step.detail = RateName(before.baudCode) + " → " + RateName(m_target.baudCode);
+            break;
+        }
+        if (!named || !changed) {
+            step.state = named ? ApplyStep::State::Unchanged : ApplyStep::State::NotInProfile;
+            step.detail.clear();
+            return this->step(index + 1);
+        }
+        switch (index) {
+        case kTypes:
+            return m_client.writeTypes(m_target.types, next);
+        case kOffsets:
+            return m_client.writeOffsets(m_target.offsets, next);
+        case kAddress:
+            return m_client.writeAddress(m_target.address, next);
+        default:
+            return m_client.writeBaud(*m_profile.baudRate, [self, index](const Result<ModuleClient::BaudChange>& change) {
+                if (!change.ok())
+                    return self->stop(*change.failure, index);
+                ApplyStep& baud = self->m_report.steps[static_cast<std::size_t>(index)];
+                baud.state = ApplyStep::State::Written;
+                if (!change.value.appliedNow)
+                    baud.detail += " (the module answers at " + std::to_string(change.value.answersAt) +
+                                   " bit/s until its next power-up)";
+                self->readAfter();
+            });
+        }
+    }
+
+    void readAfter()
+    {
+        auto self = shared_from_this();
+        m_client.readSettings([self](const Result<ModuleSettings>& after) {
+            if (!after.ok())
+                return self->stop(*after.failure, -1);
+            self->m_report.after = after.value;
+            self->m_client.readTemperatures([self](const Result<ChannelValues>& temperatures) {
+                if (!temperatures.ok())
+                    return self->stop(*temperatures.failure, -1);
+                self->m_report.temperatures = temperatures.value;
+                self->finish();
+            });
+        });
+    }
+
+    // `failedStep` is the step that failed, or -1 for a read before or after the steps.
+    void stop(const Failure& failure, int failedStep)
+    {
+        m_report.failure = failure;
+        if (failedStep >= 0)
+            m_report.steps[static_cast<std::size_t>(failedStep)].state = ApplyStep::State::Failed;
+        finish();
+    }
+
+    void finish()
+    {
+        m_report.baud = m_client.engine().baud();
+        m_report.station = m_client.station();
+        const auto done = std::move(m_done);
+        done(m_report);
+    }
+
+    ModuleClient& m_client;
+    Profile m_profile;
+    std::function<void(const ApplyReport&)> m_done;
+    ApplyReport m_report;
+    ModuleSettings m_target;
+};
+
+}  // namespace
+
+void ApplyProfile(ModuleClient& client, const Profile& profile, std::function<void(const ApplyReport&)> done)
+{
+    std::make_shared<Application>(client, profile, std::move(done))->start();
+}
+
+}  // namespace vx

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "cli/CliOptions.h"
+
+namespace vx {
+namespace {
+
+CliParse Parse(std::vector<std::string> args) { return ParseCliArguments(args); }
+
+TEST(CliOptions, OptionsGoBeforeOrAfterTheCommandInEitherForm)
+{
+    const CliParse p = Parse({"--port", "COM3", "read", "all", "--baud=19200", "--station", "12", "--json"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, "read");
+    EXPECT_EQ(p.options.args, std::vector<std::string>{"all"});
+    EXPECT_EQ(p.options.port, "COM3");
+    EXPECT_EQ(p.options.baud, 19200);
+    EXPECT_EQ(p.options.station, 12);
+    EXPECT_TRUE(p.options.json);
+}
+
+TEST(CliOptions, NegativeNumbersAndArgumentsAfterDoubleDashAreArguments)
+{
+    EXPECT_EQ(Parse({"set", "offset", "3", "-1.5"}).options.args, (std::vector<std::string>{"offset", "3", "-1.5"}));
+    EXPECT_EQ(Parse({"set", "offsets", "-.5,0,0,0,0,0,0,0"}).options.args[1], "-.5,0,0,0,0,0,0,0");
+    EXPECT_EQ(Parse({"save", "--", "--odd-name.ini"}).options.args, std::vector<std::string>{"--odd-name.ini"});
+    EXPECT_EQ(Parse({"save", "-"}).options.args, std::vector<std::string>{"-"});
+}
+
+TEST(CliOptions, CsvIsAFlagForReadAndTakesTheFileForWatch)
+{
+    EXPECT_TRUE(Parse({"read", "--csv"}).options.csv);
+    const CliParse watch = Parse({"watch", "--csv", "log.csv", "--interval", "0", "--count", "100"});
+    ASSERT_EQ(watch.error, "");
+    EXPECT_EQ(watch.options.csvFile, "log.csv");
+    EXPECT_EQ(watch.options.intervalSeconds, 0.0);
+    EXPECT_EQ(watch.options.count, 100);
+}
+
+TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"frob"}, "unknown command 'frob'"},
+        {{"read", "--frob"}, "unknown option --frob"},
+        {{"read", "--port"}, "--port needs a value"},
+        {{"read", "--json=yes"}, "--json takes no value"},
+        {{"read", "--count", "3"}, "--count does not apply to 'read'"},
+        {{"--yes", "read"}, "--yes does not apply to 'read'"},
+        {{"read", "--baud", "43000"},
+         "--baud 43000: not a rate a port takes (50, 75, 110, 134, 150, 300, 600, 1200, 1800, 2400, 4800, 7200, 9600, "
+         "19200, 38400, 57600, 115200, 230400, 460800, 921600)"},
+        {{"read", "--station", "248"}, "--station 248: a station is 0 (whichever module is on the line) or 1 to 247"},
+        {{"read", "--station", "-1"}, "--station -1: a station is 0 (whichever module is on the line) or 1 to 247"},
+        {{"watch", "--interval", "-1"}, "--interval -1: give seconds from 0 to 86400 (0: as fast as the line allows)"},
+        {{"watch", "--count", "0"}, "--count 0: give a number of polls from 1"},
+        {{"calibrate", "--samples", "0"}, "--samples 0: give 1 to 1000 readings"},
+        {{"read", "--json", "--csv"}, "--json and --csv: choose one"},
+        {{"read", "--port="}, "--port : give COM<n> or a device path"},
+    };
+    for (const auto& [args, error] : cases)
+        EXPECT_EQ(Parse(args).error, error) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+}
+
+}  // namespace
+}  // namespace vx

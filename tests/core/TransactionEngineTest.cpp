@@ -1,0 +1,463 @@
+// The transaction engine against the simulated line, in virtual time: when a reply ends, how long
+// an attempt waits, what the module's refusals, an echoing adapter, retries and other stations
+// come to.
+
+#include <gtest/gtest.h>
+
+#include "core/TransactionEngine.h"
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
+#include "sim/SimLine.h"
+#include "support/RecordingPComm.h"
+#include "support/VirtualScheduler.h"
+
+namespace vx {
+namespace {
+
+using sim::ModuleConfig;
+using sim::SimLine;
+using sim::SimModule;
+using test::VirtualScheduler;
+using Kind = Outcome::Kind;
+
+constexpr int kPort = 1;
+
+ModuleConfig Steady(int baudCode = 5, int stationAddress = 1)
+{
+    ModuleConfig config;
+    config.realistic = false;
+    config.baudCode = baudCode;
+    config.stationAddress = stationAddress;
+    return config;
+}
+
+const ByteFrame kReadTemps = ReadRequest(0, Reg::kTemperature1, 8);
+const ByteFrame kReadOne = ReadRequest(0, Reg::kTemperature1, 1);
+const ByteFrame kWriteOffset = WriteSingleRequest(0, Reg::kOffset1, 5);
+const ByteFrame kWriteTypes = WriteMultipleRequest(0, Reg::kSensorType1, {1, 0, 1, 0, 1, 0, 1, 0});
+
+class EngineTest : public ::testing::Test {
+protected:
+    void open(std::int32_t baud = 9600, int baudCode = 5, int station = 1)
+    {
+        module = &line.attachModule(kPort, Steady(baudCode, station));
+        ASSERT_TRUE(engine.open(kPort, baud).opened());
+    }
+
+    // Runs one request to its end; the end time is virtual ms after the submit.
+    Transaction run(const ByteFrame& request)
+    {
+        bool done = false;
+        Transaction result;
+        const std::uint64_t start = clock.elapsed();
+        engine.submit(request, [&](const Transaction& t) {
+            done = true;
+            result = t;
+            endMs = clock.elapsed() - start;
+        });
+        EXPECT_TRUE(clock.advanceUntil([&] { return done; }, 60000)) << GetHEXString(request);
+        return result;
+    }
+
+    VirtualScheduler clock;
+    SimLine line{clock};
+    TransactionEngine engine{line, clock, clock};
+    SimModule* module = nullptr;
+    std::uint64_t endMs = 0;
+};
+
+// ---- the end of a reply ----------------------------------------------------------------------
+
+struct FrameEndCase {
+    const char* what;
+    ByteFrame request;
+    int pieces;
+    int gapMs;
+    std::vector<std::uint8_t> noise;
+    Kind kind;
+    // When the reply's last byte has passed: request + 5 ms answer delay + noise and reply + gaps,
+    // at 9600 bit/s (1.0417 ms a byte).
+    double lastByteMs;
+};
+
+void PrintTo(const FrameEndCase& c, std::ostream* os) { *os << c.what; }
+
+class FrameEnd : public EngineTest, public ::testing::WithParamInterface<FrameEndCase> {};
+
+TEST_P(FrameEnd, ReplyEndsWithItsLastByteWhateverThePiecesAndNoiseBefore)
+{
+    const FrameEndCase& c = GetParam();
+    open();
+    // A read first: the port is then known not to echo, and a write's copy is its answer at once.
+    ASSERT_EQ(run(kReadOne).outcome.kind, Kind::Values);
+    module->faults().splitPieces = c.pieces;
+    module->faults().splitGapMs = c.gapMs;
+    module->faults().noiseBefore = c.noise;
+    const Transaction t = run(c.request);
+    EXPECT_EQ(t.outcome.kind, c.kind);
+    EXPECT_EQ(t.attempts, 1);
+    // Ended by the first poll after the last byte, not by a silence or the time-out.
+    EXPECT_GE(static_cast<double>(endMs), c.lastByteMs);
+    EXPECT_LE(static_cast<double>(endMs), c.lastByteMs + engine.timing().pollIntervalMs + 1);
+    if (c.kind == Kind::Values) {
+        EXPECT_EQ(t.outcome.registers.size(), ReadCount(c.request));
+    }
+}
+
+// Read of eight: 8 bytes out (8.33 ms), 5 ms, 21 bytes back (21.88 ms) = 35.2 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Engine, FrameEnd,
+    ::testing::Values(FrameEndCase{"whole", kReadTemps, 1, 0, {}, Kind::Values, 35.21},
+                      FrameEndCase{"3 pieces 20 ms apart", kReadTemps, 3, 20, {}, Kind::Values, 75.21},
+                      FrameEndCase{"21 pieces 3 ms apart", kReadTemps, 21, 3, {}, Kind::Values, 95.21},
+                      FrameEndCase{"noise before", kReadTemps, 1, 0, {0xFF, 0x00, 0x03, 0x10, 0x55}, Kind::Values, 40.42},
+                      // Noise that starts like the reply (station 00, function 03, count 10).
+                      FrameEndCase{"reply-like noise, 2 pieces", kReadTemps, 2, 15, {0x00, 0x03, 0x10, 0x00}, Kind::Values, 54.38},
+                      FrameEndCase{"one register", kReadOne, 2, 10, {0x42}, Kind::Values, 8.33 + 5 + 8 * 1.0417 + 10},
+                      FrameEndCase{"write one", kWriteOffset, 2, 10, {}, Kind::Confirmed, 8.33 + 5 + 8.33 + 10},
+                      FrameEndCase{"write eight", kWriteTypes, 4, 5, {0x00}, Kind::Confirmed, 26.04 + 5 + 9.375 + 15}));
+
+// ---- time-outs --------------------------------------------------------------------------------
+
+struct TimeoutCase {
+    std::int32_t baud;
+    int baudCode;
+    ByteFrame request;
+    std::uint32_t timeoutMs;
+};
+
+class Timeouts : public EngineTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
+{
+    const TimeoutCase& c = GetParam();
+    open(c.baud, c.baudCode);
+    EXPECT_EQ(engine.timeoutMs(c.request), c.timeoutMs);
+    module->faults().silent = true;
+    engine.timing().retries = 1;
+    const Transaction t = run(c.request);
+    EXPECT_EQ(t.outcome.kind, Kind::NoReply);
+    EXPECT_EQ(t.attempts, 2);
+    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs);
+    EXPECT_LE(t.elapsedMs, 2 * (c.timeoutMs + engine.timing().pollIntervalMs));
+    EXPECT_EQ(line.written(kPort).size(), 2u);
+}
+
+TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
+{
+    const TimeoutCase& c = GetParam();
+    open(c.baud, c.baudCode);
+    engine.timing().retries = 0;
+    const std::size_t replyBytes = ExpectedReplyLength(c.request);
+    // The module answers so late that its last byte passes 3 ms before, then 3 ms after, the end.
+    const std::uint32_t lineMs = TransactionEngine::LineTimeMs(c.request.size() + replyBytes, c.baud);
+    const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
+    module->faults().replyDelayMs = lateBy - 3;
+    EXPECT_TRUE(run(c.request).outcome.answered());
+    // At the time-out the late reply is not there, or not whole: no reply, or bytes without a frame.
+    module->faults().replyDelayMs = lateBy + 3;
+    const Kind late = run(c.request).outcome.kind;
+    EXPECT_TRUE(late == Kind::NoReply || late == Kind::BadCrc) << static_cast<int>(late);
+}
+
+// (8 + 21) × 10 / 300 = 966.7 ms → 967, + 50 answer time + 50 margin = 1067.
+// (8 + 21) × 10 / 38400 = 7.55 → 8, + 100 = 108; a write of eight: (25 + 8) × 10 / 38400 = 8.6 → 9, + 100.
+INSTANTIATE_TEST_SUITE_P(Engine, Timeouts,
+                         ::testing::Values(TimeoutCase{300, 0, kReadTemps, 1067}, TimeoutCase{300, 0, kWriteOffset, 634},
+                                           TimeoutCase{38400, 7, kReadTemps, 108},
+                                           TimeoutCase{38400, 7, kWriteTypes, 109}));
+
+TEST_F(EngineTest, LateReplyIsDroppedBeforeTheNextRequestAndNotTakenForItsAnswer)
+{
+    open();
+    engine.timing().retries = 0;
+    std::vector<ByteFrame> dropped;
+    Subscription sub = engine.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
+    module->faults().replyDelayMs = 200;
+    EXPECT_EQ(run(kReadTemps).outcome.kind, Kind::NoReply);
+    module->faults().replyDelayMs = 0;
+    clock.advance(300);
+    const Transaction t = run(ReadRequest(0, Reg::kOffset1, 8));
+    ASSERT_EQ(t.outcome.kind, Kind::Values);
+    EXPECT_EQ(t.outcome.registers, std::vector<std::uint16_t>(8, 0));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].size(), 21u);
+}
+
+// ---- exceptions -------------------------------------------------------------------------------
+
+struct ExceptionCase {
+    ByteFrame request;
+    std::uint8_t forced;  // the module's exception switch; 0 lets the module refuse by itself
+    std::uint8_t code;
+    const char* name;
+};
+
+class Exceptions : public EngineTest, public ::testing::WithParamInterface<ExceptionCase> {};
+
+TEST_P(Exceptions, RefusalIsNamedAndNotRepeated)
+{
+    const ExceptionCase& c = GetParam();
+    open();
+    module->faults().exceptionCode = c.forced;
+    const Transaction t = run(c.request);
+    EXPECT_EQ(t.outcome.kind, Kind::Exception);
+    EXPECT_EQ(t.outcome.exception, c.code);
+    EXPECT_STREQ(ExceptionName(t.outcome.exception), c.name);
+    EXPECT_EQ(t.attempts, 1);
+    // 8 bytes out, 5 ms, 5 bytes back: 18.5 ms; no waiting for the time-out.
+    EXPECT_LE(endMs, 22u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Exceptions,
+                         ::testing::Values(ExceptionCase{kReadTemps, Exc::kIllegalFunction, 1, "illegal function"},
+                                           ExceptionCase{ReadRequest(0, 0x0100, 1), 0, 2, "illegal data address"},
+                                           ExceptionCase{WriteSingleRequest(0, Reg::kOffset1, 0x0080), 0, 3,
+                                                         "illegal data value"},
+                                           ExceptionCase{kWriteOffset, Exc::kDeviceFailure, 4, "device failure"}));
+
+// ---- echo -------------------------------------------------------------------------------------
+
+struct EchoCase {
+    const char* what;
+    bool echo;
+    std::vector<ByteFrame> requests;  // run in turn; the last is checked
+    Kind kind;
+    bool echoed;
+    EchoState learnt;
+    std::uint32_t lastEndsByMs;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.what; }
+
+class Echo : public EngineTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(Echo, EchoIsPassedOverAndRememberedForTheOpening)
+{
+    const EchoCase& c = GetParam();
+    open();
+    line.setEcho(kPort, c.echo);
+    Transaction t;
+    for (const ByteFrame& request : c.requests)
+        t = run(request);
+    EXPECT_EQ(t.outcome.kind, c.kind);
+    EXPECT_EQ(t.outcome.echoed, c.echoed);
+    EXPECT_EQ(t.attempts, 1);
+    EXPECT_EQ(engine.echo(), c.learnt);
+    EXPECT_LE(endMs, c.lastEndsByMs);
+}
+
+// Write of one: 8.33 + 5 + 8.33 = 21.7 ms. Until the echo is known a bare copy of a write waits for
+// the time-out (8 + 8 bytes: 16.7 → 17 ms + 100 = 117 ms), in case the module's answer follows it.
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Echo,
+    ::testing::Values(
+        EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 38},
+        EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 38},
+        EchoCase{"first write, no echo: the copy is the answer at the time-out", false, {kWriteOffset},
+                 Kind::Confirmed, false, EchoState::Unknown, 119},
+        EchoCase{"first write, echo: echo then answer", true, {kWriteOffset}, Kind::Confirmed, true,
+                 EchoState::Echoes, 24},
+        EchoCase{"write after a read, no echo", false, {kReadOne, kWriteOffset}, Kind::Confirmed, false,
+                 EchoState::NoEcho, 24},
+        EchoCase{"write after a read, echo", true, {kReadOne, kWriteOffset}, Kind::Confirmed, true,
+                 EchoState::Echoes, 24},
+        EchoCase{"write of eight, echo", true, {kWriteTypes}, Kind::Confirmed, true, EchoState::Echoes, 42},
+        EchoCase{"refused write, echo", true, {WriteSingleRequest(0, Reg::kOffset1, 0x0080)}, Kind::Exception, true,
+                 EchoState::Echoes, 22}));
+
+TEST_F(EngineTest, EchoAloneIsNoAnswerOnceTheAdapterIsKnownToEcho)
+{
+    open();
+    line.setEcho(kPort, true);
+    engine.timing().retries = 0;
+    ASSERT_EQ(run(kReadOne).outcome.kind, Kind::Values);
+    module->faults().silent = true;
+    const Transaction t = run(kWriteOffset);
+    EXPECT_EQ(t.outcome.kind, Kind::NoReply);
+    EXPECT_TRUE(t.outcome.echoed);
+}
+
+TEST_F(EngineTest, EchoIsForgottenWhenThePortIsOpenedAgain)
+{
+    open();
+    line.setEcho(kPort, true);
+    run(kReadOne);
+    ASSERT_EQ(engine.echo(), EchoState::Echoes);
+    engine.close();
+    ASSERT_TRUE(engine.open(kPort, 9600).opened());
+    EXPECT_EQ(engine.echo(), EchoState::Unknown);
+}
+
+// ---- retries ----------------------------------------------------------------------------------
+
+enum class Fault { Silent, BadCrc, Misfit };
+
+struct RetryCase {
+    const char* what;
+    Fault fault;
+    int faultyAttempts;
+    int retries;
+    Kind kind;
+    int attempts;
+};
+
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.what; }
+
+class Retries : public EngineTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(Retries, AttemptsWithoutAUsableAnswerAreRepeatedAsConfigured)
+{
+    const RetryCase& c = GetParam();
+    open();
+    engine.timing().retries = c.retries;
+    int sent = 0;
+    // Each request is heard after its last byte passes, so a switch set as it is written holds for it.
+    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) {
+        const bool faulty = ++sent <= c.faultyAttempts;
+        module->faults().silent = faulty && c.fault == Fault::Silent;
+        module->faults().badCrc = faulty && c.fault != Fault::Silent;
+        // A frame with a good CRC that answers nothing asked, before a damaged answer.
+        module->faults().noiseBefore = faulty && c.fault == Fault::Misfit ? WriteSingleRequest(0, 1, 5) : ByteFrame{};
+    });
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, c.kind);
+    EXPECT_EQ(t.attempts, c.attempts);
+    EXPECT_EQ(line.written(kPort).size(), static_cast<std::size_t>(c.attempts));
+    // Every failed attempt waited out its time-out (131 ms at 9600) before the next.
+    const int failed = std::min(c.faultyAttempts, c.attempts);
+    EXPECT_GE(t.elapsedMs, static_cast<std::uint32_t>(failed) * engine.timeoutMs(kReadTemps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Retries,
+    ::testing::Values(RetryCase{"silent once, 2 retries", Fault::Silent, 1, 2, Kind::Values, 2},
+                      RetryCase{"bad CRC twice, 2 retries", Fault::BadCrc, 2, 2, Kind::Values, 3},
+                      RetryCase{"misfit always, 2 retries", Fault::Misfit, 99, 2, Kind::Misfit, 3},
+                      RetryCase{"bad CRC always, 1 retry", Fault::BadCrc, 99, 1, Kind::BadCrc, 2},
+                      RetryCase{"silent always, no retry", Fault::Silent, 99, 0, Kind::NoReply, 1},
+                      RetryCase{"silent once, no retry", Fault::Silent, 1, 0, Kind::NoReply, 1}));
+
+// ---- stations ---------------------------------------------------------------------------------
+
+struct StationCase {
+    int moduleAddress;
+    std::uint8_t asked;
+    Kind kind;
+};
+
+class Stations : public EngineTest, public ::testing::WithParamInterface<StationCase> {};
+
+TEST_P(Stations, ModuleAnswersStationZeroAndItsOwnAddressOnly)
+{
+    const StationCase& c = GetParam();
+    open(9600, 5, c.moduleAddress);
+    engine.timing().retries = 0;
+    const Transaction t = run(ReadRequest(c.asked, Reg::kStationAddress, 1));
+    EXPECT_EQ(t.outcome.kind, c.kind);
+    if (c.kind == Kind::Values) {
+        EXPECT_EQ(t.outcome.registers, std::vector<std::uint16_t>{static_cast<std::uint16_t>(c.moduleAddress)});
+        EXPECT_EQ(t.outcome.frame[0], c.asked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, Stations,
+                         ::testing::Values(StationCase{1, 0, Kind::Values}, StationCase{17, 17, Kind::Values},
+                                           StationCase{247, 247, Kind::Values}, StationCase{17, 0, Kind::Values},
+                                           StationCase{17, 18, Kind::NoReply}, StationCase{17, 1, Kind::NoReply}));
+
+// ---- the port ---------------------------------------------------------------------------------
+
+TEST_F(EngineTest, PortGoneMidRequestIsPortLostAndNotRepeated)
+{
+    open();
+    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { line.removePort(kPort); });
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::PortLost);
+    EXPECT_EQ(t.attempts, 1);
+}
+
+TEST_F(EngineTest, RequestOnAClosedEngineIsPortLostDeliveredFromTheTimerNotFromSubmit)
+{
+    bool called = false;
+    Transaction result;
+    engine.submit(kReadTemps, [&](const Transaction& t) {
+        called = true;
+        result = t;
+    });
+    EXPECT_FALSE(called);
+    clock.advance(5);
+    EXPECT_TRUE(called);
+    EXPECT_EQ(result.outcome.kind, Kind::PortLost);
+}
+
+TEST_F(EngineTest, RequestsQueueAndRunOneAfterAnotherInOrder)
+{
+    open();
+    std::vector<std::size_t> ends;
+    for (const ByteFrame& request : {kReadTemps, kReadOne, kWriteOffset})
+        engine.submit(request, [&](const Transaction& t) { ends.push_back(t.outcome.frame.size()); });
+    EXPECT_EQ(engine.queued(), 2u);
+    int idle = 0;
+    Subscription sub = engine.OnIdle.subscribe([&] { ++idle; });
+    clock.advance(1000);
+    EXPECT_EQ(ends, (std::vector<std::size_t>{21, 7, 8}));
+    EXPECT_EQ(idle, 1);
+    EXPECT_EQ(line.written(kPort), (std::vector<ByteFrame>{kReadTemps, kReadOne, kWriteOffset}));
+}
+
+TEST_F(EngineTest, HeldEngineFinishesTheRequestUnderWayAndStartsNoOtherUntilReleased)
+{
+    open();
+    int done = 0;
+    engine.submit(kReadTemps, [&](const Transaction&) { ++done; });
+    engine.submit(kReadOne, [&](const Transaction&) { ++done; });
+    engine.hold();
+    clock.advance(500);
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(engine.idle());
+    EXPECT_EQ(line.written(kPort).size(), 1u);
+    engine.release();
+    clock.advance(500);
+    EXPECT_EQ(done, 2);
+}
+
+TEST_F(EngineTest, CallbackMayDestroyTheEngine)
+{
+    line.attachModule(kPort, Steady());
+    auto own = std::make_unique<TransactionEngine>(line, clock, clock);
+    ASSERT_TRUE(own->open(kPort, 9600).opened());
+    bool second = false;
+    own->submit(kReadOne, [&](const Transaction&) { own.reset(); });
+    own->submit(kReadOne, [&](const Transaction&) { second = true; });
+    clock.advance(500);
+    EXPECT_EQ(own, nullptr);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(line.isOpen(kPort));
+}
+
+TEST(EngineOpen, OpensWithTheConsolesSequenceAndSaysWhichRoutineRefused)
+{
+    VirtualScheduler clock;
+    test::RecordingPComm lib;
+    TransactionEngine engine(lib, clock, clock);
+    EXPECT_EQ(engine.open(3, 43000).code, TransactionEngine::OpenResult::Code::UnknownRate);
+    EXPECT_TRUE(lib.calls.empty());
+    ASSERT_TRUE(engine.open(3, 19200).opened());
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{"sio_open(3)", "sio_ioctl(3, 13, 3)", "sio_flowctrl(3, 0)",
+                                                   "sio_DTR(3, 1)", "sio_RTS(3, 1)", "sio_getbaud(3)",
+                                                   "sio_SetWriteTimeouts(3, 100)"}));
+    EXPECT_EQ(engine.open(3, 9600).code, TransactionEngine::OpenResult::Code::AlreadyOpen);
+    engine.close();
+    lib.calls.clear();
+    lib.failing["sio_open"] = Sio::kBusy;
+    const TransactionEngine::OpenResult refused = engine.open(3, 9600);
+    EXPECT_EQ(refused.code, TransactionEngine::OpenResult::Code::Refused);
+    EXPECT_EQ(refused.line.failedAt, LineOpenResult::Step::Open);
+    EXPECT_EQ(refused.line.libraryResult, Sio::kBusy);
+    EXPECT_EQ(lib.calls, (std::vector<std::string>{"sio_open(3)", "sio_close(3)"}));
+    EXPECT_FALSE(engine.isOpen());
+}
+
+}  // namespace
+}  // namespace vx
