@@ -177,7 +177,7 @@ void MonitorSession::polled(const Result<ChannelValues>& result)
             setTrouble(Trouble::PortLost, failure.text);
         else if (m_missedInARow >= kTroubleAfter)
             setTrouble(Trouble::NoAnswer, failure.text);
-        OnMissed.raise(now);
+        OnMissed.raise(MissedPoll{now, failure.text});
     }
     if (m_running && !m_paused && !m_inFlight)
         scheduleNext();

@@ -41,6 +41,12 @@ struct Reading {
     ChannelValues tenths{};
 };
 
+// A poll that brought no readings, and why ("reading the temperatures: no reply").
+struct MissedPoll {
+    std::int64_t timeMs = 0;
+    std::string why;
+};
+
 enum class Trouble {
     None,
     NoPort,    // the owner has no port open
@@ -102,8 +108,7 @@ public:
     SharedLine& line() { return m_line; }
 
     Event<const Reading&> OnReading;
-    // A poll that brought no readings, at this time of the session's clock.
-    Event<std::int64_t> OnMissed;
+    Event<const MissedPoll&> OnMissed;
     // Trouble, the port in use or the settings changed.
     Event<> OnStatus;
 

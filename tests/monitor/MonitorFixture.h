@@ -11,23 +11,10 @@
 #include "monitor/WallClock.h"
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
+#include "support/VirtualWallClock.h"
 #include "support/WindowLikeOwner.h"
 
 namespace vx::test {
-
-// A wall clock that follows the virtual one: 2024-03-05 14:07:09.000 in Beijing at the start.
-class VirtualWallClock : public WallClock {
-public:
-    explicit VirtualWallClock(VirtualScheduler& clock) : m_clock(clock) {}
-    WallTime now() override
-    {
-        return WallTime{kStartEpochMs + static_cast<std::int64_t>(m_clock.elapsed()), 480};
-    }
-    static constexpr std::int64_t kStartEpochMs = 1709618829000;  // 2024-03-05T06:07:09Z
-
-private:
-    VirtualScheduler& m_clock;
-};
 
 class MonitorFixture : public ::testing::Test {
 protected:
@@ -39,7 +26,7 @@ protected:
         config.realistic = false;
         module = &line.attachModule(kPort, config);
         readingSubscription = session.OnReading.subscribe([this](const Reading& r) { readings.push_back(r); });
-        missedSubscription = session.OnMissed.subscribe([this](std::int64_t) { ++missed; });
+        missedSubscription = session.OnMissed.subscribe([this](const MissedPoll&) { ++missed; });
     }
     ~MonitorFixture() override { session.stop(); }
 
