@@ -146,7 +146,7 @@ void ReportPainter::layout(const ReportDocument& d)
 
     // The footer of every page: the program and the page number.
     for (int page = 0; page < m_pages; ++page) {
-        const QRectF foot(kMargin, kPageHeight - kMargin - 40, width, 50);
+        const QRectF foot(kMargin, kPageHeight - kMargin - 50, width, 50);
         m_items.push_back(Item{Item::Kind::Text, page, foot, Q(d.footer), kSmall, Qt::AlignLeft | Qt::AlignVCenter});
         m_items.push_back(Item{Item::Kind::Text, page, foot,
                                QString::fromUtf8(text::monitor::kRecordPage).arg(page + 1).arg(m_pages), kSmall,
