@@ -113,6 +113,9 @@ int RunConsole(int argc, char** argv)
     std::unique_ptr<frmMain> mainWindow;
     Main(timers, shell, [&] {
         mainWindow = std::make_unique<frmMain>(ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName});
+        mainWindow->setPortDevice([&side](int com) {
+            return side.map ? side.map->devicePath(com).value_or(std::string()) : std::string("simulated");
+        });
         messages.setParent(mainWindow.get());
         CentreOnScreen(mainWindow.get());
         mainWindow->show();
