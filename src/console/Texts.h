@@ -39,6 +39,7 @@ constexpr const char* kChooseFirst = "请先选择";
 constexpr const char* kBadOffset = "第%1通道偏移值 \"%2\" 无法设置: 请输入 -3276.8 至 3276.7 之间的数字。未发送。";
 constexpr const char* kBadAddress = "站地址 \"%1\" 无法设置: 请输入一个数字。未发送。";
 constexpr const char* kBadRequest = "请求格式错误, 未发送: ";
+constexpr const char* kOpenPortForMonitor = "请先在主窗口打开串口, 再打开实时监视。";
 
 // The ports: which device a COM number is, why one did not open, and a device that went away.
 constexpr const char* kPortOpened = "已打开 %1, %2 bit/s";

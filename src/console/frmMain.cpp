@@ -18,6 +18,10 @@
 #include "console/Texts.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
+#include "monitor/window/FileChooser.h"
+#include "monitor/window/QtWallClock.h"
+#include "monitor/window/frmMonitor.h"
+#include "port/Global.h"
 
 namespace vx {
 
@@ -80,6 +84,7 @@ void frmMain::connectOperations()
 {
     connect(button("cmdOpenPort"), &QPushButton::clicked, this, [this] { cmdOpenPort_Click(); });
     connect(button("cmdClosePort"), &QPushButton::clicked, this, [this] { cmdClosePort_Click(); });
+    connect(button("cmdMonitor"), &QPushButton::clicked, this, [this] { cmdMonitor_Click(); });
     connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
     connect(button("Command1"), &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
@@ -99,7 +104,9 @@ void frmMain::Load()
 {
     m_AllowMonitor = true;
     NewDetector();
-    m_oComm = std::make_unique<cComm>(m_env.comm, m_env.clock);
+    // The port object owns the port; a monitor window speaks on it between the window's requests.
+    m_line = std::make_unique<SharedLine>(m_env.comm, m_env.timers);
+    m_oComm = std::make_unique<cComm>(m_line->ownerSide(), m_env.clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
     m_onLostSubscription = m_oComm->OnLost.subscribe([this] { oComm_OnLost(); });
     m_oComm->InitObject(*m_timerPCComm);
@@ -125,6 +132,8 @@ void frmMain::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // The monitor gives the line back before the port closes.
+    m_monitor.reset();
     if (m_oComm)
         m_oComm->CloseComm();
     ReleaseDetector();
@@ -346,6 +355,54 @@ void frmMain::cmdClosePort_Click()
 
 void frmMain::Command23_Click() { m_log->setText(" "); }
 
+void frmMain::setMonitorServices(WallClock* wallClock, FileChooser* files)
+{
+    m_wallClock = wallClock;
+    m_files = files;
+}
+
+void frmMain::cmdMonitor_Click()
+{
+    if (RefusedWhileSearching())
+        return;
+    if (!m_oComm->PortOpen()) {
+        ShowMessage(text::kOpenPortForMonitor, text::kAppTitle);
+        return;
+    }
+    if (!m_monitor) {
+        if (!m_wallClock) {
+            m_ownWallClock = std::make_unique<QtWallClock>();
+            m_wallClock = m_ownWallClock.get();
+        }
+        if (!m_files) {
+            m_ownFiles = std::make_unique<QtFileChooser>();
+            m_files = m_ownFiles.get();
+        }
+        // The monitor polls the port this window has open, and nothing while a search borrows it.
+        OwnerPortQuery ownerPort = [this]() -> std::optional<OwnerPort> {
+            if (!m_oComm || !m_oComm->PortOpen() || Searching())
+                return std::nullopt;
+            const cComm::PortSettingsRecord& settings = m_oComm->PortSettings();
+            OwnerPort port;
+            port.port = settings.PortNumber;
+            port.baud = Global::CodeToBaud(settings.BaudCode);
+            port.name = kPortPrefix + std::to_string(settings.PortNumber);
+            if (m_env.ports)
+                port.device = m_env.ports->device(settings.PortNumber);
+            return port;
+        };
+        m_monitor = std::make_unique<frmMonitor>(
+            MonitorEnvironment{*m_line, m_env.clock, m_env.timers, *m_wallClock, *m_files, m_env.messages,
+                               std::move(ownerPort), [this](const std::string& entry) { AppendMonitor(entry); },
+                               text::kAppTitle},
+            nullptr);
+    }
+    m_monitor->start();
+    m_monitor->show();
+    m_monitor->raise();
+    m_monitor->activateWindow();
+}
+
 void frmMain::bt_Guard()
 {
     QComboBox* list = combo("bt");
@@ -555,8 +612,11 @@ void frmMain::oComm_OnComm()
 void frmMain::Timer1_Tick()
 {
     m_Timer1->setEnabled(false);
-    if (m_PendingCmd != kPendingDetect)
+    if (m_PendingCmd != kPendingDetect) {
         ParseReply();
+        // The reply is handled: a monitor sharing the line may poll again.
+        m_line->ownerReplyHandled();
+    }
 }
 
 void frmMain::ParseReply()

@@ -3,6 +3,7 @@
 // request/reply cycle with the module.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "console/ConsoleEnvironment.h"
 #include "console/Decoders.h"
 #include "console/FormBuilder.h"
+#include "core/SharedLine.h"
 #include "detect/cAutoComm.h"
 #include "platform/Event.h"
 #include "port/cComm.h"
@@ -25,6 +27,9 @@ struct ResetOperation;
 struct WriteOperation;
 enum class Encoder;
 class TrafficLog;
+class FileChooser;
+class WallClock;
+class frmMonitor;
 
 class frmMain : public QWidget {
     Q_OBJECT
@@ -51,6 +56,14 @@ public:
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }
     std::string monitorText() const;
+
+    // The line the port object and the monitor window share (one port, one owner: the port object).
+    SharedLine& line() { return *m_line; }
+    // The monitor window (实时监视), once opened.
+    frmMonitor* monitorWindow() const { return m_monitor.get(); }
+    // What the monitor window saves files and stamps times with; the desktop's own by default.
+    void setMonitorServices(WallClock* wallClock, FileChooser* files);
+    // The device a COM number stands for ("/dev/ttyUSB0"), for the monitor's records.
 
     // Controls by name, for the shell and for tests.
     QWidget* control(const std::string& name) const { return m_form.widget(name); }
@@ -83,6 +96,7 @@ private:
     void oComm_OnLost();
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
+    void cmdMonitor_Click();
     void Command23_Click();
     void bt_Guard();
     void Command1_Click();
@@ -116,7 +130,13 @@ private:
     // Declared before the port object, which holds the poll timer until it is gone.
     std::unique_ptr<Timer> m_Timer1;
     std::unique_ptr<Timer> m_timerPCComm;
+    std::unique_ptr<SharedLine> m_line;
     std::unique_ptr<cComm> m_oComm;
+    std::unique_ptr<WallClock> m_ownWallClock;
+    std::unique_ptr<FileChooser> m_ownFiles;
+    WallClock* m_wallClock = nullptr;
+    FileChooser* m_files = nullptr;
+    std::unique_ptr<frmMonitor> m_monitor;
     std::shared_ptr<cAutoComm> m_oAC;
     std::vector<Subscription> m_oACSubscriptions;
 

@@ -10,6 +10,9 @@
 #include <QPushButton>
 
 #include "console/frmMain.h"
+#include "monitor/window/FileChooser.h"
+#include "monitor/window/QtWallClock.h"
+#include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/serial/PortMap.h"
@@ -112,6 +115,33 @@ TEST_F(RealSerialPath, APulledDeviceClosesThePortAndSaysSo)
     EXPECT_TRUE(button("cmdOpenPort")->isEnabled());
     EXPECT_TRUE(button("Command1")->isEnabled());
     EXPECT_FALSE(button("cmdClosePort")->isEnabled());
+}
+
+TEST_F(RealSerialPath, TheWindowsReadAllWhileTheMonitorPollsAsFastAsTheLineAllows)
+{
+    struct NoFiles : FileChooser {
+        std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    } files;
+    QtWallClock wallClock;
+    window->setMonitorServices(&wallClock, &files);
+    combo("ComboPort")->setCurrentIndex(0);
+    combo("Combt")->setCurrentText(QStringLiteral("19200"));
+    button("cmdOpenPort")->click();
+    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    button("cmdMonitor")->click();
+    frmMonitor* monitor = window->monitorWindow();
+    ASSERT_NE(monitor, nullptr);
+    monitor->setIntervalMs(0);
+    ASSERT_TRUE(RunUntil([&] { return monitor->session().answered() >= 20; }, 5000));
+
+    button("Command12")->click();
+    auto* ch8 = window->controlAs<QLineEdit>("CH8");
+    ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
+    EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
+    const std::uint64_t answered = monitor->session().answered();
+    ASSERT_TRUE(RunUntil([&] { return monitor->session().answered() >= answered + 20; }, 5000));
+    EXPECT_EQ(monitor->session().trouble(), Trouble::None);
+    EXPECT_EQ(monitor->store().summary(7, 0).current, -300);
 }
 
 }  // namespace

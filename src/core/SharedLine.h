@@ -1,0 +1,118 @@
+#pragma once
+// One port, one owner, and a guest that speaks between the owner's requests.
+//
+// The main window's port object owns the port: it opens and closes it, and its requests come
+// first. The monitor's transaction engine is the guest: it is attached to the owner's open port and
+// polls it while the owner is quiet. Both reach the port through this object, each through its own
+// side, and this object decides who speaks:
+//
+// - A frame the owner writes while a guest request is under way waits until that request has
+//   ended (the engine is held, and its OnIdle lets the frame go out); with the guest idle it goes
+//   out at once. Either way the owner's write reports the frame as written.
+// - From the owner's frame on, every byte read goes to the owner's side and the guest stays held,
+//   until the owner says it has handled its reply (ownerReplyHandled), or until the owner's own
+//   wait for a reply would long have ended: the reply's line time, the port object's quiet time and
+//   the window's settle time after the last byte seen.
+// - Otherwise the bytes belong to the guest: the owner's side reads nothing, so a late answer to a
+//   poll never reaches the window's reply handling.
+//
+// With no guest the owner's side passes every call straight through: the window behaves exactly as
+// it does without a monitor.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "codec/FrameCodec.h"
+#include "platform/Event.h"
+#include "platform/Timer.h"
+#include "port/PComm.h"
+
+namespace vx {
+
+class TransactionEngine;
+
+class SharedLine {
+public:
+    // How long the owner's turn lasts without word from the owner, after its frame went out or its
+    // last byte came: the port object reports a burst after more than 100 ms of quiet, tested every
+    // 50 ms, and the window then lets the reply settle for 300 ms; 100 ms more for a busy machine.
+    static constexpr int kOwnerQuietMs = 100 + 50;
+    static constexpr int kOwnerSettleMs = 300;
+    static constexpr int kOwnerMarginMs = 100;
+    // From the end of a request to the start of the module's answer, generously.
+    static constexpr int kAnswerMs = 50;
+
+    enum class Turn {
+        Guest,         // the guest may speak; the owner's side reads nothing
+        OwnerWaiting,  // the owner wrote while a guest request was under way: its frames wait
+        Owner,         // the owner's frames are out; its side reads the line, the guest is held
+    };
+
+    SharedLine(PComm& line, TimerFactory& timers);
+    ~SharedLine();
+    SharedLine(const SharedLine&) = delete;
+    SharedLine& operator=(const SharedLine&) = delete;
+
+    // The window's port object is built on this side.
+    PComm& ownerSide();
+    // The guest's engine is built on this side and attached to the owner's open port.
+    PComm& guestSide();
+
+    // The guest's engine, held while the owner speaks; nullptr when there is none (frames waiting
+    // for it go out at once). The engine must outlive its time as guest.
+    void setGuest(TransactionEngine* engine);
+    TransactionEngine* guest() const { return m_guest; }
+
+    // The owner has handled the reply to what it sent (or given up on it): the guest may speak.
+    void ownerReplyHandled();
+
+    Turn turn() const { return m_turn; }
+    // Owner frames that went out after waiting for a guest request, since this object was made.
+    std::uint64_t deferredFrames() const { return m_deferredFrames; }
+
+    // The owner's turn ended and the guest was released.
+    Event<> OnGuestResumed;
+
+private:
+    class OwnerSide;
+    class GuestSide;
+    friend class OwnerSide;
+    friend class GuestSide;
+
+    struct Pending {
+        int port;
+        ByteFrame frame;
+    };
+
+    int ownerWrite(int port, const std::uint8_t* buf, int len);
+    int ownerRead(int port, std::uint8_t* buf, int len);
+    void ownerClosed(int port);
+    int guestRead(int port, std::uint8_t* buf, int len);
+    int guestWrite(int port, const std::uint8_t* buf, int len);
+
+    void guestIdle();
+    // Reads away what waits on the port: it was meant for the guest.
+    void drain(int port);
+    int writeThrough(int port, const ByteFrame& frame);
+    void beginOwnerTurn(int port, const ByteFrame& frame);
+    void endOwnerTurn();
+    void armDeadline(int ms);
+    void deadline();
+
+    PComm& m_line;
+    std::unique_ptr<OwnerSide> m_ownerSide;
+    std::unique_ptr<GuestSide> m_guestSide;
+    std::unique_ptr<Timer> m_timer;
+    Subscription m_timerSubscription;
+    Subscription m_idleSubscription;
+    TransactionEngine* m_guest = nullptr;
+
+    Turn m_turn = Turn::Guest;
+    std::deque<Pending> m_pending;
+    // A deferred frame's write failed: the owner's next read reports it, as its own write would have.
+    int m_deferredError = 0;
+    std::uint64_t m_deferredFrames = 0;
+};
+
+}  // namespace vx

@@ -1,0 +1,129 @@
+#pragma once
+// Calibrating one channel against a reference thermometer or calibrator, step by step:
+//   1. the user gives the reference temperature;
+//   2. the mean and spread of the channel's last N readings (N = 10 unless set) and the module's
+//      current offset give the proposal: new offset = current offset + (reference - mean)
+//      (core/Calibration.h); a proposal outside the module's offsets is refused, naming the range;
+//   3. on confirmation the offset is written and read back;
+//   4. N fresh readings (polled after the write was confirmed) give the new deviation from the
+//      reference.
+// Every step taken is kept, for the commissioning record.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ModuleData.h"
+#include "monitor/MonitorSession.h"
+#include "monitor/WallClock.h"
+#include "platform/Event.h"
+
+namespace vx {
+
+struct CalibrationStep {
+    enum class Result {
+        Proposed,  // waiting for the user's confirmation
+        Refused,   // the proposal lies outside the module's offsets: nothing written
+        Written,   // written and read back; the check with fresh readings was not finished
+        Verified,  // written, read back, and fresh readings taken
+        Failed,    // the write or its reading back failed
+    };
+    std::string time;  // ISO 8601, when the proposal was made
+    int channel = 0;
+    int referenceTenths = 0;
+    std::size_t readings = 0;  // N
+    double meanBeforeTenths = 0;
+    int spreadBeforeTenths = 0;
+    int offsetBeforeTenths = 0;
+    int proposedOffsetTenths = 0;
+    Result result = Result::Proposed;
+    std::optional<double> meanAfterTenths;
+    std::optional<int> spreadAfterTenths;
+    std::string failure;  // for Failed: what went wrong
+
+    double deviationBeforeTenths() const { return meanBeforeTenths - referenceTenths; }
+    std::optional<double> deviationAfterTenths() const
+    {
+        if (!meanAfterTenths)
+            return std::nullopt;
+        return *meanAfterTenths - referenceTenths;
+    }
+};
+
+class CalibrationAssistant {
+public:
+    static constexpr std::size_t kDefaultReadings = 10;
+    static constexpr std::size_t kMaxReadings = 100;
+
+    enum class Phase {
+        Idle,
+        ReadingOffset,  // asking the module for the channel's current offset
+        Proposed,       // a proposal waits for confirmation (or was refused: see current())
+        Writing,        // writing the offset and reading it back
+        Settling,       // waiting for fresh readings
+        Finished,       // the step is over: Verified, Written, Refused or Failed
+    };
+
+    // Why a proposal could not even be made.
+    enum class Refusal {
+        None,
+        Busy,               // a step is under way
+        BadChannel,
+        BadReference,       // not a temperature
+        NotEnoughReadings,  // fewer than N readings of the channel so far
+        OpenSensor,         // one of the last N readings is an open sensor
+    };
+
+    CalibrationAssistant(MonitorSession& session, WallClock& wallClock);
+    ~CalibrationAssistant();
+
+    // N, from 1 to 100 (clamped).
+    void setReadingCount(std::size_t n);
+    std::size_t readingCount() const { return m_readingCount; }
+    // Readings of channel 1 to 8 kept so far (at most 100).
+    std::size_t readingsOf(int channel) const;
+
+    // Starts a step: takes the last N readings of `channel` and asks the module for its offset.
+    // `reference` is the reference temperature in °C as typed ("25.0").
+    Refusal propose(int channel, const std::string& reference);
+    // Writes the proposed offset (Proposed phase, in range only).
+    bool confirm();
+    // Drops a proposal not yet confirmed, or stops waiting for fresh readings (the step is then kept
+    // as Written).
+    void cancel();
+
+    Phase phase() const { return m_phase; }
+    // The step under way or just finished.
+    const std::optional<CalibrationStep>& current() const { return m_current; }
+    // Fresh readings taken since the write (Settling).
+    std::size_t freshReadings() const { return m_fresh; }
+    // Every step that got as far as a proposal in range or a refusal, oldest first.
+    const std::vector<CalibrationStep>& steps() const { return m_steps; }
+
+    // The phase or the current step changed.
+    Event<> OnChanged;
+
+private:
+    void reading(const Reading& reading);
+    void offsetRead(const Result<int>& result);
+    void written(const Result<Done>& result);
+    void finish(CalibrationStep::Result result, const std::string& failure = {});
+    std::vector<int> lastReadings(int channel, std::size_t n) const;
+
+    MonitorSession& m_session;
+    WallClock& m_wallClock;
+    Subscription m_readingSubscription;
+    std::size_t m_readingCount = kDefaultReadings;
+    // The last readings of every channel, one entry a poll.
+    std::deque<ChannelValues> m_history;
+    Phase m_phase = Phase::Idle;
+    std::optional<CalibrationStep> m_current;
+    std::size_t m_fresh = 0;
+    std::vector<CalibrationStep> m_steps;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vx

@@ -1,0 +1,704 @@
+#include "monitor/window/frmMonitor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "module/RegisterMap.h"
+#include "module/Values.h"
+#include "monitor/CommissioningReport.h"
+#include "monitor/ReadingLog.h"
+#include "monitor/window/MonitorTexts.h"
+#include "monitor/window/ReportDocument.h"
+#include "monitor/window/ReportPainter.h"
+#include "monitor/window/TrendChart.h"
+
+namespace vx {
+
+namespace {
+
+namespace t = text::monitor;
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Degrees(int tenths) { return Q(TenthsFixedText(tenths)); }
+QString Mean(double tenths) { return Q(MeanText(tenths)); }
+
+constexpr int kColumns = 7;
+// The rate shown is that of the polls in the last 5 seconds.
+constexpr std::int64_t kRateWindowMs = 5000;
+
+}  // namespace
+
+frmMonitor::frmMonitor(MonitorEnvironment env, QWidget* parent) : QWidget(parent, Qt::Window), m_env(std::move(env))
+{
+    m_session = std::make_unique<MonitorSession>(m_env.line, m_env.clock, m_env.timers, m_env.ownerPort);
+    m_assistant = std::make_unique<CalibrationAssistant>(*m_session, m_env.wallClock);
+    m_wallAnchorMs = m_env.wallClock.now().epochMs - m_session->nowMs();
+    m_subscriptions.push_back(m_session->OnReading.subscribe([this](const Reading& r) { reading(r); }));
+    m_subscriptions.push_back(m_session->OnMissed.subscribe([this](const MissedPoll& m) { missed(m); }));
+    m_subscriptions.push_back(m_session->OnStatus.subscribe([this] { statusChanged(); }));
+    m_subscriptions.push_back(m_assistant->OnChanged.subscribe([this] { calibrationChanged(); }));
+    m_refreshTimer = m_env.timers.createTimer();
+    m_refreshTimer->setInterval(kRefreshMs);
+    m_subscriptions.push_back(m_refreshTimer->Tick.subscribe([this] {
+        if (m_dirty)
+            refresh();
+    }));
+    buildWindow();
+    refresh();
+}
+
+frmMonitor::~frmMonitor()
+{
+    *m_alive = false;
+    m_subscriptions.clear();
+    m_refreshTimer->setEnabled(false);
+    stopLog();
+    m_assistant.reset();
+    m_session.reset();
+}
+
+void frmMonitor::buildWindow()
+{
+    setObjectName(QStringLiteral("frmMonitor"));
+    setWindowTitle(U(t::kTitle) + QStringLiteral(" - ") + Q(m_env.appTitle));
+    resize(1100, 760);
+
+    auto* controls = new QHBoxLayout();
+    controls->addWidget(new QLabel(U(t::kInterval)));
+    m_fast = new QCheckBox(U(t::kAsFastAsPossible));
+    m_fast->setObjectName(QStringLiteral("fast"));
+    controls->addWidget(m_fast);
+    m_interval = new QDoubleSpinBox();
+    m_interval->setObjectName(QStringLiteral("interval"));
+    m_interval->setRange(MonitorSession::kMinIntervalMs / 1000.0, MonitorSession::kMaxIntervalMs / 1000.0);
+    m_interval->setDecimals(1);
+    m_interval->setSingleStep(0.1);
+    m_interval->setSuffix(U(t::kSeconds));
+    m_interval->setValue(MonitorSession::kDefaultIntervalMs / 1000.0);
+    controls->addWidget(m_interval);
+    controls->addSpacing(12);
+    controls->addWidget(new QLabel(U(t::kSpan)));
+    m_span = new QComboBox();
+    m_span->setObjectName(QStringLiteral("span"));
+    for (const char* span : t::kSpans)
+        m_span->addItem(U(span));
+    controls->addWidget(m_span);
+    controls->addSpacing(12);
+    controls->addWidget(new QLabel(U(t::kValueAxis)));
+    m_autoScale = new QCheckBox(U(t::kAutoScale));
+    m_autoScale->setObjectName(QStringLiteral("autoScale"));
+    m_autoScale->setChecked(true);
+    controls->addWidget(m_autoScale);
+    m_axisLow = new QDoubleSpinBox();
+    m_axisHigh = new QDoubleSpinBox();
+    m_axisLow->setObjectName(QStringLiteral("axisLow"));
+    m_axisHigh->setObjectName(QStringLiteral("axisHigh"));
+    for (QDoubleSpinBox* box : {m_axisLow, m_axisHigh}) {
+        box->setRange(-300, 1000);
+        box->setDecimals(1);
+        box->setEnabled(false);
+    }
+    m_axisLow->setValue(0);
+    m_axisHigh->setValue(50);
+    controls->addWidget(new QLabel(U(t::kAxisFrom)));
+    controls->addWidget(m_axisLow);
+    controls->addWidget(new QLabel(U(t::kAxisTo)));
+    controls->addWidget(m_axisHigh);
+    controls->addStretch(1);
+
+    auto* buttons = new QHBoxLayout();
+    m_pause = new QPushButton(U(t::kPause));
+    m_pause->setObjectName(QStringLiteral("pause"));
+    auto* clear = new QPushButton(U(t::kClear));
+    clear->setObjectName(QStringLiteral("clear"));
+    m_log = new QPushButton(U(t::kLogCsv));
+    m_log->setObjectName(QStringLiteral("logCsv"));
+    auto* picture = new QPushButton(U(t::kSavePicture));
+    picture->setObjectName(QStringLiteral("savePicture"));
+    auto* record = new QPushButton(U(t::kSaveRecord));
+    record->setObjectName(QStringLiteral("saveRecord"));
+    for (QPushButton* b : {m_pause, clear, m_log, picture, record})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+
+    m_status = new QLabel();
+    m_status->setObjectName(QStringLiteral("status"));
+    m_trouble = new QLabel();
+    m_trouble->setObjectName(QStringLiteral("trouble"));
+    m_trouble->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    m_trouble->setWordWrap(true);
+
+    m_chart = new TrendChart();
+    m_chart->setObjectName(QStringLiteral("trend"));
+    m_chart->setMinimumHeight(240);
+
+    m_table = new QTableWidget(kChannels, kColumns);
+    m_table->setObjectName(QStringLiteral("channels"));
+    QStringList headers;
+    for (const char* h : t::kColumns)
+        headers << U(h);
+    m_table->setHorizontalHeaderLabels(headers);
+    m_table->verticalHeader()->setVisible(false);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
+    // All eight rows without scrolling.
+    m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                              kChannels * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth());
+    for (int row = 0; row < kChannels; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            auto* item = new QTableWidgetItem();
+            item->setTextAlignment(Qt::AlignCenter);
+            m_table->setItem(row, column, item);
+        }
+        m_table->item(row, 0)->setText(U(t::kChannel).arg(row + 1));
+        m_table->item(row, 0)->setForeground(TrendChart::ChannelColour(row + 1));
+    }
+
+    auto* calibration = new QGroupBox(U(t::kCalibration));
+    calibration->setObjectName(QStringLiteral("calibration"));
+    auto* cal = new QVBoxLayout(calibration);
+    auto* calRow = new QHBoxLayout();
+    m_calChannel = new QComboBox();
+    m_calChannel->setObjectName(QStringLiteral("calChannel"));
+    for (int ch = 1; ch <= kChannels; ++ch)
+        m_calChannel->addItem(U(t::kChannel).arg(ch));
+    m_reference = new QLineEdit();
+    m_reference->setObjectName(QStringLiteral("reference"));
+    m_reference->setPlaceholderText(QStringLiteral("25.0"));
+    m_readingCount = new QSpinBox();
+    m_readingCount->setObjectName(QStringLiteral("readingCount"));
+    m_readingCount->setRange(1, static_cast<int>(CalibrationAssistant::kMaxReadings));
+    m_readingCount->setValue(static_cast<int>(CalibrationAssistant::kDefaultReadings));
+    calRow->addWidget(m_calChannel);
+    calRow->addWidget(new QLabel(U(t::kReference)));
+    calRow->addWidget(m_reference);
+    calRow->addWidget(new QLabel(U(t::kReadings)));
+    calRow->addWidget(m_readingCount);
+    cal->addLayout(calRow);
+    auto* calButtons = new QHBoxLayout();
+    m_propose = new QPushButton(U(t::kPropose));
+    m_propose->setObjectName(QStringLiteral("propose"));
+    m_confirm = new QPushButton(U(t::kConfirm));
+    m_confirm->setObjectName(QStringLiteral("confirm"));
+    m_cancel = new QPushButton(U(t::kCancel));
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    calButtons->addWidget(m_propose);
+    calButtons->addWidget(m_confirm);
+    calButtons->addWidget(m_cancel);
+    cal->addLayout(calButtons);
+    m_calLabel = new QLabel();
+    m_calLabel->setObjectName(QStringLiteral("calText"));
+    m_calLabel->setWordWrap(true);
+    m_calLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_calLabel->setMinimumHeight(90);
+    cal->addWidget(m_calLabel, 1);
+
+    auto* bottom = new QWidget();
+    auto* bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(m_table, 3);
+    bottomLayout->addWidget(calibration, 2);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(m_chart);
+    splitter->addWidget(bottom);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setCollapsible(0, false);
+    splitter->setCollapsible(1, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addLayout(buttons);
+    layout->addWidget(m_status);
+    layout->addWidget(m_trouble);
+    layout->addWidget(splitter, 1);
+
+    connect(m_fast, &QCheckBox::toggled, this, [this](bool fast) {
+        m_interval->setEnabled(!fast);
+        setIntervalMs(fast ? MonitorSession::kAsFastAsPossible : static_cast<int>(m_interval->value() * 1000 + 0.5));
+    });
+    connect(m_interval, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this](double seconds) {
+        if (!m_fast->isChecked())
+            setIntervalMs(static_cast<int>(seconds * 1000 + 0.5));
+    });
+    connect(m_span, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { setSpanIndex(i); });
+    connect(m_autoScale, &QCheckBox::toggled, this, [this](bool on) {
+        m_axisLow->setEnabled(!on);
+        m_axisHigh->setEnabled(!on);
+        m_chart->setAutoScale(on);
+        if (!on) {
+            const auto [low, high] = m_chart->valueRange();
+            m_axisLow->setValue(low);
+            m_axisHigh->setValue(high);
+            m_chart->setManualRange(low, high);
+        }
+        refresh();
+    });
+    for (QDoubleSpinBox* box : {m_axisLow, m_axisHigh}) {
+        connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this] {
+            m_chart->setManualRange(m_axisLow->value(), m_axisHigh->value());
+            refresh();
+        });
+    }
+    connect(m_pause, &QPushButton::clicked, this, [this] { togglePause(); });
+    connect(clear, &QPushButton::clicked, this, [this] { clearTrend(); });
+    connect(m_log, &QPushButton::clicked, this, [this] { toggleCsvLog(); });
+    connect(picture, &QPushButton::clicked, this, [this] { savePicture(); });
+    connect(record, &QPushButton::clicked, this, [this] { saveRecord(); });
+    connect(m_propose, &QPushButton::clicked, this, [this] { proposeCalibration(); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirmCalibration(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { cancelCalibration(); });
+    connect(m_readingCount, qOverload<int>(&QSpinBox::valueChanged), this,
+            [this](int n) { m_assistant->setReadingCount(static_cast<std::size_t>(n)); });
+    connect(m_chart, &TrendChart::channelToggled, this, [this] { refresh(); });
+    calibrationChanged();
+}
+
+// ---- running -----------------------------------------------------------------------------------
+
+void frmMonitor::start()
+{
+    m_session->start();
+    if (m_session->paused())
+        togglePause();
+    m_refreshTimer->setEnabled(true);
+    refresh();
+}
+
+void frmMonitor::stop()
+{
+    m_session->stop();
+    m_refreshTimer->setEnabled(false);
+    stopLog();
+}
+
+void frmMonitor::closeEvent(QCloseEvent* event)
+{
+    // A closed monitor gives the line back to the main window alone.
+    stop();
+    event->accept();
+}
+
+void frmMonitor::setIntervalMs(int ms)
+{
+    m_session->setIntervalMs(ms);
+    m_dirty = true;
+}
+
+void frmMonitor::setSpanIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(std::size(kSpansMs)))
+        return;
+    m_spanIndex = index;
+    if (m_span->currentIndex() != index)
+        m_span->setCurrentIndex(index);
+    refresh();
+}
+
+void frmMonitor::togglePause()
+{
+    if (m_session->paused()) {
+        // The line breaks where the pause was.
+        m_store.addGap(m_session->nowMs());
+        m_session->resume();
+        m_pause->setText(U(t::kPause));
+    } else {
+        m_session->pause();
+        m_pause->setText(U(t::kResume));
+    }
+    refresh();
+}
+
+void frmMonitor::clearTrend()
+{
+    m_store.clear();
+    m_recentPolls.clear();
+    refresh();
+}
+
+void frmMonitor::reading(const Reading& reading)
+{
+    m_store.add(reading.timeMs, reading.tenths);
+    m_recentPolls.push_back(reading.timeMs);
+    while (!m_recentPolls.empty() && m_recentPolls.front() < reading.timeMs - kRateWindowMs)
+        m_recentPolls.pop_front();
+    if (logging())
+        writeLog(ReadingLogRow(m_env.wallClock.now(), reading.tenths));
+    m_dirty = true;
+}
+
+void frmMonitor::missed(const MissedPoll& missed)
+{
+    m_store.addGap(missed.timeMs);
+    if (logging())
+        writeLog(ReadingLogMissedRow(m_env.wallClock.now(), missed.why));
+    m_dirty = true;
+}
+
+void frmMonitor::statusChanged()
+{
+    m_dirty = true;
+    // Trouble shows at once, not at the next redraw.
+    m_trouble->setText(troubleText());
+}
+
+std::int64_t frmMonitor::fromMs()
+{
+    const std::int64_t now = m_session->nowMs();
+    const std::int64_t span = kSpansMs[m_spanIndex];
+    if (span < 0)
+        return m_store.firstTimeMs().value_or(now);
+    return now - span;
+}
+
+void frmMonitor::refresh()
+{
+    m_dirty = false;
+    const std::int64_t now = m_session->nowMs();
+    const std::int64_t from = fromMs();
+    m_chart->draw(m_store, from, now, m_wallAnchorMs);
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        const ChannelSummary s = m_store.summary(ch, from);
+        m_chart->setFault(ch, s.currentFault);
+        const int row = ch - 1;
+        QString current = U(t::kNoReading);
+        if (s.current)
+            current = s.currentFault ? U(t::kFault) : Degrees(*s.current);
+        m_table->item(row, 1)->setText(current);
+        const bool any = s.count > 0;
+        m_table->item(row, 2)->setText(any ? Degrees(s.minTenths) : U(t::kNoReading));
+        m_table->item(row, 3)->setText(any ? Degrees(s.maxTenths) : U(t::kNoReading));
+        m_table->item(row, 4)->setText(any ? Mean(s.meanTenths) : U(t::kNoReading));
+        m_table->item(row, 5)->setText(any ? Degrees(s.spreadTenths()) : U(t::kNoReading));
+        QString state = U(t::kOk);
+        if (s.currentFault)
+            state = U(t::kFault);
+        else if (s.faults > 0)
+            state = U(t::kFaultsSeen).arg(s.faults);
+        else if (!s.current)
+            state = U(t::kNoReading);
+        m_table->item(row, 6)->setText(state);
+        const QColor colour = s.currentFault ? QColor(Qt::red) : (s.faults > 0 ? QColor(0xb0, 0x60, 0x00) : QColor(Qt::black));
+        m_table->item(row, 1)->setForeground(colour);
+        m_table->item(row, 6)->setForeground(colour);
+    }
+    m_status->setText(statusText());
+    m_trouble->setText(troubleText());
+    m_trouble->setVisible(!m_trouble->text().isEmpty());
+}
+
+QString frmMonitor::statusText() const
+{
+    const std::optional<OwnerPort>& port = m_session->port();
+    double rate = 0;
+    if (m_recentPolls.size() > 1) {
+        const std::int64_t span = m_recentPolls.back() - m_recentPolls.front();
+        if (span > 0)
+            rate = static_cast<double>(m_recentPolls.size() - 1) * 1000.0 / static_cast<double>(span);
+    }
+    QString status = U(t::kStatus)
+                         .arg(port ? Q(port->name) : U(t::kNoReading))
+                         .arg(port && !port->device.empty() ? Q(port->device) : U(t::kNoReading))
+                         .arg(port ? port->baud : 0)
+                         .arg(kAnyStation)
+                         .arg(m_session->polls())
+                         .arg(m_session->answered())
+                         .arg(rate, 0, 'f', 1);
+    if (m_session->paused())
+        status += QStringLiteral("  ") + U(t::kPaused);
+    if (logging())
+        status += QStringLiteral("  ") + U(t::kLogging).arg(QFileInfo(m_logFile.fileName()).fileName());
+    return status;
+}
+
+QString frmMonitor::troubleText() const
+{
+    switch (m_session->trouble()) {
+    case Trouble::None:
+        return {};
+    case Trouble::NoPort:
+        return U(t::kTroubleNoPort);
+    case Trouble::NoAnswer:
+        return U(t::kTroubleNoAnswer).arg(m_session->missedInARow()).arg(Q(m_session->troubleDetail()));
+    case Trouble::PortLost:
+        return U(t::kTroublePortLost).arg(Q(m_session->troubleDetail()));
+    }
+    return {};
+}
+
+QString frmMonitor::cell(int row, int column) const { return m_table->item(row, column)->text(); }
+
+// ---- the CSV log and the picture ---------------------------------------------------------------
+
+void frmMonitor::toggleCsvLog()
+{
+    if (logging()) {
+        stopLog();
+        refresh();
+        return;
+    }
+    const WallTime now = m_env.wallClock.now();
+    const std::optional<QString> path =
+        m_env.files.saveFile(this, U(t::kLogCsv), U(t::kLogFileName).arg(Q(FileStampText(now))), U(t::kCsvFilter));
+    if (!path)
+        return;
+    m_logFile.setFileName(*path);
+    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        showMessage(U(t::kCannotWrite).arg(*path, m_logFile.errorString()), MessageIcon::Warning);
+        return;
+    }
+    ReadingLogInfo info;
+    info.started = now;
+    info.port = m_session->port().value_or(OwnerPort{});
+    info.intervalMs = m_session->intervalMs();
+    info.settings = m_session->lastSettings();
+    writeLog(ReadingLogHeader(info));
+    m_log->setText(U(t::kStopLog));
+    refresh();
+}
+
+void frmMonitor::writeLog(const std::string& row)
+{
+    const auto size = static_cast<qint64>(row.size());
+    // Each row is on disk before the next poll: a crash or a pulled plug loses at most one.
+    if (m_logFile.write(row.data(), size) != size || !m_logFile.flush()) {
+        const QString path = m_logFile.fileName();
+        const QString why = m_logFile.errorString();
+        stopLog();
+        showMessage(U(t::kCannotWrite).arg(path, why), MessageIcon::Warning);
+    }
+}
+
+void frmMonitor::stopLog()
+{
+    if (!m_logFile.isOpen())
+        return;
+    m_logFile.close();
+    if (m_log)
+        m_log->setText(U(t::kLogCsv));
+}
+
+void frmMonitor::savePicture()
+{
+    const std::optional<QString> path = m_env.files.saveFile(
+        this, U(t::kSavePicture), U(t::kPictureFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPngFilter));
+    if (!path)
+        return;
+    refresh();
+    if (!m_chart->grab().save(*path, "PNG"))
+        showMessage(U(t::kCannotWrite).arg(*path, QString()), MessageIcon::Warning);
+}
+
+// ---- the commissioning record ------------------------------------------------------------------
+
+void frmMonitor::saveRecord()
+{
+    if (m_recordPending) {
+        showMessage(U(t::kRecordBusy));
+        return;
+    }
+    std::optional<QString> path = m_env.files.saveFile(
+        this, U(t::kSaveRecord), U(t::kRecordFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPdfFilter));
+    if (!path)
+        return;
+    if (!path->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        *path += QStringLiteral(".pdf");
+    m_recordPending = true;
+    m_calLabel->setText(U(t::kRecordReading));
+    // The module as it is now: its settings, then its own temperature.
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString pdf = *path;
+    m_session->readSettings([this, alive, pdf](const Result<ModuleSettings>& settings) {
+        if (!*alive)
+            return;
+        if (!settings.ok()) {
+            m_recordPending = false;
+            calibrationChanged();
+            showMessage(U(t::kRecordFailed).arg(Q(settings.failure->text)), MessageIcon::Warning);
+            return;
+        }
+        m_session->client().readModuleTemperature([this, alive, pdf, after = settings.value](const Result<int>& t) {
+            if (!*alive)
+                return;
+            finishRecord(pdf, after, t.ok() ? std::optional<int>(t.value) : std::nullopt);
+        });
+    });
+}
+
+void frmMonitor::finishRecord(const QString& pdfPath, const ModuleSettings& after, std::optional<int> moduleTenths)
+{
+    m_recordPending = false;
+    calibrationChanged();
+    CommissioningReport report;
+    report.time = m_env.wallClock.now();
+    report.port = m_session->port().value_or(OwnerPort{});
+    report.station = kAnyStation;
+    report.before = m_session->firstSettings();
+    report.after = after;
+    report.moduleTemperatureTenths = moduleTenths;
+    const std::int64_t from = m_session->nowMs() - CommissioningReport::kSummarySpanMs;
+    for (int ch = 1; ch <= kChannels; ++ch)
+        report.lastMinute[static_cast<std::size_t>(ch - 1)] = m_store.summary(ch, from);
+    report.steps = m_assistant->steps();
+
+    const ReportPainter painter(MakeReportDocument(report, m_env.appTitle));
+    QString error;
+    if (!painter.writePdf(pdfPath, &error)) {
+        showMessage(U(t::kCannotWrite).arg(pdfPath, error), MessageIcon::Warning);
+        return;
+    }
+    const QString csvPath = pdfPath.left(pdfPath.size() - 4) + QStringLiteral(".csv");
+    QFile csv(csvPath);
+    const std::string text = CommissioningReportCsv(report);
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        csv.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        showMessage(U(t::kCannotWrite).arg(csvPath, csv.errorString()), MessageIcon::Warning);
+        return;
+    }
+    csv.close();
+    showMessage(U(t::kRecordSaved).arg(pdfPath, csvPath));
+}
+
+// ---- calibration -------------------------------------------------------------------------------
+
+void frmMonitor::proposeCalibration()
+{
+    using Refusal = CalibrationAssistant::Refusal;
+    const int channel = m_calChannel->currentIndex() + 1;
+    const Refusal refusal = m_assistant->propose(channel, m_reference->text().toStdString());
+    QString why;
+    switch (refusal) {
+    case Refusal::None:
+        return;
+    case Refusal::Busy:
+        why = U(t::kRefusedBusy);
+        break;
+    case Refusal::BadChannel:
+        why = U(t::kRefusedChannel);
+        break;
+    case Refusal::BadReference:
+        why = U(t::kRefusedReference).arg(m_reference->text());
+        break;
+    case Refusal::NotEnoughReadings:
+        why = U(t::kRefusedReadings).arg(channel).arg(m_assistant->readingCount()).arg(m_assistant->readingsOf(channel));
+        break;
+    case Refusal::OpenSensor:
+        why = U(t::kRefusedOpen).arg(channel).arg(m_assistant->readingCount());
+        break;
+    }
+    m_calibrationText = why;
+    m_calLabel->setText(why);
+}
+
+void frmMonitor::confirmCalibration() { m_assistant->confirm(); }
+void frmMonitor::cancelCalibration() { m_assistant->cancel(); }
+
+QString frmMonitor::calibrationText() const { return m_calibrationText; }
+
+void frmMonitor::calibrationChanged()
+{
+    using Phase = CalibrationAssistant::Phase;
+    using R = CalibrationStep::Result;
+    const Phase phase = m_assistant->phase();
+    const std::optional<CalibrationStep>& step = m_assistant->current();
+    QString text;
+    if (step) {
+        const QString proposal = U(t::kProposal)
+                                     .arg(step->channel)
+                                     .arg(step->readings)
+                                     .arg(Mean(step->meanBeforeTenths))
+                                     .arg(Degrees(step->spreadBeforeTenths))
+                                     .arg(Degrees(step->referenceTenths))
+                                     .arg(Mean(step->deviationBeforeTenths()))
+                                     .arg(Degrees(step->offsetBeforeTenths))
+                                     .arg(Degrees(step->proposedOffsetTenths));
+        switch (phase) {
+        case Phase::Idle:
+            break;
+        case Phase::ReadingOffset:
+            text = U(t::kReadingOffset).arg(step->channel);
+            break;
+        case Phase::Proposed:
+            text = proposal;
+            break;
+        case Phase::Writing:
+            text = U(t::kWriting).arg(step->channel).arg(Degrees(step->proposedOffsetTenths));
+            break;
+        case Phase::Settling:
+            text = U(t::kSettling)
+                       .arg(step->channel)
+                       .arg(Degrees(step->proposedOffsetTenths))
+                       .arg(m_assistant->freshReadings())
+                       .arg(step->readings);
+            break;
+        case Phase::Finished:
+            switch (step->result) {
+            case R::Refused:
+                text = proposal + QLatin1Char('\n') +
+                       U(t::kOutOfRange).arg(Degrees(step->proposedOffsetTenths), Q(OffsetRangeText()));
+                break;
+            case R::Verified:
+                text = U(t::kVerified)
+                           .arg(step->channel)
+                           .arg(Mean(*step->meanAfterTenths))
+                           .arg(Degrees(step->spreadAfterTenths.value_or(0)))
+                           .arg(Mean(step->deviationAfterTenths().value_or(0)));
+                break;
+            case R::Written:
+                text = U(t::kWrittenUnchecked).arg(step->channel).arg(Degrees(step->proposedOffsetTenths), Q(step->failure));
+                break;
+            case R::Failed:
+            case R::Proposed:
+                text = U(t::kFailed).arg(step->channel).arg(Q(step->failure));
+                break;
+            }
+            break;
+        }
+    }
+    if (phase != Phase::Idle || !text.isEmpty())
+        m_calibrationText = text;
+    if (!m_recordPending)
+        m_calLabel->setText(m_calibrationText);
+    m_propose->setEnabled(phase == Phase::Idle || phase == Phase::Proposed || phase == Phase::Finished);
+    m_confirm->setEnabled(phase == Phase::Proposed);
+    m_cancel->setEnabled(phase == Phase::Proposed || phase == Phase::Settling);
+
+    // Each step once in the main window's log (the wait for fresh readings only when it begins).
+    const bool newPhase = phase != m_loggedPhase;
+    m_loggedPhase = phase;
+    if (newPhase && !text.isEmpty() && phase != Phase::Idle)
+        logLine(text);
+}
+
+void frmMonitor::logLine(const QString& text)
+{
+    if (!m_env.log)
+        return;
+    QString line = U(t::kLogPrefix) + text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_env.log(line.toStdString());
+}
+
+void frmMonitor::showMessage(const QString& text, MessageIcon icon)
+{
+    m_env.messages.show(text.toStdString(), m_env.appTitle, icon);
+}
+
+}  // namespace vx

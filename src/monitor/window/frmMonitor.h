@@ -1,0 +1,153 @@
+#pragma once
+// The monitor window (实时监视): a live trend of the eight channels on the port the main window has
+// open, a table of each channel's statistics over the visible time, the calibration assistant
+// (校准), a CSV log of every poll and the commissioning record (调试记录). Resizable.
+//
+// Everything timed lives in the widget-free session, store and assistant (src/monitor); this
+// window shows them and turns clicks into their calls.
+
+#include <QFile>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/SharedLine.h"
+#include "monitor/CalibrationAssistant.h"
+#include "monitor/MonitorSession.h"
+#include "monitor/TrendStore.h"
+#include "monitor/WallClock.h"
+#include "monitor/window/FileChooser.h"
+#include "platform/MessageBox.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+namespace vx {
+
+class TrendChart;
+
+struct MonitorEnvironment {
+    SharedLine& line;
+    TickClock& clock;
+    TimerFactory& timers;
+    WallClock& wallClock;
+    FileChooser& files;
+    MessageBox& messages;
+    OwnerPortQuery ownerPort;
+    // The main window's log, for the calibration steps; may be empty.
+    std::function<void(const std::string&)> log;
+    std::string appTitle;
+};
+
+class frmMonitor : public QWidget {
+    Q_OBJECT
+public:
+    // The time spans the trend shows: the last 1 min, 10 min, 1 h, or everything.
+    static constexpr std::int64_t kSpansMs[] = {60 * 1000, 10 * 60 * 1000, 60 * 60 * 1000, -1};
+    static constexpr int kRefreshMs = 250;
+
+    explicit frmMonitor(MonitorEnvironment env, QWidget* parent = nullptr);
+    ~frmMonitor() override;
+
+    // Starts (or starts again) polling the owner's port.
+    void start();
+    void stop();
+
+    MonitorSession& session() { return *m_session; }
+    CalibrationAssistant& assistant() { return *m_assistant; }
+    const TrendStore& store() const { return m_store; }
+    TrendChart& chart() { return *m_chart; }
+
+    // What the buttons do.
+    void setSpanIndex(int index);
+    void setIntervalMs(int ms);  // 0: as fast as the line allows
+    void togglePause();
+    void clearTrend();
+    void toggleCsvLog();
+    void savePicture();
+    void saveRecord();
+    void proposeCalibration();
+    void confirmCalibration();
+    void cancelCalibration();
+
+    // Redraws the trend, the table and the status now (they are also redrawn every 250 ms when
+    // something changed).
+    void refresh();
+
+    bool logging() const { return m_logFile.isOpen(); }
+    bool recordPending() const { return m_recordPending; }
+    QString statusText() const;
+    QString troubleText() const;
+    QString calibrationText() const;
+    // A cell of the channel table: row 0 to 7, column 0 to 6.
+    QString cell(int row, int column) const;
+
+    // Controls by object name, for tests.
+    template <typename T>
+    T* control(const char* name) const
+    {
+        return findChild<T*>(QString::fromLatin1(name));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void reading(const Reading& reading);
+    void missed(const MissedPoll& missed);
+    void statusChanged();
+    void calibrationChanged();
+    void logLine(const QString& text);
+    void writeLog(const std::string& row);
+    void stopLog();
+    void finishRecord(const QString& pdfPath, const ModuleSettings& after, std::optional<int> moduleTenths);
+    void showMessage(const QString& text, MessageIcon icon = MessageIcon::Information);
+    std::int64_t fromMs();
+
+    MonitorEnvironment m_env;
+    TrendStore m_store;
+    std::unique_ptr<MonitorSession> m_session;
+    std::unique_ptr<CalibrationAssistant> m_assistant;
+    std::unique_ptr<Timer> m_refreshTimer;
+    std::vector<Subscription> m_subscriptions;
+    bool m_dirty = false;
+    int m_spanIndex = 0;
+    std::int64_t m_wallAnchorMs = 0;
+    std::deque<std::int64_t> m_recentPolls;  // session times of the last polls, for the rate
+    QFile m_logFile;
+    bool m_recordPending = false;
+    CalibrationAssistant::Phase m_loggedPhase = CalibrationAssistant::Phase::Idle;
+    QString m_calibrationText;
+
+    TrendChart* m_chart = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_trouble = nullptr;
+    QCheckBox* m_fast = nullptr;
+    QDoubleSpinBox* m_interval = nullptr;
+    QComboBox* m_span = nullptr;
+    QCheckBox* m_autoScale = nullptr;
+    QDoubleSpinBox* m_axisLow = nullptr;
+    QDoubleSpinBox* m_axisHigh = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_log = nullptr;
+    QComboBox* m_calChannel = nullptr;
+    QLineEdit* m_reference = nullptr;
+    QSpinBox* m_readingCount = nullptr;
+    QPushButton* m_propose = nullptr;
+    QPushButton* m_confirm = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QLabel* m_calLabel = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace vx

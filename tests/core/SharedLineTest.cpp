@@ -1,0 +1,149 @@
+// One port, one owner: the window's port object and a guest engine on one line, in virtual time.
+// The owner's frames wait for the guest's request under way, then go out whole; the owner's reply
+// reaches only the owner; the guest waits until the owner has handled it (or until the owner's own
+// wait would have ended), then goes on.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "core/SharedLine.h"
+#include "core/TransactionEngine.h"
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
+#include "module/Values.h"
+#include "sim/SimLine.h"
+#include "support/VirtualScheduler.h"
+#include "support/WindowLikeOwner.h"
+
+namespace vx {
+namespace {
+
+using sim::SimLine;
+using test::VirtualScheduler;
+using test::WindowLikeOwner;
+
+constexpr int kPort = 1;
+
+class SharedLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim::ModuleConfig config;
+        config.realistic = false;
+        module = &line.attachModule(kPort, config);
+        ASSERT_TRUE(owner.open(kPort, 9600));
+        engine.attach(kPort, 9600);
+        shared.setGuest(&engine);
+    }
+    // The engine goes before the owner's port object, which closes the port as it goes.
+    void TearDown() override { shared.setGuest(nullptr); }
+
+    // A read of the eight temperatures by the guest; its outcome lands in `into`.
+    void guestPoll(std::optional<Outcome>& into)
+    {
+        engine.submit(ReadRequest(0, Reg::kTemperature1, 8), [&into](const Transaction& t) { into = t.outcome; });
+    }
+
+    std::size_t writes() const { return line.written(kPort).size(); }
+
+    VirtualScheduler clock;
+    SimLine line{clock};
+    SharedLine shared{line, clock};
+    WindowLikeOwner owner{shared, clock};
+    TransactionEngine engine{shared.guestSide(), clock, clock};
+    sim::SimModule* module = nullptr;
+};
+
+TEST_F(SharedLineTest, WithoutAGuestTheOwnersFramesAndRepliesPassStraightThrough)
+{
+    shared.setGuest(nullptr);
+    const ByteFrame request = ReadRequest(0, Reg::kTemperature1, 8);
+    owner.send(request);
+    ASSERT_EQ(writes(), 1u);
+    clock.advance(1000);
+    ASSERT_EQ(owner.replies.size(), 1u);
+    EXPECT_EQ(owner.replies[0].size(), ExpectedReplyLength(request));
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
+}
+
+TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedAndTheGuestGoesOn)
+{
+    std::optional<Outcome> first;
+    guestPoll(first);
+    clock.advance(5);  // the poll is on the wire: 8 bytes take 8.3 ms at 9600 bit/s
+    const ByteFrame write = WriteSingleRequest(0, Reg::kOffset1, 15);
+    owner.send(write);
+    EXPECT_FALSE(owner.comm.LastWriteFailed());
+    EXPECT_EQ(writes(), 1u) << "the owner's frame must not go out over the guest's request";
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::OwnerWaiting);
+
+    // A poll asked for now waits for the owner's turn to end.
+    std::optional<Outcome> second;
+    guestPoll(second);
+    ASSERT_TRUE(clock.advanceUntil([&] { return first.has_value(); }, 200));
+    EXPECT_EQ(first->kind, Outcome::Kind::Values);
+    clock.advance(1);
+    ASSERT_EQ(writes(), 2u);
+    EXPECT_EQ(line.written(kPort)[1], write);
+    EXPECT_EQ(shared.deferredFrames(), 1u);
+
+    // The owner's reply reaches the owner, whole; the guest's poll goes out once it has been handled.
+    ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 3; }, 1000));
+    EXPECT_EQ(owner.fetched.size(), 1u);
+    ASSERT_EQ(owner.replies.size(), 1u);
+    EXPECT_EQ(owner.replies[0], write) << "a write of one register is confirmed by its copy";
+    EXPECT_EQ(module->offsetTenths(1), 15);
+
+    ASSERT_TRUE(clock.advanceUntil([&] { return second.has_value(); }, 200));
+    EXPECT_EQ(second->kind, Outcome::Kind::Values);
+    EXPECT_EQ(SignedValue(second->registers[0]), module->config().baseTenths[0] + 15);
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
+}
+
+TEST_F(SharedLineTest, OwnersTurnEndsByItselfWhenNoReplyComes)
+{
+    module->faults().silent = true;
+    owner.send(ReadRequest(0, Reg::kStationAddress, 1));
+    std::optional<Outcome> poll;
+    guestPoll(poll);
+    // Request and reply 15 bytes = 15.6 ms → 16, + 50 answer + 150 quiet + 300 settle + 100 margin.
+    clock.advance(600);
+    EXPECT_EQ(writes(), 1u);
+    clock.advance(30);
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
+    EXPECT_TRUE(owner.fetched.empty());
+}
+
+TEST_F(SharedLineTest, ClosingThePortDropsTheOwnersWaitingFrameAndFreesTheGuest)
+{
+    std::optional<Outcome> poll;
+    guestPoll(poll);
+    clock.advance(5);
+    owner.send(WriteSingleRequest(0, Reg::kOffset1, 15));
+    owner.comm.CloseComm();
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
+    clock.advance(500);
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(module->offsetTenths(1), 0);
+    EXPECT_FALSE(engine.held());
+}
+
+TEST_F(SharedLineTest, AWaitingFrameThatCannotBeWrittenIsReportedAtTheOwnersNextRead)
+{
+    int lost = 0;
+    const Subscription onLost = owner.comm.OnLost.subscribe([&] { ++lost; });
+    std::optional<Outcome> poll;
+    guestPoll(poll);
+    clock.advance(5);
+    owner.send(WriteSingleRequest(0, Reg::kOffset1, 15));
+    line.removePort(kPort);
+    clock.advance(300);
+    ASSERT_TRUE(poll.has_value());
+    EXPECT_EQ(poll->kind, Outcome::Kind::PortLost);
+    EXPECT_EQ(lost, 1);
+}
+
+}  // namespace
+}  // namespace vx
