@@ -4,9 +4,16 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "console/LogText.h"
+#include "console/Texts.h"
+
 namespace vx {
 
 namespace {
+
+const QChar kLineSeparator(QChar::LineSeparator);
+const QChar kParagraphSeparator(QChar::ParagraphSeparator);
+
 // The document holds a line break as a paragraph separator; the log speaks CR LF.
 QString ToDocument(const std::string& text)
 {
@@ -14,25 +21,117 @@ QString ToDocument(const std::string& text)
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return s;
 }
+
+int CountLines(const std::string& text)
+{
+    int lines = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
 }  // namespace
 
-TrafficLog::TrafficLog(QPlainTextEdit* pane) : m_pane(pane)
+TrafficLog::TrafficLog(QPlainTextEdit* pane, std::string spillDirectory)
+    : m_pane(pane), m_history(std::move(spillDirectory))
 {
     m_pane->setUndoRedoEnabled(false);
 }
 
+void TrafficLog::start(const std::string& text, const LocalTime& at)
+{
+    setText(text);
+    toHistory(text, at);
+}
+
+void TrafficLog::appendEntry(const std::string& entry, const LocalTime& at)
+{
+    const std::string stamped = StampedEntry(entry, TimeOfDayText(at.msOfDay));
+    toPane(m_showTime ? stamped : entry);
+    toHistory(stamped, at);
+}
+
 void TrafficLog::appendText(const std::string& text)
 {
+    toPane(text);
+    m_history.append(text);
+}
+
+void TrafficLog::toHistory(const std::string& text, const LocalTime& at)
+{
+    if (!m_dated || !at.sameDay(m_lastDay)) {
+        m_history.append(FormatText(text::kLogDate, {DateText(at)}) + text::kCrLf);
+        m_dated = true;
+        m_lastDay = at;
+    }
+    m_history.append(text);
+}
+
+void TrafficLog::toPane(const std::string& text)
+{
+    const int lines = CountLines(text);
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QString(kLineSeparator));
+    m_paragraphLines += lines;
+    // An entry that fills its paragraph ends it: paragraphs hold whole entries, so that trimming
+    // never leaves half an entry at the top.
+    if (m_paragraphLines >= kLinesPerParagraph && s.endsWith(kLineSeparator)) {
+        s[s.size() - 1] = kParagraphSeparator;
+        m_paragraphLines = 0;
+    }
+    const bool follow = !m_pane->textCursor().hasSelection();
     QTextCursor cursor(m_pane->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ToDocument(text));
-    m_pane->setTextCursor(cursor);
+    cursor.insertText(s);
+    m_paneLines += lines;
+    if (m_paneLines > kPaneLines + kTrimLines)
+        trim();
+    // The caret goes to the end so that the pane shows the last lines, unless the user is
+    // selecting text to copy.
+    if (follow) {
+        cursor.movePosition(QTextCursor::End);
+        m_pane->setTextCursor(cursor);
+    }
+}
+
+void TrafficLog::trim()
+{
+    QTextDocument* document = m_pane->document();
+    const QTextBlock first = m_trimmed > 0 ? document->firstBlock().next() : document->firstBlock();
+    QTextBlock block = first;
+    int removed = 0;
+    // Paragraphs before the last hold their lines joined by line separators and end in a paragraph
+    // separator: one line more than they have line separators.
+    while (block.isValid() && block != document->lastBlock() && m_paneLines - removed > kPaneLines) {
+        removed += static_cast<int>(block.text().count(kLineSeparator)) + 1;
+        block = block.next();
+    }
+    if (removed == 0)
+        return;
+    QTextCursor cursor(document);
+    cursor.setPosition(first.position());
+    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_paneLines -= removed;
+
+    const QString note = QString::fromStdString(FormatText(text::kLogTrimmed, {std::to_string(m_trimmed + removed)}));
+    cursor.setPosition(0);
+    if (m_trimmed > 0) {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(note);
+    } else {
+        cursor.insertText(note + kParagraphSeparator);
+    }
+    m_trimmed += static_cast<std::uint64_t>(removed);
 }
 
 void TrafficLog::setText(const std::string& text)
 {
     m_pane->setPlainText(ToDocument(text));
     m_pane->moveCursor(QTextCursor::End);
+    m_paneLines = CountLines(text);
+    m_paragraphLines = 0;
+    m_trimmed = 0;
 }
 
 std::string TrafficLog::text() const
@@ -41,7 +140,5 @@ std::string TrafficLog::text() const
     s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return s.toStdString();
 }
-
-int TrafficLog::lineCount() const { return m_pane->document()->blockCount(); }
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <regex>
 
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
@@ -22,6 +23,7 @@ namespace vx {
 namespace {
 
 constexpr int kModulePort = 3;
+const std::string kTime = R"(\d\d:\d\d:\d\d\.\d\d\d)";
 
 // Runs the event loop until `done` holds or `limitMs` pass; true when it held.
 bool RunUntil(const std::function<bool()>& done, int limitMs)
@@ -74,8 +76,9 @@ TEST_F(RealSerialPath, SearchFindsTheModuleAt19200OnItsComNumber)
         << window->monitorText();
     EXPECT_EQ(combo("ComboPort")->currentText(), QStringLiteral("COM3"));
     EXPECT_EQ(combo("Combt")->currentText(), QStringLiteral("19200"));
-    EXPECT_NE(window->monitorText().find("完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n检测完成!\r\n"),
-              std::string::npos)
+    // The log stamps its entries with the desktop's time of day by default.
+    EXPECT_TRUE(std::regex_search(window->monitorText(),
+                                  std::regex(kTime + " 完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n" + kTime + " 检测完成!\r\n")))
         << window->monitorText();
     EXPECT_FALSE(window->oComm().PortOpen());
 }
@@ -91,8 +94,9 @@ TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
     ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
     EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
     EXPECT_EQ(window->controlAs<QLineEdit>("CH7")->text(), QStringLiteral("-30"));
-    EXPECT_NE(window->monitorText().find("发送: \r\n00 03 00 28 00 08 C5 D5\r\n接收: \r\n00 03 10 00 FD"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(window->monitorText(),
+                                  std::regex("发送: " + kTime + "\r\n00 03 00 28 00 08 C5 D5\r\n接收: " + kTime +
+                                             "\r\n00 03 10 00 FD[0-9A-F ]+\r\n" + kTime + " 读取成功: CH1=25.3℃ ")))
         << window->monitorText();
 }
 

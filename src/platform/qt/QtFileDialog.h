@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/FileDialog.h"
+
+class QWidget;
+
+namespace vx {
+
+// QFileDialog::getSaveFileName over the window it is given.
+class QtFileDialog : public FileDialog {
+public:
+    std::string saveFileName(const std::string& title, const std::string& suggestedName,
+                             const std::string& filter) override;
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+private:
+    QWidget* m_parent = nullptr;
+};
+
+}  // namespace vx

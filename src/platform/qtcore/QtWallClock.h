@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/WallClock.h"
+
+namespace vx {
+
+// The system's local time (QDateTime::currentDateTime).
+class QtWallClock : public WallClock {
+public:
+    LocalTime now() override;
+};
+
+}  // namespace vx
