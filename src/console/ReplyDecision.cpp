@@ -171,7 +171,10 @@ int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
-    const std::size_t answer = std::max(ExpectedReplyLength(request), request.size());
+    // A frame that is no request of the three functions: assume an answer as long as itself.
+    std::size_t answer = ExpectedReplyLength(request);
+    if (answer == 0)
+        answer = request.size();
     const double lineMs = static_cast<double>(request.size() + answer) * kBitsPerByte * 1000.0 / rate;
     const double wait = std::ceil(lineMs) + kModuleAnswerMs + quietTimeMs;
     return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));

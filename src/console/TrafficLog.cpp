@@ -79,19 +79,24 @@ void TrafficLog::toPane(const std::string& text)
         s[s.size() - 1] = kParagraphSeparator;
         m_paragraphLines = 0;
     }
-    const bool follow = !m_pane->textCursor().hasSelection();
+    // The caret goes to the end so that the pane shows the last lines, unless the user is
+    // selecting text to copy: then the selection stays as it was (a selection reaching the end
+    // would otherwise grow with every entry).
+    const QTextCursor held = m_pane->textCursor();
+    const bool selecting = held.hasSelection();
+    const int anchor = held.anchor();
+    const int position = held.position();
     QTextCursor cursor(m_pane->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(s);
+    if (selecting) {
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+    }
+    m_pane->setTextCursor(cursor);
     m_paneLines += lines;
     if (m_paneLines > kPaneLines + kTrimLines)
         trim();
-    // The caret goes to the end so that the pane shows the last lines, unless the user is
-    // selecting text to copy.
-    if (follow) {
-        cursor.movePosition(QTextCursor::End);
-        m_pane->setTextCursor(cursor);
-    }
 }
 
 void TrafficLog::trim()

@@ -417,6 +417,7 @@ void frmMain::AwaitReply(const ByteFrame& request)
     m_request = request;
     m_awaiting = true;
     m_waitOver = false;
+    m_onlyEcho = false;
     const std::int32_t rate = Global::CodeToBaud(m_oComm->PortSettings().BaudCode);
     m_replyWaitMs = ReplyWaitMs(request, rate, m_oComm->QuietTime());
     m_replyWait->setInterval(m_replyWaitMs);
@@ -443,7 +444,7 @@ void frmMain::ReplyWait_Tick()
         m_waitOver = true;
         return;
     }
-    AppendMonitor(NoReplyLine(m_replyWaitMs, false));
+    AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
     EndWait();
 }
 
@@ -473,8 +474,9 @@ void frmMain::ParseReply()
     }
     if (!decision.conclusive) {
         // Only the adapter's echo so far: the answer may follow, unless its time is already up.
+        m_onlyEcho = decision.echoed;
         if (m_awaiting && m_waitOver) {
-            AppendMonitor(NoReplyLine(m_replyWaitMs, true));
+            AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
             EndWait();
         }
         return;

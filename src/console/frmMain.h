@@ -139,6 +139,7 @@ private:
     ByteFrame m_request;       // the request last written
     bool m_awaiting = false;   // its outcome has not been logged yet
     bool m_waitOver = false;   // its wait ran out while a burst was still being received
+    bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
     int m_replyWaitMs = 0;
     bool m_echoSeen = false;   // this opening's adapter echoes what it sends
 

@@ -21,9 +21,11 @@ constexpr const char* kTestAppName = "vx36-console";
 
 class ConsoleHarness {
 public:
-    // Creates (and so loads) the window over `comm`. Unless the settings say otherwise, the log's
-    // time stamps are off, so that tests see the log's text exactly as the product's documents give it.
+    // Creates (and so loads) the window over `comm`. Unless the settings say otherwise (or
+    // documentedLogText is cleared), the log's time stamps are off, so that tests see the log's text
+    // exactly as the product's documents give it.
     frmMain& load(PComm& comm);
+    bool documentedLogText = true;
     frmMain& window() const { return *form; }
     void unload() { form.reset(); }
 
