@@ -101,9 +101,11 @@ void TrafficLog::toPane(const std::string& text)
 
 void TrafficLog::trim()
 {
+    // A user holding a selection to copy keeps it, until the pane has grown to twice its bound.
+    if (m_pane->textCursor().hasSelection() && m_paneLines < 2 * kPaneLines)
+        return;
     QTextDocument* document = m_pane->document();
-    const QTextBlock first = m_trimmed > 0 ? document->firstBlock().next() : document->firstBlock();
-    QTextBlock block = first;
+    QTextBlock block = m_trimmed > 0 ? document->firstBlock().next() : document->firstBlock();
     int removed = 0;
     // Paragraphs before the last hold their lines joined by line separators and end in a paragraph
     // separator: one line more than they have line separators.
@@ -113,21 +115,17 @@ void TrafficLog::trim()
     }
     if (removed == 0)
         return;
-    QTextCursor cursor(document);
-    cursor.setPosition(first.position());
-    cursor.setPosition(block.position(), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
     m_paneLines -= removed;
-
-    const QString note = QString::fromStdString(FormatText(text::kLogTrimmed, {std::to_string(m_trimmed + removed)}));
-    cursor.setPosition(0);
-    if (m_trimmed > 0) {
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(note);
-    } else {
-        cursor.insertText(note + kParagraphSeparator);
-    }
     m_trimmed += static_cast<std::uint64_t>(removed);
+
+    // The kept lines go into a fresh document: text removed from a document stays in its memory
+    // until much more has been removed, so removing would not bound what the pane holds.
+    QTextCursor kept(document);
+    kept.setPosition(block.position());
+    kept.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString note = QString::fromStdString(FormatText(text::kLogTrimmed, {std::to_string(m_trimmed)}));
+    m_pane->setPlainText(note + kParagraphSeparator + kept.selectedText());
+    m_pane->moveCursor(QTextCursor::End);
 }
 
 void TrafficLog::setText(const std::string& text)

@@ -3,13 +3,15 @@
 // start-up with its time stamps for 保存日志….
 //
 // Memory: the pane keeps at most kPaneLines lines (plus up to kTrimLines before the oldest leave it
-// at once, with one line at the top saying how many have gone). Lines are held sixteen to a
-// paragraph of the pane's document, joined by line separators: a paragraph costs the document some
-// 500 bytes of its own, a line within one almost nothing. The history holds UTF-8 text and spills
-// to the user's cache directory past a megabyte (LogHistory).
+// at once, with one line at the top saying how many have gone; up to twice kPaneLines while the user
+// holds a selection). Lines are held sixteen to a paragraph of the pane's document, joined by line
+// separators: a paragraph costs the document some 500 bytes of its own, a line within one almost
+// nothing. The history holds UTF-8 text and spills to the user's cache directory past a megabyte
+// (LogHistory).
 //
-// Time: an append inserts at the end of the document and, every kTrimLines lines, removes whole
-// paragraphs at its start, so it costs the same whether the log holds ten entries or a million.
+// Time: an append inserts at the end of the document; every kTrimLines lines the kept lines are put
+// into a fresh document, which costs the same whatever the log has held before, so an append costs
+// the same whether the log holds ten entries or a million.
 
 #include <QString>
 #include <cstdint>
