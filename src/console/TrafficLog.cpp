@@ -51,12 +51,6 @@ void TrafficLog::appendEntry(const std::string& entry, const LocalTime& at)
     toHistory(stamped, at);
 }
 
-void TrafficLog::appendText(const std::string& text)
-{
-    toPane(text);
-    m_history.append(text);
-}
-
 void TrafficLog::toHistory(const std::string& text, const LocalTime& at)
 {
     if (!m_dated || !at.sameDay(m_lastDay)) {

@@ -38,8 +38,6 @@ public:
     // An entry (CR LF ends every line) made at `at`: stamped in the pane when the switch is on, and
     // always in the history.
     void appendEntry(const std::string& entry, const LocalTime& at);
-    // Text appended as it stands, to the pane and the history.
-    void appendText(const std::string& text);
     // Replaces the pane's text (CLR); the history keeps what it has.
     void setText(const std::string& text);
 
