@@ -338,9 +338,8 @@ void frmMain::RunWrite(const WriteOperation& op)
         ShowMessage(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);
         return;
     }
-    if (op.needsSelection && !ModuleBaudWritable(combo(op.sources.front())->currentIndex())) {
-        const QComboBox* rates = combo(op.sources.front());
-        ShowMessage(FormatText(text::kBadModuleBaud, {rates->currentText().toStdString(), ModuleBaudWritableList()}),
+    if (op.sources.front() == "bt" && !ModuleBaudWritable(combo("bt")->currentIndex())) {
+        ShowMessage(FormatText(text::kBadModuleBaud, {combo("bt")->currentText().toStdString(), ModuleBaudWritableList()}),
                     text::kAppTitle);
         return;
     }
