@@ -23,8 +23,8 @@
 #include "core/SharedLine.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendStore.h"
-#include "monitor/window/FileChooser.h"
-#include "monitor/window/QtWallClock.h"
+#include "platform/FileDialog.h"
+#include "platform/qtcore/QtWallClock.h"
 #include "monitor/window/TrendChart.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qtcore/QtCorePlatform.h"
@@ -65,9 +65,9 @@ void RunFor(int ms)
     loop.exec();
 }
 
-class NoFiles : public FileChooser {
+class NoFiles : public FileDialog {
 public:
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::string saveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
 };
 
 // The console's side of a real line: the port object (as the main window has it) owning a port

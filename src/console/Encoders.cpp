@@ -1,7 +1,5 @@
 #include "console/Encoders.h"
 
-#include <limits>
-
 #include "codec/RoundHalfEven.h"
 
 namespace vx {
@@ -29,8 +27,9 @@ std::optional<RegisterText> EncodeAddress(const std::string& text)
     const auto x = ParseDecimal(text);
     if (!x)
         return std::nullopt;
+    // The register holds 0 to 65535: anything else would go out as some other address (-1 as 255).
     const double rounded = RoundHalfEven(*x);
-    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
+    if (!(rounded >= 0 && rounded <= 0xFFFF))
         return std::nullopt;
     const auto n = static_cast<std::int32_t>(rounded);
     return RegisterText{ByteText(n / 256), ByteText(n % 256)};

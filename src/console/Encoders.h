@@ -23,9 +23,8 @@ std::string ByteText(long long value);
 // fit 16 bits signed (-32768 to 32767). "-0.5" → FF FB, "0.25" → 00 02, "3276.75" → none.
 std::optional<RegisterText> EncodeOffset(const std::string& text);
 
-// A station address to its register: rounded half to even to a signed 32-bit number n; high byte
-// the low eight bits of n / 256 (truncated), low byte those of n % 256 (sign of n).
-// "300" → 01 2C, "65536" → 00 00, "-1" → 00 FF, "-300" → FF D4.
+// A station address to its register: rounded half to even to a number n from 0 to 65535, sent high
+// byte first. "300" → 01 2C, "2.5" → 00 02, "65535" → FF FF; "65536", "-1" and "70000" → none.
 std::optional<RegisterText> EncodeAddress(const std::string& text);
 
 // A list's selected entry: high byte 00, low byte the index; no selection (-1) gives 00 FF.

@@ -20,6 +20,31 @@ constexpr int kModuleBaudGuardReplacement = 5;  // ... 9600 stands in for it
 
 static_assert(kModuleBaudEntries.size() == kModuleBaudRates.size(), "one entry a module baud-rate code");
 
+// Entries the window refuses to write: a module set to 56000 or 57600 bit/s answers at a rate the
+// console does not work at, and the user would be left with no way back to it.
+constexpr std::array<int, 2> kModuleBaudUnwritableEntries = {9, 10};
+
+inline bool ModuleBaudWritable(int entry)
+{
+    for (const int refused : kModuleBaudUnwritableEntries) {
+        if (entry == refused)
+            return false;
+    }
+    return true;
+}
+
+// The rates the list offers without "(不支持)", as the refusal names them: "1200、2400、…、38400".
+inline std::string ModuleBaudWritableList()
+{
+    std::string list;
+    for (const char* entry : kModuleBaudEntries) {
+        if (std::string(entry).find('(') != std::string::npos)
+            continue;
+        list += (list.empty() ? "" : "、") + std::string(entry);
+    }
+    return list;
+}
+
 // Sensor-type codes are the entry indices of the lists `Array_type_CH1` to `Array_type_CH8`.
 inline constexpr const std::array<const char*, 2>& kSensorTypeEntries = kSensorTypeNames;
 

@@ -14,6 +14,48 @@ constexpr const char* kReceived = "接收: ";
 constexpr const char* kLogWelcome[] = {"本软件不支持43000波特率", "自动查找功能只能接一个设备",
                                        "正负温测量，温度精确到一位小数点"};
 constexpr const char* kCrLf = "\r\n";
+// A write to the port that failed: the frame did not go out.
+constexpr const char* kSendFailed = "发送失败 (写串口出错 %1, 帧未发出): %2";
+
+// What came of a request: one line after its "发送:"/"接收:" entries.
+constexpr const char* kOutcomeValues = "读取成功: ";
+constexpr const char* kOutcomeValuesNotShown = "读取成功 (与当前操作不符, 未显示): ";
+constexpr const char* kOutcomeConfirmed = "设置成功";
+constexpr const char* kOutcomeRefused = "模块拒绝: ";
+constexpr const char* kExceptionNames[] = {"非法功能", "非法数据地址", "非法数据值", "从站设备故障"};
+constexpr const char* kExceptionUnknown = "异常";
+constexpr const char* kOutcomeBadCrc = "校验错误";
+constexpr const char* kOutcomeMisfit = "应答与请求不符, 未采用";
+constexpr const char* kOutcomeStrayBytes = "应答前后有多余字节, 未采用";
+constexpr const char* kOutcomeNoReply = "无应答 (等待 %1 ms): 请检查接线、波特率、模块站地址, 以及模块是否上电";
+constexpr const char* kOutcomeEchoOnly = "无应答 (等待 %1 ms, 只收到适配器的回显): 请检查接线、波特率、模块站地址, 以及模块是否上电";
+constexpr const char* kAdapterEchoes = "串口适配器回送所发的帧 (RS-485 回显), 以下应答中已略去";
+constexpr const char* kModuleBaudChanged =
+    "模块波特率已设为 %1: 模块立即或在下次上电后 (视模块而定) 以 %1 波特率应答, 请以 %1 波特率重新打开串口";
+// How values read are named in the outcome line.
+constexpr const char* kValueUnitCelsius = "℃";
+constexpr const char* kValueModuleTemperature = "模块温度";
+constexpr const char* kValueOffsets = "偏移 ";
+constexpr const char* kValueAddress = "站地址";
+constexpr const char* kValueBaud = "波特率";
+constexpr const char* kValueSensorTypes = "传感器 ";
+constexpr const char* kValueNoEntry = "代码%1(无此项)";
+
+// The log pane.
+constexpr const char* kLogTrimmed = "(较早的 %1 行已移出显示; 右键 保存日志… 可保存全部记录)";
+constexpr const char* kLogDroppedPrefix = "(缓存目录无法写入, 较早的 ";
+constexpr const char* kLogDroppedSuffix = " 字节记录已丢失)";
+constexpr const char* kLogDate = "日期: %1";
+constexpr const char* kMenuCopy = "复制";
+constexpr const char* kMenuSelectAll = "全选";
+constexpr const char* kMenuClear = "清除";
+constexpr const char* kMenuShowTime = "显示时间";
+constexpr const char* kMenuSaveLog = "保存日志…";
+constexpr const char* kSaveLogTitle = "保存日志";
+constexpr const char* kSaveLogFilter = "文本文件 (*.txt);;所有文件 (*)";
+constexpr const char* kSaveLogName = "vx36-通讯日志.txt";
+constexpr const char* kLogSaved = "日志已保存: %1";
+constexpr const char* kLogSaveFailed = "日志保存失败: %1";
 
 // Decoded values.
 constexpr const char* kSensorFault = "错误";
@@ -36,8 +78,10 @@ constexpr const char* kOpenFailed = "串口打开失败!";
 constexpr const char* kOpenRefusedReason = "%1 不存在、已被其他程序占用, 或不接受所选的通讯参数。";
 constexpr const char* kOpenUnknownRateReason = "串口驱动不支持 %1 波特率, 请选择其他波特率。";
 constexpr const char* kChooseFirst = "请先选择";
-constexpr const char* kBadOffset = "第%1通道偏移值 \"%2\" 无法设置: 请输入 -3276.8 至 3276.7 之间的数字。未发送。";
-constexpr const char* kBadAddress = "站地址 \"%1\" 无法设置: 请输入一个数字。未发送。";
+constexpr const char* kBadOffset = "第%1通道偏移值 \"%2\" 无法设置: 设置范围为(-12.8~12.7)。未发送。";
+constexpr const char* kBadAddress = "站地址 \"%1\" 无法设置: 请输入 0 至 65535 之间的数字。未发送。";
+constexpr const char* kBadModuleBaud =
+    "模块波特率 %1 无法设置: 模块改为此波特率后, 本软件将无法再与它通讯。支持的波特率: %2。未发送。";
 constexpr const char* kBadRequest = "请求格式错误, 未发送: ";
 constexpr const char* kOpenPortForMonitor = "请先在主窗口打开串口, 再打开实时监视。";
 

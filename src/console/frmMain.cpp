@@ -2,12 +2,15 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "console/MainLayout.h"
@@ -15,12 +18,14 @@
 #include "console/RegisterMap.h"
 #include "console/SettingsValues.h"
 #include "console/Encoders.h"
+#include "console/LogText.h"
+#include "console/ReplyDecision.h"
 #include "console/Texts.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
-#include "monitor/window/FileChooser.h"
-#include "monitor/window/QtWallClock.h"
 #include "monitor/window/frmMonitor.h"
+#include "platform/qt/QtFileDialog.h"
+#include "platform/qtcore/QtWallClock.h"
 #include "port/Global.h"
 
 namespace vx {
@@ -29,13 +34,18 @@ namespace {
 constexpr const char* kConfigSection = "Config";
 constexpr const char* kComPortKey = "ComPort";
 constexpr const char* kBaudrateKey = "Baudrate";
+constexpr const char* kLogSection = "Log";
+constexpr const char* kTimestampsKey = "Timestamps";
 constexpr int kSettleMs = 300;
 constexpr const char* kPortPrefix = "COM";
 // A read of registers 0 to 4: every module answers it, whatever its settings.
 constexpr const char* kProbeTemplate = "00 03 00 00 00 05";
 }  // namespace
 
-frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : QWidget(parent), m_env(std::move(env))
+frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : frmMain(std::move(env), LogEnvironment{}, parent) {}
+
+frmMain::frmMain(ConsoleEnvironment env, LogEnvironment logEnv, QWidget* parent)
+    : QWidget(parent), m_env(std::move(env)), m_logEnv(std::move(logEnv))
 {
     buildWindow();
     Load();
@@ -64,18 +74,41 @@ void frmMain::buildWindow()
     title->setPalette(palette);
     title->setAutoFillBackground(true);
 
+    m_wallClock = m_logEnv.wallClock;
+    if (!m_wallClock) {
+        m_ownWallClock = std::make_unique<QtWallClock>();
+        m_wallClock = m_ownWallClock.get();
+    }
+    m_files = m_logEnv.files;
+    if (!m_files) {
+        auto dialog = std::make_unique<QtFileDialog>();
+        dialog->setParent(this);
+        m_files = dialog.get();
+        m_ownFileDialog = std::move(dialog);
+    }
+
+    // The log is read-only, but its text can be selected and copied.
     auto* pane = m_form.get<QPlainTextEdit>("txtMonitor");
-    m_log = std::make_unique<TrafficLog>(pane);
+    pane->setReadOnly(true);
+    const std::string cache = m_logEnv.cacheDirectory.empty()
+                                  ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation).toStdString()
+                                  : m_logEnv.cacheDirectory;
+    m_log = std::make_unique<TrafficLog>(pane, cache);
+    m_log->setShowTime(m_env.settings.read(m_env.appName, kLogSection, kTimestampsKey, "1") != "0");
     for (const ControlSpec& row : MainLayout::Controls()) {
         if (row.name == "txtMonitor")
-            m_log->setText(row.text);
+            m_log->start(row.text, Now());
     }
+    buildLogMenu();
 
     m_Timer1 = m_env.timers.createTimer();
     m_Timer1->setEnabled(false);
     m_Timer1->setInterval(kSettleMs);
     m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
     m_timerPCComm = m_env.timers.createTimer();
+    m_replyWait = m_env.timers.createTimer();
+    m_replyWait->setEnabled(false);
+    m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
 
     connectOperations();
 }
@@ -137,9 +170,11 @@ void frmMain::Unload()
     if (m_oComm)
         m_oComm->CloseComm();
     ReleaseDetector();
-    // A reply may be settling: the window no longer takes it.
+    // A reply may be settling or awaited: the window no longer takes it.
     m_timer1Subscription.reset();
     m_Timer1->setEnabled(false);
+    m_replyWaitSubscription.reset();
+    m_replyWait->setEnabled(false);
     m_onCommSubscription.reset();
     m_onLostSubscription.reset();
     m_oComm.reset();
@@ -320,6 +355,7 @@ void frmMain::cmdOpenPort_Click()
     }
 
     if (result == cComm::kOpened) {
+        m_echoSeen = false;  // a new opening: whether its adapter echoes is not known yet
         AppendMonitor(QString::fromUtf8(text::kPortOpened).arg(PortLabel(port)).arg(rate).toStdString());
         button("Command1")->setEnabled(false);
         return;
@@ -355,12 +391,6 @@ void frmMain::cmdClosePort_Click()
 
 void frmMain::Command23_Click() { m_log->setText(" "); }
 
-void frmMain::setMonitorServices(WallClock* wallClock, FileChooser* files)
-{
-    m_wallClock = wallClock;
-    m_files = files;
-}
-
 void frmMain::cmdMonitor_Click()
 {
     if (RefusedWhileSearching())
@@ -370,14 +400,6 @@ void frmMain::cmdMonitor_Click()
         return;
     }
     if (!m_monitor) {
-        if (!m_wallClock) {
-            m_ownWallClock = std::make_unique<QtWallClock>();
-            m_wallClock = m_ownWallClock.get();
-        }
-        if (!m_files) {
-            m_ownFiles = std::make_unique<QtFileChooser>();
-            m_files = m_ownFiles.get();
-        }
         // The monitor polls the port this window has open, and nothing while a search borrows it.
         OwnerPortQuery ownerPort = [this]() -> std::optional<OwnerPort> {
             if (!m_oComm || !m_oComm->PortOpen() || Searching())
@@ -541,6 +563,11 @@ void frmMain::RunWrite(const WriteOperation& op)
         ShowMessage(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);
         return;
     }
+    if (op.sources.front() == "bt" && !ModuleBaudWritable(combo("bt")->currentIndex())) {
+        ShowMessage(FormatText(text::kBadModuleBaud, {combo("bt")->currentText().toStdString(), ModuleBaudWritableList()}),
+                    text::kAppTitle);
+        return;
+    }
     m_PendingCmd = kPendingWrite;
     std::string hexTemplate = op.prefix;
     for (const std::string& source : op.sources) {
@@ -593,13 +620,58 @@ void frmMain::SendCommand(const std::string& hexTemplate)
         ShowMessage(text::kBadRequest + hexTemplate, text::kAppTitle);
         return;
     }
-    if (m_oComm->PortOpen()) {
-        m_oComm->SendData(*frame);
-        if (m_AllowMonitor)
-            AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(*frame));
-    } else {
+    if (!m_oComm->PortOpen()) {
         ShowMessage(text::kPortNotOpen, text::kAppTitle);
+        return;
     }
+    m_oComm->SendData(*frame);
+    if (m_oComm->LastWriteFailed()) {
+        // The frame is not on the line, so it is not "sent", and nothing will answer it.
+        AppendMonitor(FormatText(text::kSendFailed,
+                                 {std::to_string(m_oComm->LastWriteResult()), GetHEXString(*frame)}));
+        return;
+    }
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(*frame));
+    AwaitReply(*frame);
+}
+
+void frmMain::AwaitReply(const ByteFrame& request)
+{
+    m_request = request;
+    m_awaiting = true;
+    m_waitOver = false;
+    m_onlyEcho = false;
+    const std::int32_t rate = Global::CodeToBaud(m_oComm->PortSettings().BaudCode);
+    m_replyWaitMs = ReplyWaitMs(request, rate, m_oComm->QuietTime());
+    m_replyWait->setInterval(m_replyWaitMs);
+    m_replyWait->restart();
+}
+
+void frmMain::EndWait()
+{
+    m_awaiting = false;
+    m_waitOver = false;
+    m_replyWait->setEnabled(false);
+    // The request has its outcome: a monitor sharing the line may poll again.
+    m_line->ownerReplyHandled();
+}
+
+void frmMain::ReplyWait_Tick()
+{
+    m_replyWait->setEnabled(false);
+    // A search has taken the port, or the port was closed: nobody waits for this answer any more.
+    if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
+        EndWait();
+        return;
+    }
+    // Bytes are still arriving or settling: ParseReply says what they are.
+    if (m_oComm->DataLen() > 0 || m_Timer1->enabled()) {
+        m_waitOver = true;
+        return;
+    }
+    AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
+    EndWait();
 }
 
 void frmMain::oComm_OnComm()
@@ -614,8 +686,10 @@ void frmMain::Timer1_Tick()
     m_Timer1->setEnabled(false);
     if (m_PendingCmd != kPendingDetect) {
         ParseReply();
-        // The reply is handled: a monitor sharing the line may poll again.
-        m_line->ownerReplyHandled();
+        // A burst that answered no request of this window (a late answer, the echo alone while the
+        // answer is still awaited) hands the line back only when nothing is awaited.
+        if (!m_awaiting)
+            m_line->ownerReplyHandled();
     }
 }
 
@@ -623,20 +697,27 @@ void frmMain::ParseReply()
 {
     if (m_PendingCmd == kPendingDetect)
         return;
-    m_RxFrame = m_oComm->GetData();
-    if (m_RxFrame.size() < 2)
-        return;
-    if (!CheckCRC(m_RxFrame, static_cast<std::int16_t>(std::min<std::size_t>(m_RxFrame.size(), 0x7FFF))))
-        return;
-    // Only a read's answer carries register values: an exception reply or a late write echo is
-    // logged but decoded into nothing.
-    constexpr std::uint8_t kReadFunction = 0x03;
-    if (m_RxFrame[1] == kReadFunction) {
-        if (const ReadOperation* op = ReadOperationForCode(m_PendingCmd))
-            Apply(Decode(op->decoder, m_RxFrame, op->targets));
+    const ReplyDecision decision = DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), m_echoSeen);
+    m_RxFrame = decision.rxFrame;
+    if (decision.echoed && !m_echoSeen) {
+        m_echoSeen = true;
+        AppendMonitor(text::kAdapterEchoes);
     }
+    if (!decision.conclusive) {
+        // Only the adapter's echo so far: the answer may follow, unless its time is already up.
+        m_onlyEcho = decision.echoed;
+        if (m_awaiting && m_waitOver) {
+            AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
+            EndWait();
+        }
+        return;
+    }
+    Apply(decision.updates);
     if (m_AllowMonitor)
         AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+    for (const std::string& line : OutcomeLines(decision, m_PendingCmd, m_request))
+        AppendMonitor(line);
+    EndWait();
 }
 
 void frmMain::Apply(const ControlUpdates& updates)
@@ -651,7 +732,61 @@ void frmMain::Apply(const ControlUpdates& updates)
     }
 }
 
-void frmMain::AppendMonitor(const std::string& entry) { m_log->appendText(entry + text::kCrLf); }
+void frmMain::AppendMonitor(const std::string& entry) { m_log->appendEntry(entry + text::kCrLf, Now()); }
+
+LocalTime frmMain::Now() { return LocalTimeOf(m_wallClock->now()); }
+
+// ---- the log pane's menu -----------------------------------------------------------------------
+
+void frmMain::buildLogMenu()
+{
+    auto* pane = m_form.get<QPlainTextEdit>("txtMonitor");
+    m_logMenu = new QMenu(pane);
+    m_copyAction = m_logMenu->addAction(QString::fromUtf8(text::kMenuCopy), pane, &QPlainTextEdit::copy);
+    m_copyAction->setEnabled(false);
+    connect(pane, &QPlainTextEdit::copyAvailable, m_copyAction, &QAction::setEnabled);
+    m_logMenu->addAction(QString::fromUtf8(text::kMenuSelectAll), pane, &QPlainTextEdit::selectAll);
+    m_logMenu->addAction(QString::fromUtf8(text::kMenuClear), this, [this] { Command23_Click(); });
+    m_logMenu->addSeparator();
+    m_showTimeAction = m_logMenu->addAction(QString::fromUtf8(text::kMenuShowTime));
+    m_showTimeAction->setCheckable(true);
+    m_showTimeAction->setChecked(m_log->showTime());
+    connect(m_showTimeAction, &QAction::toggled, this, [this](bool on) { SetShowTime(on); });
+    m_logMenu->addAction(QString::fromUtf8(text::kMenuSaveLog), this, [this] { SaveLog(); });
+
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane, &QWidget::customContextMenuRequested, this,
+            [this, pane](const QPoint& at) { m_logMenu->popup(pane->viewport()->mapToGlobal(at)); });
+}
+
+void frmMain::SetShowTime(bool show)
+{
+    m_log->setShowTime(show);
+    m_env.settings.write(m_env.appName, kLogSection, kTimestampsKey, show ? "1" : "0");
+}
+
+void frmMain::SaveLog()
+{
+    const std::string path = m_files->saveFileName(text::kSaveLogTitle, text::kSaveLogName, text::kSaveLogFilter);
+    if (path.empty())
+        return;
+    QFile file(QString::fromStdString(path));
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written) {
+        written = m_log->history().forEachPiece([&file](const char* data, std::size_t size) {
+            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        });
+        written = file.flush() && written;
+        file.close();
+    }
+    if (!written) {
+        const std::string why = file.errorString().toStdString();
+        ShowMessage(FormatText(text::kLogSaveFailed, {path}) + text::kCrLf + why, text::kAppTitle,
+                    MessageIcon::Warning);
+        return;
+    }
+    AppendMonitor(FormatText(text::kLogSaved, {path}));
+}
 
 std::string frmMain::monitorText() const { return m_log->text(); }
 

@@ -12,12 +12,15 @@
 #include "console/Decoders.h"
 #include "console/FormBuilder.h"
 #include "core/SharedLine.h"
+#include "console/LogEnvironment.h"
 #include "detect/cAutoComm.h"
 #include "platform/Event.h"
 #include "port/cComm.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 
 namespace vx {
@@ -27,8 +30,6 @@ struct ResetOperation;
 struct WriteOperation;
 enum class Encoder;
 class TrafficLog;
-class FileChooser;
-class WallClock;
 class frmMonitor;
 
 class frmMain : public QWidget {
@@ -36,9 +37,12 @@ class frmMain : public QWidget {
 public:
     // Builds the window and loads it (ports listed, saved choices restored).
     explicit frmMain(ConsoleEnvironment env, QWidget* parent = nullptr);
+    frmMain(ConsoleEnvironment env, LogEnvironment logEnv, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The request/reply cycle.
+    // The request/reply cycle. SendCommand writes a request and starts the wait for its answer;
+    // ParseReply, on the settle timer's tick, says what came of it; the reply-wait timer says 无应答
+    // when nothing came in time.
     void SendCommand(const std::string& hexTemplate);
     void AppendMonitor(const std::string& entry);
     void ParseReply();
@@ -56,14 +60,18 @@ public:
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }
     std::string monitorText() const;
+    const TrafficLog& trafficLog() const { return *m_log; }
+    // The log pane's context menu (复制, 全选, 清除, 显示时间, 保存日志…).
+    QMenu* logMenu() const { return m_logMenu; }
+    // The request last written, and how long it waits for its answer (0 when none waits).
+    const ByteFrame& request() const { return m_request; }
+    int replyWaitMs() const { return m_awaiting ? m_replyWaitMs : 0; }
+    bool echoSeen() const { return m_echoSeen; }
 
     // The line the port object and the monitor window share (one port, one owner: the port object).
     SharedLine& line() { return *m_line; }
     // The monitor window (实时监视), once opened.
     frmMonitor* monitorWindow() const { return m_monitor.get(); }
-    // What the monitor window saves files and stamps times with; the desktop's own by default.
-    void setMonitorServices(WallClock* wallClock, FileChooser* files);
-    // The device a COM number stands for ("/dev/ttyUSB0"), for the monitor's records.
 
     // Controls by name, for the shell and for tests.
     QWidget* control(const std::string& name) const { return m_form.widget(name); }
@@ -115,7 +123,14 @@ private:
 
     void oComm_OnComm();
     void Timer1_Tick();
+    void ReplyWait_Tick();
+    void AwaitReply(const ByteFrame& request);
+    void EndWait();
     void Apply(const ControlUpdates& updates);
+    void buildLogMenu();
+    void SetShowTime(bool show);
+    void SaveLog();
+    LocalTime Now();
     void ShowMessage(const std::string& text, const std::string& title,
                      MessageIcon icon = MessageIcon::Information);
 
@@ -124,6 +139,7 @@ private:
     QPushButton* button(const std::string& name) const;
 
     ConsoleEnvironment m_env;
+    LogEnvironment m_logEnv;
     FormBuilder m_form;
     std::unique_ptr<TrafficLog> m_log;
 
@@ -131,11 +147,9 @@ private:
     std::unique_ptr<Timer> m_Timer1;
     std::unique_ptr<Timer> m_timerPCComm;
     std::unique_ptr<SharedLine> m_line;
+    // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
+    std::unique_ptr<Timer> m_replyWait;
     std::unique_ptr<cComm> m_oComm;
-    std::unique_ptr<WallClock> m_ownWallClock;
-    std::unique_ptr<FileChooser> m_ownFiles;
-    WallClock* m_wallClock = nullptr;
-    FileChooser* m_files = nullptr;
     std::unique_ptr<frmMonitor> m_monitor;
     std::shared_ptr<cAutoComm> m_oAC;
     std::vector<Subscription> m_oACSubscriptions;
@@ -147,9 +161,25 @@ private:
     // The burst of the search step under way was no answer to the probe.
     bool m_detectRejected = false;
 
+    ByteFrame m_request;       // the request last written
+    bool m_awaiting = false;   // its outcome has not been logged yet
+    bool m_waitOver = false;   // its wait ran out while a burst was still being received
+    bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
+    int m_replyWaitMs = 0;
+    bool m_echoSeen = false;   // this opening's adapter echoes what it sends
+
+    std::unique_ptr<WallClock> m_ownWallClock;
+    WallClock* m_wallClock = nullptr;
+    std::unique_ptr<FileDialog> m_ownFileDialog;
+    FileDialog* m_files = nullptr;
+    QMenu* m_logMenu = nullptr;
+    QAction* m_copyAction = nullptr;
+    QAction* m_showTimeAction = nullptr;
+
     Subscription m_onCommSubscription;
     Subscription m_onLostSubscription;
     Subscription m_timer1Subscription;
+    Subscription m_replyWaitSubscription;
 };
 
 }  // namespace vx

@@ -78,6 +78,7 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         return kRefused;
     m_PortSettings.PortOpen = true;
     m_LostReported = false;
+    m_WriteLost = false;
     if (m_oTimer)
         m_oTimer->setEnabled(true);
     return kOpened;
@@ -110,7 +111,9 @@ void cComm::SendData(ByteFrame& arrData)
     m_LastWriteFailed = m_LastWriteResult != static_cast<int>(arrData.size());
     m_library.sio_SetWriteTimeouts(port, heldTimeout);
     OnSend.raise(arrData);
-    ReportLostOn(m_LastWriteResult);
+    // The writer hears of its failed write first; the loss of the device is reported by the next
+    // poll, as a failed read would be.
+    m_WriteLost = m_WriteLost || m_LastWriteResult == Sio::kIoError;
 }
 
 void cComm::ReportLostOn(int libraryResult)
@@ -134,7 +137,7 @@ void cComm::Poll()
         m_IsIdle = false;
         m_LastRecvTick = m_clock.GetTickCount();
     }
-    ReportLostOn(m_ReadCount);
+    ReportLostOn(m_WriteLost ? Sio::kIoError : m_ReadCount);
     if (!m_IsIdle && ElapsedMs(m_clock.GetTickCount(), m_LastRecvTick) > static_cast<std::uint32_t>(m_QuietTime)) {
         m_IsIdle = true;
         OnComm.raise();

@@ -72,8 +72,8 @@ public:
 
     Event<> OnComm;
     Event<ByteFrame&> OnSend;
-    // The open port's device failed (a USB adapter pulled out): raised once, at the first read or
-    // write that the library answers with an I/O error, until the port is opened again.
+    // The open port's device failed (a USB adapter pulled out): raised once by the poll, after the
+    // first read or write that the library answered with an I/O error, until the port is opened again.
     Event<> OnLost;
 
 private:
@@ -98,6 +98,7 @@ private:
     bool m_LastWriteFailed = false;
     int m_LastOpenResult = 0;
     bool m_LostReported = false;
+    bool m_WriteLost = false;  // a write failed with an I/O error: the device is gone
     Timer* m_oTimer = nullptr;
     Subscription m_tickSubscription;
 };

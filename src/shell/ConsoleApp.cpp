@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QIcon>
 #include <cstdio>
 #include <memory>
@@ -86,21 +87,34 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
 
 int RunConsole(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vx36-console"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    InitConsoleResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
-
+    QCoreApplication::setApplicationName(QStringLiteral("vx36-console"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Commissioning console for the VX36-M eight-channel RTD temperature transmitter."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Run against a simulated module on COM1 instead of this "
                                                      "machine's serial ports."));
     parser.addOption(simulate);
+
+    // --help and --version are answered before any window system is asked for: they work without
+    // a display. Qt's own options (-platform ...) are not known yet, so errors wait for the second
+    // reading, after the application object has taken those out.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version)) {
+        QCoreApplication core(argc, argv);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    InitConsoleResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
     parser.process(app);
 
     QtTimerFactory timers;

@@ -18,8 +18,11 @@ frmSplash::frmSplash(TimerFactory& timers, Shell& shell, std::function<void()> s
     InitConsoleResources();
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QString::fromUtf8(SplashLayout::kCaption));
-    // No border and no taskbar entry.
+    // No border and no taskbar entry. Qt lets no splash window end the program when it closes; this
+    // one must, when it is the last window (clicked away before the main window came, or closed
+    // after the user closed the main window).
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_QuitOnClose, true);
     setFont(SongFont(SplashLayout::kFontPt));
     setFixedSize(TwipsToPixels(SplashLayout::kWidthTwips), TwipsToPixels(SplashLayout::kHeightTwips));
     m_picture.load(QString::fromUtf8(SplashLayout::kPicture));

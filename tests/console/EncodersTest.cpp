@@ -35,11 +35,12 @@ TEST(Encoders, OffsetTable)
 
 TEST(Encoders, AddressTable)
 {
+    // The register holds 0 to 65535: an address outside is refused, never cut to 16 bits.
     const std::pair<const char*, const char*> cases[] = {
-        {"1", "00 01"},      {"300", "01 2C"},  {"65535", "FF FF"}, {"2.5", "00 02"},       {"3.5", "00 04"},
-        {"65536", "00 00"},  {"70000", "11 70"}, {"-1", "00 FF"},    {"-256", "FF 00"},      {"-300", "FF D4"},
-        {"2147483647", "FF FF"}, {"2147483648", "none"}, {"-2147483648", "00 00"}, {"-2147483649", "none"},
-        {"", "none"},        {" ", "none"},      {"x1", "none"}};
+        {"1", "00 01"},     {"300", "01 2C"},    {"65535", "FF FF"},  {"2.5", "00 02"},    {"3.5", "00 04"},
+        {"0", "00 00"},     {"-0.4", "00 00"},   {"65535.4", "FF FF"}, {"65535.5", "none"}, {"65536", "none"},
+        {"70000", "none"},  {"-1", "none"},      {"-256", "none"},    {"-300", "none"},    {"-0.6", "none"},
+        {"2147483648", "none"}, {"1e10", "none"}, {"", "none"},       {" ", "none"},       {"x1", "none"}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Register(EncodeAddress(text)), expected) << '"' << text << '"';
 }

@@ -61,7 +61,8 @@ TEST_F(EngineTest, ReplyIsDecodedAndLoggedAfterTheSettleTime)
     EXPECT_EQ(h.text("CH1"), " ");
     h.clock.advance(1);
     EXPECT_EQ(h.text("CH1"), "25.3");
-    EXPECT_EQ(logSinceOpen(), "发送: \r\n00 03 00 28 00 01 05 D3\r\n接收: \r\n00 03 02 00 FD 44 05\r\n");
+    EXPECT_EQ(logSinceOpen(),
+              "发送: \r\n00 03 00 28 00 01 05 D3\r\n接收: \r\n00 03 02 00 FD 44 05\r\n读取成功: CH1=25.3℃\r\n");
     EXPECT_FALSE(h.window().Timer1().enabled());
 }
 
@@ -80,14 +81,15 @@ TEST_F(EngineTest, ClosedPortShowsTheMessageAndLogsNothing)
     EXPECT_EQ(h.text("CH8"), " ");
 }
 
-TEST_F(EngineTest, ShortAndDamagedRepliesLeaveNoTrace)
+TEST_F(EngineTest, ShortAndDamagedRepliesChangeNoControlAndAreLoggedAsBadCrc)
 {
     h.setText("CH1", "20");
     for (const ByteFrame& reply : {ByteFrame{0x00}, ByteFrame{0x00, 0x03}, ByteFrame{0, 3, 2, 0x00, 0xFD, 0x3C, 0x46}}) {
         h.click("Command8");
         const std::string before = h.window().monitorText();
         answer(reply);
-        EXPECT_EQ(h.window().monitorText(), before) << GetHEXString(reply);
+        EXPECT_EQ(h.window().monitorText(), before + "接收: \r\n" + GetHEXString(reply) + "\r\n校验错误\r\n")
+            << GetHEXString(reply);
         EXPECT_EQ(h.text("CH1"), " ");
         EXPECT_EQ(h.window().oComm().DataLen(), 0);
     }
@@ -138,17 +140,16 @@ TEST_F(EngineTest, ExceptionReplyIsLoggedButNeverDecoded)
     EXPECT_NE(logSinceOpen().find(GetHEXString(exception)), std::string::npos);
 }
 
-TEST_F(EngineTest, ReadAllReplyTooShortLeavesTheMissingChannelsBlank)
+TEST_F(EngineTest, ReadAllReplyOfTooFewRegistersFillsNoChannel)
 {
     h.click("Command8");
     answer(WithCrc({0, 3, 2, 0x00, 0xFD}));
     ASSERT_EQ(h.text("CH1"), "25.3");
     h.click("Command12");
     answer(WithCrc({0, 3, 4, 0x00, 0xF0, 0x00, 0xF1}));  // two of eight registers
-    EXPECT_EQ(h.text("CH1"), "24");
-    EXPECT_EQ(h.text("CH2"), "24.1");
-    for (const char* ch : {"CH3", "CH4", "CH5", "CH6", "CH7", "CH8"})
+    for (const char* ch : {"CH1", "CH2", "CH3", "CH8"})
         EXPECT_EQ(h.text(ch), " ") << ch;
+    EXPECT_NE(logSinceOpen().find("应答与请求不符, 未采用\r\n"), std::string::npos);
 }
 
 TEST_F(EngineTest, WhileDetectionHoldsThePortTheWindowStandsAside)
@@ -172,15 +173,20 @@ TEST_F(EngineTest, ClosingTheWindowWhileAReplySettlesClosesThePortAndDropsTheRep
     EXPECT_EQ(h.text("CH1"), " ");
 }
 
-TEST_F(EngineTest, TwoBurstsFetchedTogetherFailTheCrcAndAreDropped)
+TEST_F(EngineTest, TwoBurstsFetchedTogetherAreLoggedAndDecodedIntoNothing)
 {
     h.click("Command8");
-    lib.incoming.push_back(WithCrc({0, 3, 2, 0x00, 0xFD}));
+    const ByteFrame first = WithCrc({0, 3, 2, 0x00, 0xFD});
+    const ByteFrame second = WithCrc({0, 3, 2, 0x00, 0xFA});
+    lib.incoming.push_back(first);
     h.clock.advance(250);  // first burst reported, settling for 300 ms
-    lib.incoming.push_back(WithCrc({0, 3, 2, 0x00, 0xFA}));
+    lib.incoming.push_back(second);
     h.clock.advance(1000);
     EXPECT_EQ(h.text("CH1"), " ");
-    EXPECT_EQ(logSinceOpen().find("接收"), std::string::npos);
+    EXPECT_NE(logSinceOpen().find("接收: \r\n" + GetHEXString(first) + " " + GetHEXString(second) +
+                                  "\r\n应答前后有多余字节, 未采用\r\n"),
+              std::string::npos)
+        << logSinceOpen();
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "console/MainLayout.h"
 #include "console/Texts.h"
-#include "monitor/window/FileChooser.h"
 #include "monitor/window/frmMonitor.h"
 #include "sim/SimLine.h"
 #include "support/VirtualWallClock.h"
@@ -18,14 +17,6 @@ namespace {
 
 using test::ConsoleHarness;
 
-class NoFiles : public FileChooser {
-public:
-    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-};
-
 class MonitorButtonTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -34,7 +25,6 @@ protected:
         config.realistic = false;
         module = &line.attachModule(1, config);
         h.load(line);
-        h.window().setMonitorServices(&wallClock, &files);
     }
     void TearDown() override { h.unload(); }
 
@@ -42,8 +32,6 @@ protected:
     std::optional<int> trend(int ch) { return h.window().monitorWindow()->store().summary(ch, 0).current; }
 
     ConsoleHarness h;
-    test::VirtualWallClock wallClock{h.clock};
-    NoFiles files;
     sim::SimLine line{h.clock};
     sim::SimModule* module = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 
 #include "console/ReadOperations.h"
 #include "sim/SimLine.h"
@@ -143,6 +145,39 @@ TEST_F(SimulatedModule, ValueTheModuleRefusesComesBackAsAnExceptionAndChangesNot
     EXPECT_EQ(module->offsetTenths(1), 0);
     EXPECT_NE(h.window().monitorText().find("接收: \r\n00 86 03"), std::string::npos);
     EXPECT_EQ(h.text("just1"), "100");
+}
+
+// The log as users see it by default, with the time of each entry.
+void ShowTimes(frmMain& window)
+{
+    for (QAction* action : window.logMenu()->actions()) {
+        if (action->text() == QStringLiteral("显示时间"))
+            action->setChecked(true);
+    }
+}
+
+TEST_F(SimulatedModule, PictureAfterAReadWithNoReply)
+{
+    ShowTimes(h.window());
+    module->faults().silent = true;
+    clickAndSettle("Command12");
+    h.clock.advance(1000);
+    const std::string log = h.window().monitorText();
+    EXPECT_NE(log.find(" 无应答 (等待 1000 ms): 请检查接线、波特率、模块站地址, 以及模块是否上电\r\n"), std::string::npos) << log;
+    EXPECT_EQ(h.text("CH1"), " ");
+    EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-no-reply").isNull());
+}
+
+TEST_F(SimulatedModule, PictureAfterARefusedWrite)
+{
+    ShowTimes(h.window());
+    h.setText("fhGPRSaddr", "300");  // the module takes 1 to 247
+    clickAndSettle("Command21");
+    EXPECT_EQ(module->stationAddress(), 7);
+    const std::string log = h.window().monitorText();
+    EXPECT_NE(log.find("\r\n00 86 03 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" 模块拒绝: 非法数据值 (03)\r\n"), std::string::npos) << log;
+    EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-refused-write").isNull());
 }
 
 TEST_F(SimulatedModule, PictureAfterReadingEverything)

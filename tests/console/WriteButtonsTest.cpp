@@ -133,8 +133,10 @@ TEST_F(WriteRefusals, ModuleBaudWithoutSelectionAsksForOneAndSendsNothing)
 
 TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)
 {
-    const Setting cases[] = {{"just1", " "},  {"just1", ""},         {"just1", "abc"},
-                             {"just1", "3276.75"}, {"fhGPRSaddr", " "}, {"fhGPRSaddr", "1e10"}};
+    // An address outside 0 to 65535 is refused like one that is not a number (-1 once went out as 255).
+    const Setting cases[] = {{"just1", " "},        {"just1", ""},          {"just1", "abc"},
+                             {"just1", "3276.75"},  {"fhGPRSaddr", " "},    {"fhGPRSaddr", "1e10"},
+                             {"fhGPRSaddr", "-1"},  {"fhGPRSaddr", "70000"}, {"fhGPRSaddr", "65536"}};
     for (const Setting& s : cases) {
         h.messages.shown.clear();
         h.window().setPendingCmd(9);
@@ -143,7 +145,10 @@ TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)
         EXPECT_TRUE(lib.written.empty()) << s.value;
         EXPECT_EQ(h.window().PendingCmd(), 0) << s.value;
         ASSERT_EQ(h.messages.shown.size(), 1u) << s.value;
-        EXPECT_NE(h.messages.shown[0].text.find("\"" + s.value + "\""), std::string::npos) << h.messages.lastText();
+        EXPECT_NE(h.messages.shown[0].text.find("\"" + s.value + "\" 无法设置: "), std::string::npos) << h.messages.lastText();
+        // The offset's refusal names the module's range as the boxes' tooltips do.
+        const std::string advice = s.control == "just1" ? "设置范围为(-12.8~12.7)" : "0 至 65535";
+        EXPECT_NE(h.messages.shown[0].text.find(advice), std::string::npos) << h.messages.lastText();
         EXPECT_EQ(h.text(s.control), s.value);
     }
 }

@@ -312,7 +312,9 @@ TEST_F(cCommTest, WriteThatFailsIsKnownAndADeviceLostIsReportedOnce)
     EXPECT_EQ(lost, 0 + 1);
     lib.failing["sio_write"] = Sio::kIoError;
     comm.SendData(frame);
-    EXPECT_EQ(lost, 2) << "a new opening reports again";
+    EXPECT_EQ(lost, 1) << "the writer hears of its failed write first";
+    clock.advance(cComm::kPollIntervalMs);
+    EXPECT_EQ(lost, 2) << "a new opening reports again, at the next poll";
 }
 
 }  // namespace

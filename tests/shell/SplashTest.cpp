@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "shell/Module1.h"
 #include "shell/frmSplash.h"
@@ -151,6 +154,61 @@ TEST_F(SplashTest, LinkHandsExactlyItsCaptionToTheShellAndChangesColourUnderTheP
     EXPECT_EQ(shell.opened[0].directory, "");
     EXPECT_EQ(shell.opened[0].show, 4);
     EXPECT_TRUE(splashOpen());  // the link is not the picture
+}
+
+// The program ends when its last window closes: the application's event loop returns.
+class SplashEndsTheProgram : public SplashTest {
+protected:
+    // Runs the application's event loop with `steps` queued one after another; its exit code, or
+    // -1 when the loop was still running 10 s after the last step.
+    int exec(std::vector<std::function<void()>> steps)
+    {
+        auto queue = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+        auto next = std::make_shared<std::function<void(std::size_t)>>();
+        *next = [queue, next](std::size_t i) {
+            if (i < queue->size()) {
+                (*queue)[i]();
+                QTimer::singleShot(0, [next, i] { (*next)(i + 1); });
+            } else {
+                QTimer::singleShot(10000, [] { QCoreApplication::exit(-1); });
+            }
+        };
+        QTimer::singleShot(0, [next] { (*next)(0); });
+        const int code = QApplication::exec();
+        *next = nullptr;
+        return code;
+    }
+};
+
+TEST_F(SplashEndsTheProgram, WhenThePictureIsClickedBeforeTheMainWindowCame)
+{
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    const int code = exec({[this] { clock.advance(700); }, [this] { send(splash, QEvent::MouseButtonPress, {400, 300}); }});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(mainShownAt.empty());
+}
+
+TEST_F(SplashEndsTheProgram, WhenItClosesAfterTheUserClosedTheMainWindow)
+{
+    QWidget mainWindow;
+    delete splash.data();
+    splash = Main(clock, shell, [&] { mainWindow.show(); });
+    std::vector<std::string> events;
+    const auto connection =
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [&] { events.push_back("last window closed"); });
+    const int code = exec({[this] { clock.advance(1600); },
+                           [&] {
+                               ASSERT_TRUE(mainWindow.isVisible());
+                               events.push_back("main window closing");
+                               mainWindow.close();
+                           },
+                           [&] {
+                               events.push_back("splash closing");
+                               clock.advance(400);  // tick 20: the splash window closes itself
+                           }});
+    QObject::disconnect(connection);
+    EXPECT_EQ(events, (std::vector<std::string>{"main window closing", "splash closing", "last window closed"}));
+    EXPECT_EQ(code, 0);
 }
 
 TEST_F(SplashTest, PictureOfTheSplashWindow)

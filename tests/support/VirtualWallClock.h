@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "monitor/WallClock.h"
+#include "platform/WallClock.h"
 #include "support/VirtualScheduler.h"
 
 namespace vx::test {
@@ -10,10 +10,7 @@ namespace vx::test {
 class VirtualWallClock : public WallClock {
 public:
     explicit VirtualWallClock(VirtualScheduler& clock) : m_clock(clock) {}
-    WallTime now() override
-    {
-        return WallTime{kStartEpochMs + static_cast<std::int64_t>(m_clock.elapsed()), 480};
-    }
+    WallTime now() override { return WallTime{kStartEpochMs + static_cast<std::int64_t>(m_clock.elapsed()), 480}; }
     static constexpr std::int64_t kStartEpochMs = 1709618829000;  // 2024-03-05T06:07:09Z
 
 private:

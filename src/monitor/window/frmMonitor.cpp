@@ -447,6 +447,14 @@ QString frmMonitor::cell(int row, int column) const { return m_table->item(row, 
 
 // ---- the CSV log and the picture ---------------------------------------------------------------
 
+std::optional<QString> frmMonitor::askSavePath(const QString& title, const QString& suggested, const QString& filter)
+{
+    const std::string path = m_env.files.saveFileName(title.toStdString(), suggested.toStdString(), filter.toStdString());
+    if (path.empty())
+        return std::nullopt;
+    return QString::fromStdString(path);
+}
+
 void frmMonitor::toggleCsvLog()
 {
     if (logging()) {
@@ -456,7 +464,7 @@ void frmMonitor::toggleCsvLog()
     }
     const WallTime now = m_env.wallClock.now();
     const std::optional<QString> path =
-        m_env.files.saveFile(this, U(t::kLogCsv), U(t::kLogFileName).arg(Q(FileStampText(now))), U(t::kCsvFilter));
+        askSavePath(U(t::kLogCsv), U(t::kLogFileName).arg(Q(FileStampText(now))), U(t::kCsvFilter));
     if (!path)
         return;
     m_logFile.setFileName(*path);
@@ -497,8 +505,8 @@ void frmMonitor::stopLog()
 
 void frmMonitor::savePicture()
 {
-    const std::optional<QString> path = m_env.files.saveFile(
-        this, U(t::kSavePicture), U(t::kPictureFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPngFilter));
+    const std::optional<QString> path = askSavePath(
+        U(t::kSavePicture), U(t::kPictureFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPngFilter));
     if (!path)
         return;
     refresh();
@@ -514,8 +522,8 @@ void frmMonitor::saveRecord()
         showMessage(U(t::kRecordBusy));
         return;
     }
-    std::optional<QString> path = m_env.files.saveFile(
-        this, U(t::kSaveRecord), U(t::kRecordFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPdfFilter));
+    std::optional<QString> path = askSavePath(
+        U(t::kSaveRecord), U(t::kRecordFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPdfFilter));
     if (!path)
         return;
     if (!path->endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))

@@ -18,7 +18,7 @@
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendStore.h"
 #include "monitor/WallClock.h"
-#include "monitor/window/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 
 class QCheckBox;
@@ -39,7 +39,7 @@ struct MonitorEnvironment {
     TickClock& clock;
     TimerFactory& timers;
     WallClock& wallClock;
-    FileChooser& files;
+    FileDialog& files;
     MessageBox& messages;
     OwnerPortQuery ownerPort;
     // The main window's log, for the calibration steps; may be empty.
@@ -101,6 +101,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The path the user chose to save to; none when the dialog was cancelled.
+    std::optional<QString> askSavePath(const QString& title, const QString& suggested, const QString& filter);
     void buildWindow();
     void reading(const Reading& reading);
     void missed(const MissedPoll& missed);

@@ -8,10 +8,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <regex>
 
 #include "console/frmMain.h"
-#include "monitor/window/FileChooser.h"
-#include "monitor/window/QtWallClock.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
@@ -25,6 +24,7 @@ namespace vx {
 namespace {
 
 constexpr int kModulePort = 3;
+const std::string kTime = R"(\d\d:\d\d:\d\d\.\d\d\d)";
 
 // Runs the event loop until `done` holds or `limitMs` pass; true when it held.
 bool RunUntil(const std::function<bool()>& done, int limitMs)
@@ -77,8 +77,9 @@ TEST_F(RealSerialPath, SearchFindsTheModuleAt19200OnItsComNumber)
         << window->monitorText();
     EXPECT_EQ(combo("ComboPort")->currentText(), QStringLiteral("COM3"));
     EXPECT_EQ(combo("Combt")->currentText(), QStringLiteral("19200"));
-    EXPECT_NE(window->monitorText().find("完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n检测完成!\r\n"),
-              std::string::npos)
+    // The log stamps its entries with the desktop's time of day by default.
+    EXPECT_TRUE(std::regex_search(window->monitorText(),
+                                  std::regex(kTime + " 完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n" + kTime + " 检测完成!\r\n")))
         << window->monitorText();
     EXPECT_FALSE(window->oComm().PortOpen());
 }
@@ -94,8 +95,9 @@ TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
     ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
     EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
     EXPECT_EQ(window->controlAs<QLineEdit>("CH7")->text(), QStringLiteral("-30"));
-    EXPECT_NE(window->monitorText().find("发送: \r\n00 03 00 28 00 08 C5 D5\r\n接收: \r\n00 03 10 00 FD"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(window->monitorText(),
+                                  std::regex("发送: " + kTime + "\r\n00 03 00 28 00 08 C5 D5\r\n接收: " + kTime +
+                                             "\r\n00 03 10 00 FD[0-9A-F ]+\r\n" + kTime + " 读取成功: CH1=25.3℃ ")))
         << window->monitorText();
 }
 
@@ -119,11 +121,6 @@ TEST_F(RealSerialPath, APulledDeviceClosesThePortAndSaysSo)
 
 TEST_F(RealSerialPath, TheWindowsReadAllWhileTheMonitorPollsAsFastAsTheLineAllows)
 {
-    struct NoFiles : FileChooser {
-        std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    } files;
-    QtWallClock wallClock;
-    window->setMonitorServices(&wallClock, &files);
     combo("ComboPort")->setCurrentIndex(0);
     combo("Combt")->setCurrentText(QStringLiteral("19200"));
     button("cmdOpenPort")->click();

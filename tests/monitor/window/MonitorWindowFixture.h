@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/SharedLine.h"
-#include "monitor/window/FileChooser.h"
+#include "platform/FileDialog.h"
 #include "monitor/window/frmMonitor.h"
 #include "sim/SimLine.h"
 #include "support/RecordingMessageBox.h"
@@ -20,17 +20,17 @@
 
 namespace vx::test {
 
-class ScriptedFileChooser : public FileChooser {
+class ScriptedFileDialog : public FileDialog {
 public:
-    std::optional<QString> saveFile(QWidget*, const QString& title, const QString& suggested, const QString&) override
+    std::string saveFileName(const std::string& title, const std::string& suggested, const std::string&) override
     {
-        titles.push_back(title);
-        suggestions.push_back(suggested);
+        titles.push_back(QString::fromStdString(title));
+        suggestions.push_back(QString::fromStdString(suggested));
         if (answers.empty())
-            return std::nullopt;
+            return {};
         const QString answer = answers.front();
         answers.erase(answers.begin());
-        return answer;
+        return answer.toStdString();
     }
     std::vector<QString> answers;
     std::vector<QString> titles;
@@ -66,7 +66,7 @@ protected:
     SharedLine shared{line, clock};
     WindowLikeOwner owner{shared, clock};
     RecordingMessageBox messages;
-    ScriptedFileChooser files;
+    ScriptedFileDialog files;
     QTemporaryDir folder;
     std::vector<std::string> mainLog;
     sim::SimModule* module = nullptr;

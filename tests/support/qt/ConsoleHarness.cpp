@@ -6,7 +6,11 @@ namespace vx::test {
 
 frmMain& ConsoleHarness::load(PComm& comm)
 {
-    form = std::make_unique<frmMain>(ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName, &ports});
+    if (documentedLogText)
+        settings.values.emplace(std::make_tuple(std::string(kTestAppName), std::string("Log"), std::string("Timestamps")), "0");
+    form = std::make_unique<frmMain>(
+        ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName, &ports},
+        LogEnvironment{&wallClock, &files, {}});
     return *form;
 }
 

@@ -11,8 +11,10 @@
 #include "console/frmMain.h"
 #include "support/FakePortDirectory.h"
 #include "support/MemorySettingsStore.h"
+#include "support/RecordingFileDialog.h"
 #include "support/RecordingMessageBox.h"
 #include "support/VirtualScheduler.h"
+#include "support/VirtualWallClock.h"
 
 namespace vx::test {
 
@@ -20,8 +22,11 @@ constexpr const char* kTestAppName = "vx36-console";
 
 class ConsoleHarness {
 public:
-    // Creates (and so loads) the window over `comm`.
+    // Creates (and so loads) the window over `comm`. Unless the settings say otherwise (or
+    // documentedLogText is cleared), the log's time stamps are off, so that tests see the log's text
+    // exactly as the product's documents give it.
     frmMain& load(PComm& comm);
+    bool documentedLogText = true;
     frmMain& window() const { return *form; }
     void unload() { form.reset(); }
 
@@ -40,6 +45,8 @@ public:
     bool openPort(const std::string& portEntry, const std::string& rate);
 
     VirtualScheduler clock;
+    VirtualWallClock wallClock{clock};
+    RecordingFileDialog files;
     RecordingMessageBox messages;
     MemorySettingsStore settings;
     ScriptedPump pump;

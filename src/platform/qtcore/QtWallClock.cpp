@@ -1,4 +1,4 @@
-#include "monitor/window/QtWallClock.h"
+#include "platform/qtcore/QtWallClock.h"
 
 #include <QDateTime>
 

@@ -1,10 +1,9 @@
 #pragma once
-// The system's date and time, with the local offset of the moment.
-
-#include "monitor/WallClock.h"
+#include "platform/WallClock.h"
 
 namespace vx {
 
+// The system's local time (QDateTime::currentDateTime).
 class QtWallClock : public WallClock {
 public:
     WallTime now() override;

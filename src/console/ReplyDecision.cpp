@@ -1,0 +1,183 @@
+#include "console/ReplyDecision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/LogText.h"
+#include "console/ReadOperations.h"
+#include "console/RegisterMap.h"
+#include "console/Texts.h"
+#include "module/RegisterMap.h"
+#include "module/Values.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kMinReplyWaitMs = 1000;
+constexpr int kBitsPerByte = 10;  // start, eight data bits, stop
+
+std::uint16_t ReadCountOf(const ReadOperation& op)
+{
+    const std::optional<ByteFrame> frame = BuildFrame(op.hexTemplate);
+    return frame ? ReadCount(*frame) : 0;
+}
+
+std::string HexByte(unsigned value)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
+}
+
+std::string ExceptionText(std::uint8_t code)
+{
+    const std::size_t names = sizeof text::kExceptionNames / sizeof text::kExceptionNames[0];
+    const char* name = code >= 1 && code <= names ? text::kExceptionNames[code - 1] : text::kExceptionUnknown;
+    return std::string(text::kOutcomeRefused) + name + " (" + HexByte(code) + ")";
+}
+
+// "CH1" for CH1, just1 and Array_type_CH1; the quantity's own name for the single controls.
+std::string ValueLabel(const std::string& target)
+{
+    if (target == "NtcTemp")
+        return text::kValueModuleTemperature;
+    if (target == "fhGPRSaddr")
+        return text::kValueAddress;
+    if (target == "bt")
+        return text::kValueBaud;
+    const std::size_t digit = target.find_first_of("0123456789");
+    return digit == std::string::npos ? target : "CH" + target.substr(digit);
+}
+
+template <std::size_t N>
+std::string EntryText(const std::array<const char*, N>& entries, unsigned code)
+{
+    return code < N ? entries[code] : FormatText(text::kValueNoEntry, {std::to_string(code)});
+}
+
+std::string ValueText(Decoder decoder, std::uint16_t raw)
+{
+    const int value = SignedValue(raw);
+    switch (decoder) {
+    case Decoder::Temperature:
+        return IsSensorFault(value) ? text::kSensorFault : TenthsText(value) + text::kValueUnitCelsius;
+    case Decoder::Offset:
+        return TenthsText(value) + text::kValueUnitCelsius;
+    case Decoder::Address:
+        return std::to_string(raw);
+    case Decoder::BaudCode:
+        return EntryText(kModuleBaudEntries, raw & 0xFFu);
+    case Decoder::SensorType:
+        return EntryText(kSensorTypeEntries, raw);
+    case Decoder::AllSensorTypes:
+        return EntryText(kSensorTypeEntries, raw & 0xFFu);
+    case Decoder::None:
+        break;
+    }
+    return std::to_string(raw);
+}
+
+std::string ValuesLine(const ReplyDecision& decision, const ReadOperation* op)
+{
+    const std::vector<std::uint16_t>& registers = decision.outcome.registers;
+    if (!op || !decision.decoded) {
+        std::string line = text::kOutcomeValuesNotShown;
+        for (std::size_t i = 0; i < registers.size(); ++i)
+            line += (i ? " " : "") + HexByte(registers[i] >> 8) + HexByte(registers[i] & 0xFFu);
+        return line;
+    }
+    std::string line = text::kOutcomeValues;
+    if (op->decoder == Decoder::Offset)
+        line += text::kValueOffsets;
+    else if (op->decoder == Decoder::SensorType || op->decoder == Decoder::AllSensorTypes)
+        line += text::kValueSensorTypes;
+    for (std::size_t i = 0; i < registers.size(); ++i)
+        line += (i ? " " : "") + ValueLabel(op->targets[i]) + "=" + ValueText(op->decoder, registers[i]);
+    return line;
+}
+
+// After a confirmed write of the module's rate: the rate written, if this request was one.
+std::optional<std::int32_t> BaudWritten(const ByteFrame& request)
+{
+    if (request.size() != 8 || request[1] != Fn::kWriteSingle || RegisterValue(request[2], request[3]) != Reg::kBaudCode)
+        return std::nullopt;
+    return RateOfBaudCode(request[5]);
+}
+
+}  // namespace
+
+ReplyDecision DecideReply(int pendingCmd, const ByteFrame& request, const ByteFrame& received, bool echoKnown)
+{
+    ReplyDecision decision;
+    decision.outcome = InterpretReply(request, received, echoKnown);
+    decision.echoed = decision.outcome.echoed;
+    const std::size_t skipped = decision.echoed ? std::min(request.size(), received.size()) : 0;
+    decision.rxFrame.assign(received.begin() + static_cast<std::ptrdiff_t>(skipped), received.end());
+
+    Outcome& outcome = decision.outcome;
+    if (outcome.kind == Outcome::Kind::NoReply) {
+        decision.conclusive = false;
+        return decision;
+    }
+    const bool framed = outcome.kind == Outcome::Kind::Values || outcome.kind == Outcome::Kind::Confirmed ||
+                        outcome.kind == Outcome::Kind::Exception;
+    if (framed && outcome.frame.size() != decision.rxFrame.size()) {
+        outcome.kind = Outcome::Kind::Misfit;
+        outcome.registers.clear();
+        decision.strayBytes = true;
+        return decision;
+    }
+    if (outcome.kind != Outcome::Kind::Values)
+        return decision;
+    const ReadOperation* op = ReadOperationForCode(pendingCmd);
+    if (op && outcome.registers.size() == ReadCountOf(*op)) {
+        decision.decoded = true;
+        decision.updates = Decode(op->decoder, outcome.frame, op->targets);
+    }
+    return decision;
+}
+
+std::vector<std::string> OutcomeLines(const ReplyDecision& decision, int pendingCmd, const ByteFrame& request)
+{
+    const Outcome& outcome = decision.outcome;
+    switch (outcome.kind) {
+    case Outcome::Kind::Values:
+        return {ValuesLine(decision, ReadOperationForCode(pendingCmd))};
+    case Outcome::Kind::Confirmed: {
+        std::vector<std::string> lines = {text::kOutcomeConfirmed};
+        if (const auto rate = BaudWritten(request))
+            lines.push_back(FormatText(text::kModuleBaudChanged, {std::to_string(*rate)}));
+        return lines;
+    }
+    case Outcome::Kind::Exception:
+        return {ExceptionText(outcome.exception)};
+    case Outcome::Kind::BadCrc:
+        return {text::kOutcomeBadCrc};
+    case Outcome::Kind::Misfit:
+        return {decision.strayBytes ? text::kOutcomeStrayBytes : text::kOutcomeMisfit};
+    case Outcome::Kind::NoReply:
+    case Outcome::Kind::PortLost:
+        break;
+    }
+    return {};
+}
+
+std::string NoReplyLine(int waitMs, bool echoOnly)
+{
+    return FormatText(echoOnly ? text::kOutcomeEchoOnly : text::kOutcomeNoReply, {std::to_string(waitMs)});
+}
+
+int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
+{
+    if (rate <= 0)
+        return kMinReplyWaitMs;
+    // A frame that is no request of the three functions: assume an answer as long as itself.
+    std::size_t answer = ExpectedReplyLength(request);
+    if (answer == 0)
+        answer = request.size();
+    const double lineMs = static_cast<double>(request.size() + answer) * kBitsPerByte * 1000.0 / rate;
+    const double wait = std::ceil(lineMs) + kModuleAnswerMs + quietTimeMs;
+    return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
+}
+
+}  // namespace vx
