@@ -12,8 +12,7 @@
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
-#include "port/net/RoutingPComm.h"
-#include "port/net/qt/TcpPComm.h"
+#include "port/net/qt/RoutedPorts.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "shell/Module1.h"
@@ -56,9 +55,7 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
     if (!simulate) {
         side.map = std::make_unique<PortMap>(settings, appName);
         // A [Ports] entry tcp://HOST:PORT or modbus-tcp://HOST[:PORT] is a network port.
-        const PortLookup lookup = [map = side.map.get()](int com) { return map->devicePath(com); };
-        side.comm = std::make_unique<RoutingPComm>(lookup, std::make_unique<SerialPComm>(*side.map),
-                                                   std::make_unique<TcpPComm>(lookup));
+        side.comm = MakeRoutedPorts(*side.map);
         return side;
     }
 #ifdef __unix__

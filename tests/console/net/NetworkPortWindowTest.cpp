@@ -19,12 +19,11 @@
 #include "platform/qtcore/QtTimer.h"
 #include "port/PortInfo.h"
 #include "port/net/RoutingPComm.h"
-#include "port/net/qt/TcpPComm.h"
+#include "port/net/qt/RoutedPorts.h"
 #include "port/net/qt/LoopbackPorts.h"
 #include "port/serial/CpuUse.h"
 #include "port/serial/EventLoopWait.h"
 #include "port/serial/PortMap.h"
-#include "port/serial/SerialPComm.h"
 #include "sim/pty/SimProcess.h"
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
@@ -44,13 +43,14 @@ bool RunUntil(const std::function<bool()>& done, int limitMs)
     return done();
 }
 
-// The console's serial side as the desktop build makes it, on the [Ports] section of `settings`.
+// The console's serial side as the desktop build makes it (ConsoleApp), on the [Ports] section of
+// `settings`.
 class ConsoleOnPorts {
 public:
     explicit ConsoleOnPorts(test::MemorySettingsStore& settings)
         : map(settings, kApp),
-          router([this](int com) { return map.devicePath(com); }, std::make_unique<SerialPComm>(map),
-                 std::make_unique<TcpPComm>([this](int com) { return map.devicePath(com); })),
+          ports(MakeRoutedPorts(map)),
+          router(*ports),
           notes(router),
           window(ConsoleEnvironment{timers, clock, pump, messages, settings, router, kApp})
     {
@@ -75,7 +75,8 @@ public:
     QtEventPump pump;
     test::RecordingMessageBox messages;
     PortMap map;
-    RoutingPComm router;
+    std::unique_ptr<RoutingPComm> ports;
+    RoutingPComm& router;
     PortNoteLog notes;
     frmMain window;
 };

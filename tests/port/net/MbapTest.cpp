@@ -18,6 +18,8 @@ struct Known {
     const char* mbap;
 };
 
+void PrintTo(const Known& known, std::ostream* out) { *out << known.rtu; }
+
 class MbapKnownFrame : public ::testing::TestWithParam<Known> {};
 
 TEST_P(MbapKnownFrame, GoesOutWithTheHeaderInPlaceOfTheCrcAndComesBackWithItsCrc)

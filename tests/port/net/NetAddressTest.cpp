@@ -16,6 +16,8 @@ struct GoodAddress {
     const char* canonical;
 };
 
+void PrintTo(const GoodAddress& address, std::ostream* out) { *out << address.text; }
+
 class NetAddressGood : public ::testing::TestWithParam<GoodAddress> {};
 
 TEST_P(NetAddressGood, IsTakenAsWritten)
@@ -55,6 +57,8 @@ struct BadAddress {
     std::string text;
     const char* because;  // a part of the reason given
 };
+
+void PrintTo(const BadAddress& address, std::ostream* out) { *out << address.text; }
 
 class NetAddressBad : public ::testing::TestWithParam<BadAddress> {};
 

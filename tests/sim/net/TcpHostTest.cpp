@@ -99,6 +99,8 @@ struct SpoiltReply {
     bool passedOn;
 };
 
+void PrintTo(const SpoiltReply& reply, std::ostream* out) { *out << reply.name; }
+
 class TcpHostModbusReply : public ::testing::TestWithParam<SpoiltReply> {};
 
 TEST_P(TcpHostModbusReply, IsPassedOnOnlyWhenItCameWholeWithAGoodCrc)

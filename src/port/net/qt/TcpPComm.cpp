@@ -242,7 +242,10 @@ void TcpPComm::onDropped(int port, const std::string& detail)
     take(port, line);
     QObject::disconnect(line.errorConnection);
     QObject::disconnect(line.closeConnection);
-    line.socket->abort();
+    // This may run inside the socket's own signal; it is closed once that has returned (and not
+    // at all if the line is closed first, which deletes the socket).
+    QTcpSocket* socket = line.socket.get();
+    QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
     setFault(port, PortFault::Dropped, detail);
     note(PortNote::What::Dropped, port, line, PortFault::Dropped, detail);
 }

@@ -140,6 +140,8 @@ struct ConnectFailure {
     PortFault fault;
 };
 
+void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
+
 class TcpPCommConnectFailure : public TcpPCommTest, public ::testing::WithParamInterface<ConnectFailure> {};
 
 TEST_P(TcpPCommConnectFailure, FailsWithinTheConnectWaitAndSaysWhy)
