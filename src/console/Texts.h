@@ -115,4 +115,15 @@ constexpr const char* kDetectMisfit = "与查找请求不符";
 constexpr const char* kDetectException = "设备拒绝查找请求, 异常码 %1";
 constexpr const char* kDetectNoValidReply = "无有效应答";
 
+// Network ports, in the traffic log.
+constexpr const char* kNetConnected = "COM%1 = %2: 已连接。波特率由网关自身设置, 本软件不设置 (所选 %3 不起作用)。";
+constexpr const char* kNetBadAddress =
+    "COM%1 = %2: 地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机[:端口], 端口 1 至 65535, IPv6 地址加方括号)。";
+constexpr const char* kNetHostNotFound = "COM%1 = %2: 找不到主机。";
+constexpr const char* kNetRefused = "COM%1 = %2: 连接被拒绝 (该端口无服务, 或网关已被其他程序连接)。";
+constexpr const char* kNetTimedOut = "COM%1 = %2: 连接超时, 网关无应答。";
+constexpr const char* kNetError = "COM%1 = %2: 无法连接 (%3)。";
+constexpr const char* kNetDropped = "COM%1 = %2: 连接已断开, 请关闭后重新打开端口。";
+constexpr const char* kNetDiscarded = "COM%1 = %2: 丢弃了 %3 字节 (不是所等待的 Modbus TCP 应答)。";
+
 }  // namespace vx::text

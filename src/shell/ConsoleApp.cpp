@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "console/FormBuilder.h"
+#include "console/PortNoteLog.h"
 #include "console/Texts.h"
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
+#include "port/net/qt/RoutedPorts.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "shell/Module1.h"
@@ -61,7 +63,8 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
     SerialSide side;
     if (!simulate) {
         side.map = std::make_unique<PortMap>(settings, appName);
-        side.comm = std::make_unique<SerialPComm>(*side.map);
+        // A [Ports] entry tcp://HOST:PORT or modbus-tcp://HOST[:PORT] is a network port.
+        side.comm = MakeRoutedPorts(*side.map);
         return side;
     }
 #ifdef __unix__
@@ -130,6 +133,7 @@ int RunConsole(int argc, char** argv)
     if (!side.description.empty())
         std::fprintf(stderr, "vx36-console: %s\n", side.description.c_str());
 
+    PortNoteLog portNotes(comm);
     // Closing the main window unloads it (its port is closed then); the object itself lives until
     // the program ends, so nothing under way in its timers' ticks outlives it.
     std::unique_ptr<frmMain> mainWindow;
@@ -137,10 +141,12 @@ int RunConsole(int argc, char** argv)
         mainWindow = std::make_unique<frmMain>(
             ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName, side.map.get()});
         messages.setParent(mainWindow.get());
+        portNotes.attach(*mainWindow);
         CentreOnScreen(mainWindow.get());
         mainWindow->show();
     });
     const int code = QApplication::exec();
+    portNotes.detach();
     mainWindow.reset();  // before the serial side it holds open goes
     return code;
 }

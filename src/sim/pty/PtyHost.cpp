@@ -17,30 +17,17 @@
 #include <optional>
 #include <thread>
 
+#include "sim/LineTiming.h"
 #include "sim/pty/PtyLineSettings.h"
 
 namespace vx::sim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using Micros = std::chrono::microseconds;
+using Clock = LineClock;
 
-// A request ends after 3.5 characters of silence: 35 bits, 3.6 ms at 9600 bit/s. A terminal
-// hands bytes over with scheduling jitter, so never less than 5 ms.
-constexpr std::int64_t kSilenceBits = 35;
-constexpr Micros kMinSilence{5000};
-constexpr std::int64_t kBitsPerByte = 10;
 // Timing for a terminal that reports no speed (B0): the module does not hear it anyway.
 constexpr std::int32_t kFallbackRate = 9600;
-
-Micros WireTime(std::size_t bytes, std::int32_t rate)
-{
-    // 21 bytes at 9600 bit/s: 21 × 10 × 1000000 / 9600 = 21875 µs.
-    return Micros(static_cast<std::int64_t>(bytes) * kBitsPerByte * 1000000 / std::max(rate, 1));
-}
-
-Micros Silence(std::int32_t rate) { return std::max(kMinSilence, Micros(kSilenceBits * 1000000 / std::max(rate, 1))); }
 
 // How long ppoll() may wait until `deadline`: to the microsecond, so that the module answers when
 // the wire would let it and not up to a millisecond later.

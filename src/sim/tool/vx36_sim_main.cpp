@@ -1,6 +1,6 @@
-// vx36-sim: a simulated VX36-M on a new pseudo-terminal, for the console or any Modbus tool.
-// Prints the terminal's path on the first line of standard output and serves until SIGINT or
-// SIGTERM.
+// vx36-sim: a simulated VX36-M on a new pseudo-terminal, or behind a simulated network gateway
+// (raw TCP or Modbus TCP), for the console or any Modbus tool. Prints the terminal's path (or the
+// gateway's address) on the first line of standard output and serves until SIGINT or SIGTERM.
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "sim/SimModule.h"
+#include "sim/net/TcpHost.h"
 #include "sim/pty/PtyHost.h"
 
 namespace {
@@ -38,6 +41,8 @@ constexpr const char* kUsage = R"(Usage: vx36-sim [OPTION]...
 Starts a simulated VX36-M eight-channel RTD transmitter on a new pseudo-terminal, prints the
 terminal's path on the first line and answers Modbus RTU requests on it until interrupted
 (Ctrl+C, SIGINT or SIGTERM). The module answers station 0 and its own address.
+With --tcp or --modbus-tcp the module sits behind a simulated network gateway instead, and the
+first line is the gateway's address as the console's [Ports] section takes it.
 
   --address N          station address, 1 to 247 (default 1)
   --baud RATE          rate the module listens at: 300, 600, 1200, 2400, 4800, 9600, 19200
@@ -60,12 +65,21 @@ terminal's path on the first line and answers Modbus RTU requests on it until in
   --exception CODE     answer every request with this Modbus exception code (1 to 255,
                        such as 4 for a device failure) and do nothing it asks
   --echo               hand back every byte received, as an RS-485 adapter that hears
-                       itself does
+                       itself does (on the pseudo-terminal only)
   --link PATH          make PATH a symbolic link to the terminal (removed at exit)
+  --tcp PORT           serve as a serial device server's raw TCP port: the RTU bytes as they
+                       are (PORT 0 lets the system pick a free one)
+  --modbus-tcp PORT    serve as a Modbus TCP to RTU gateway (unit identifier = station)
+  --bind ADDRESS       numeric IPv4 or IPv6 address to listen on (default 127.0.0.1; 0.0.0.0
+                       or :: lets other machines reach the simulator)
+                       The gateway's serial side runs at the --baud rate: after the console
+                       writes another baud-rate code the module no longer hears it, as a real
+                       module behind a gateway would not.
   --verbose            log each request and reply as hexadecimal on standard error
   --help               show this text and exit
 
-Exit status: 0 when stopped by a signal, 1 when the terminal cannot be made, 2 for a bad option.
+Exit status: 0 when stopped by a signal, 1 when the terminal cannot be made or the address
+cannot be listened on, 2 for a bad option.
 )";
 
 struct Options {
@@ -73,6 +87,9 @@ struct Options {
     FaultSwitches faults;
     int noiseCount = 0;
     std::string link;
+    std::optional<vx::sim::GatewayMode> gateway;
+    std::uint16_t listenPort = 0;
+    std::optional<std::string> bindAddress;
     bool verbose = false;
     bool echo = false;
     bool help = false;
@@ -234,6 +251,15 @@ Options parseOptions(int argc, char** argv)
             options.link = value();
             if (options.link.empty())
                 throw UsageError(option + " needs a path");
+        } else if (option == "--tcp" || option == "--modbus-tcp") {
+            if (options.gateway)
+                throw UsageError(option + ": choose one of --tcp and --modbus-tcp, once");
+            options.gateway = option == "--tcp" ? vx::sim::GatewayMode::RawTcp : vx::sim::GatewayMode::ModbusTcp;
+            options.listenPort = static_cast<std::uint16_t>(integerOption(option, value(), 0, 65535));
+        } else if (option == "--bind") {
+            options.bindAddress = value();
+            if (options.bindAddress->empty())
+                throw UsageError(option + " needs an address");
         } else if (option == "--verbose") {
             noValue();
             options.verbose = true;
@@ -241,6 +267,10 @@ Options parseOptions(int argc, char** argv)
             throw UsageError("unknown option \"" + option + "\"");
         }
     }
+    if (options.bindAddress && !options.gateway)
+        throw UsageError("--bind goes with --tcp or --modbus-tcp");
+    if (options.gateway && !options.link.empty())
+        throw UsageError("--link makes a link to a terminal; with --tcp or --modbus-tcp there is none");
     return options;
 }
 
@@ -301,44 +331,77 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::string error;
-    auto host = vx::sim::PtyHost::start(options.config, &error);
-    if (!host) {
-        std::cerr << "vx36-sim: cannot make a pseudo-terminal: " << error << "\n";
-        return kExitFailed;
+    std::unique_ptr<vx::sim::PtyHost> pty;
+    std::unique_ptr<vx::sim::TcpHost> gateway;
+    std::string where;
+    if (options.gateway) {
+        vx::sim::TcpHostOptions listen;
+        listen.mode = *options.gateway;
+        listen.port = options.listenPort;
+        if (options.bindAddress)
+            listen.bindAddress = *options.bindAddress;
+        gateway = vx::sim::TcpHost::start(options.config, listen, &error);
+        if (!gateway) {
+            std::cerr << "vx36-sim: cannot listen: " << error << "\n";
+            return kExitFailed;
+        }
+        where = gateway->address();
+    } else {
+        pty = vx::sim::PtyHost::start(options.config, &error);
+        if (!pty) {
+            std::cerr << "vx36-sim: cannot make a pseudo-terminal: " << error << "\n";
+            return kExitFailed;
+        }
+        where = pty->slavePath();
     }
-    host->withModule([&](vx::sim::SimModule& module) { module.faults() = options.faults; });
+    auto withModule = [&](const std::function<void(vx::sim::SimModule&)>& fn) {
+        pty ? pty->withModule(fn) : gateway->withModule(fn);
+    };
+    withModule([&](vx::sim::SimModule& module) { module.faults() = options.faults; });
     if (options.noiseCount > 0) {
         auto random = std::make_shared<std::mt19937>(std::random_device{}());
         const auto count = static_cast<std::size_t>(options.noiseCount);
-        host->setBeforeReply([random, count](vx::sim::SimModule& module) {
+        auto prepare = [random, count](vx::sim::SimModule& module) {
             auto& noise = module.faults().noiseBefore;
             noise.resize(count);
             for (auto& byte : noise)
                 byte = static_cast<std::uint8_t>((*random)() & 0xFF);
-        });
+        };
+        pty ? pty->setBeforeReply(prepare) : gateway->setBeforeReply(prepare);
     }
-    host->setEcho(options.echo);
-    if (options.verbose)
-        host->setTrafficLog([](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; });
+    if (options.verbose) {
+        auto log = [](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; };
+        pty ? pty->setTrafficLog(log) : gateway->setTrafficLog(log);
+    }
+    // An echoing adapter sits between a serial port and the bus; a network gateway has none.
+    if (pty)
+        pty->setEcho(options.echo);
 
-    const std::string path = host->slavePath();
+    const std::string path = where;
     if (!options.link.empty() && !makeLink(path, options.link)) {
         std::cerr << "vx36-sim: cannot make the link " << options.link << ": " << std::strerror(errno) << "\n";
         return kExitFailed;
     }
 
+    const std::string rate =
+        std::to_string(vx::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)]) + " bit/s 8N1";
     std::cout << path << std::endl;
-    std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", "
-              << vx::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)] << " bit/s 8N1 on " << path
-              << (options.link.empty() ? "" : " (" + options.link + ")") << "; Ctrl+C stops it" << std::endl;
+    if (gateway)
+        std::cerr << "vx36-sim: module at station " << options.config.stationAddress << " behind a "
+                  << (*options.gateway == vx::sim::GatewayMode::RawTcp ? "raw TCP" : "Modbus TCP")
+                  << " gateway at " << path << ", serial side " << rate << "; Ctrl+C stops it" << std::endl;
+    else
+        std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", " << rate << " on " << path
+                  << (options.link.empty() ? "" : " (" + options.link + ")") << "; Ctrl+C stops it" << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
 
     if (!options.link.empty())
         removeLink(path, options.link);
-    const std::uint64_t answered = host->requestsAnswered();
-    host.reset();
+    const std::uint64_t answered = pty ? pty->requestsAnswered() : gateway->requestsAnswered();
+    pty.reset();
+    gateway.reset();
     std::cerr << "vx36-sim: stopped (" << strsignal(signal) << "), " << answered << " requests answered" << std::endl;
     return kExitOk;
 }

@@ -1,0 +1,491 @@
+#include "port/net/qt/TcpPComm.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "port/Global.h"
+#include "port/net/Mbap.h"
+#include "port/net/MbapReader.h"
+#include "port/net/NetAddress.h"
+
+namespace vx {
+
+struct TcpPComm::Line {
+    enum class State { Waiting, Connected, Failed, Lost };
+
+    NetAddress address;
+    std::string entry;  // as the map names it
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QMetaObject::Connection errorConnection;
+    QMetaObject::Connection closeConnection;
+    State state = State::Waiting;
+    int failure = Sio::kOk;  // what every routine answers once the connection failed
+    std::int32_t rate = kNominalRate;
+    std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
+    ByteFrame unread;  // raw: what came before the connection was lost; modbus: replies as RTU frames
+    mbap::MbapReader reader;
+    std::uint16_t nextTransaction = 1;
+    std::optional<std::uint16_t> awaited;
+
+    bool modbus() const { return address.scheme == NetScheme::ModbusTcp; }
+};
+
+namespace {
+
+constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+std::optional<PortKind> KindOf(const std::string& entry)
+{
+    const NetAddressParse parsed = ParseNetAddress(entry);
+    if (!parsed.address)
+        return std::nullopt;
+    return parsed.address->scheme == NetScheme::ModbusTcp ? PortKind::ModbusTcp : PortKind::RawTcp;
+}
+
+// The failure of one connection attempt, as a fault and a routine's result.
+std::pair<PortFault, int> FaultOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return {PortFault::Refused, Sio::kConnectionRefused};
+    case QAbstractSocket::SocketTimeoutError:
+        return {PortFault::TimedOut, Sio::kConnectTimedOut};
+    case QAbstractSocket::HostNotFoundError:
+        return {PortFault::HostNotFound, Sio::kHostNotFound};
+    default:
+        return {PortFault::NetworkError, Sio::kNetworkError};
+    }
+}
+
+int ResultOf(PortFault fault)
+{
+    switch (fault) {
+    case PortFault::HostNotFound:
+        return Sio::kHostNotFound;
+    case PortFault::TimedOut:
+        return Sio::kConnectTimedOut;
+    case PortFault::Refused:
+        return Sio::kConnectionRefused;
+    default:
+        return Sio::kNetworkError;
+    }
+}
+
+bool ValidMode(int mode)
+{
+    const LineTables& tables = Global::Tables();
+    const int parity = mode & LineCode::kParityMask;
+    const int known = LineCode::kParityMask | LineCode::kDataBitsMask | LineCode::kStopBitsMask;
+    return (mode & ~known) == 0 &&
+           std::find(tables.ParityCodes.begin(), tables.ParityCodes.end(), parity) != tables.ParityCodes.end();
+}
+
+}  // namespace
+
+TcpPComm::TcpPComm(PortLookup lookup, HostResolver resolver, int connectWaitMs)
+    : m_lookup(std::move(lookup)), m_resolver(std::move(resolver)), m_connectWaitMs(connectWaitMs)
+{
+    Global::InitLineTables();
+}
+
+TcpPComm::~TcpPComm()
+{
+    for (auto& entry : m_lines)
+        shutDown(*entry.second);
+}
+
+void TcpPComm::shutDown(Line& line)
+{
+    // Closing raises the socket's signals; nobody listens now.
+    QObject::disconnect(line.errorConnection);
+    QObject::disconnect(line.closeConnection);
+    line.socket->disconnectFromHost();
+    line.socket->abort();
+}
+
+void TcpPComm::setFault(int port, PortFault fault, std::string detail)
+{
+    if (fault == PortFault::None)
+        m_faults.erase(port);
+    else
+        m_faults[port] = Fault{fault, std::move(detail)};
+}
+
+void TcpPComm::note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
+                    std::size_t count)
+{
+    PortNote n;
+    n.what = what;
+    n.port = port;
+    n.kind = line.modbus() ? PortKind::ModbusTcp : PortKind::RawTcp;
+    n.address = line.entry;
+    n.fault = fault;
+    n.rate = line.rate;
+    n.count = count;
+    n.detail = std::move(detail);
+    Noted.raise(n);
+}
+
+int TcpPComm::sio_open(int port)
+{
+    if (const auto held = m_lines.find(port); held != m_lines.end()) {
+        if (held->second->state == Line::State::Waiting || held->second->state == Line::State::Connected)
+            return Sio::kBusy;
+        shutDown(*held->second);
+        m_lines.erase(held);
+    }
+    setFault(port, PortFault::None, {});
+    const std::optional<std::string> entry = m_lookup(port);
+    if (!entry || entry->empty())
+        return Sio::kBadPort;
+    const NetAddressParse parsed = ParseNetAddress(*entry);
+    if (!parsed.address) {
+        setFault(port, PortFault::BadAddress, parsed.error);
+        PortNote n;
+        n.what = PortNote::What::OpenFailed;
+        n.port = port;
+        n.kind = KindOf(*entry).value_or(PortKind::Unknown);
+        n.address = *entry;
+        n.fault = PortFault::BadAddress;
+        n.detail = parsed.error;
+        Noted.raise(n);
+        return Sio::kBadAddress;
+    }
+    auto line = std::make_unique<Line>();
+    line->address = *parsed.address;
+    line->entry = *entry;
+    m_lines[port] = std::move(line);
+    return Sio::kOk;
+}
+
+int TcpPComm::connectLine(int port, Line& line)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::vector<std::string> candidates;
+    PortFault fault = PortFault::None;
+    std::string detail;
+    if (line.address.hostKind == NetHostKind::Name) {
+        Resolution found = m_resolver(line.address.host, m_connectWaitMs);
+        candidates = std::move(found.addresses);
+        if (candidates.empty()) {
+            fault = found.fault == PortFault::None ? PortFault::HostNotFound : found.fault;
+            detail = found.detail.empty() ? "no address for " + line.address.host : found.detail;
+        }
+    } else {
+        candidates.push_back(line.address.host);
+    }
+
+    QTcpSocket& socket = *line.socket;
+    bool sawTimeout = fault == PortFault::TimedOut;
+    for (const std::string& candidate : candidates) {
+        const qint64 remaining = m_connectWaitMs - elapsed.elapsed();
+        if (remaining <= 0) {
+            sawTimeout = true;
+            break;
+        }
+        socket.connectToHost(QHostAddress(QString::fromStdString(candidate)), line.address.port);
+        if (socket.waitForConnected(static_cast<int>(remaining))) {
+            fault = PortFault::None;
+            break;
+        }
+        const auto [attemptFault, attemptResult] = FaultOf(socket.error());
+        (void)attemptResult;
+        sawTimeout = sawTimeout || attemptFault == PortFault::TimedOut;
+        fault = attemptFault;
+        detail = socket.errorString().toStdString();
+        socket.abort();
+    }
+    if (fault == PortFault::None && socket.state() == QAbstractSocket::ConnectedState) {
+        // Frames are small and each is awaited: send every one at once.
+        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A peer that floods the line is held back by TCP's own flow control, not by our memory.
+        socket.setReadBufferSize(kReadBufferBytes);
+        line.errorConnection = QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
+                         [this, port, &socket](QAbstractSocket::SocketError error) {
+                             ++m_errorsReported;
+                             // A wait that ran out is no failure of the connection.
+                             if (error != QAbstractSocket::SocketTimeoutError)
+                                 onDropped(port, socket.errorString().toStdString());
+                         });
+        line.closeConnection = QObject::connect(&socket, &QAbstractSocket::disconnected, &socket,
+                         [this, port] { onDropped(port, "the peer closed the connection"); });
+        line.state = Line::State::Connected;
+        return Sio::kOk;
+    }
+    if (sawTimeout && fault != PortFault::Refused) {
+        fault = PortFault::TimedOut;
+        detail = "no answer within " + std::to_string(m_connectWaitMs) + " ms";
+    }
+    if (fault == PortFault::None)
+        fault = PortFault::NetworkError;
+    line.state = Line::State::Failed;
+    line.failure = ResultOf(fault);
+    setFault(port, fault, detail);
+    note(PortNote::What::OpenFailed, port, line, fault, detail);
+    return line.failure;
+}
+
+void TcpPComm::onDropped(int port, const std::string& detail)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end() || it->second->state != Line::State::Connected)
+        return;
+    Line& line = *it->second;
+    line.state = Line::State::Lost;
+    // What came before the loss is still the caller's; closing the socket would throw it away.
+    take(port, line);
+    QObject::disconnect(line.errorConnection);
+    QObject::disconnect(line.closeConnection);
+    // This may run inside the socket's own signal; it is closed once that has returned (and not
+    // at all if the line is closed first, which deletes the socket).
+    QTcpSocket* socket = line.socket.get();
+    QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
+    setFault(port, PortFault::Dropped, detail);
+    note(PortNote::What::Dropped, port, line, PortFault::Dropped, detail);
+}
+
+// Moves what the socket holds into the line: raw bytes as they are, Modbus TCP replies as RTU frames.
+void TcpPComm::take(int port, Line& line)
+{
+    const QByteArray bytes = line.socket->readAll();
+    if (!line.modbus()) {
+        line.unread.insert(line.unread.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    line.reader.feed(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    mbap::Adu adu;
+    while (true) {
+        const mbap::MbapReader::Status status = line.reader.next(adu);
+        if (status == mbap::MbapReader::Status::NeedMore)
+            return;
+        if (status == mbap::MbapReader::Status::BadHeader) {
+            const std::size_t dropped = line.reader.discard();
+            note(PortNote::What::Discarded, port, line, PortFault::None,
+                 "not a Modbus TCP header (protocol 0, length 2 to 254): the peer does not speak Modbus TCP", dropped);
+            return;
+        }
+        if (line.awaited && adu.transaction == *line.awaited) {
+            const ByteFrame rtu = mbap::ToRtu(adu);
+            line.unread.insert(line.unread.end(), rtu.begin(), rtu.end());
+            line.awaited.reset();
+            continue;
+        }
+        const std::string awaited = line.awaited ? "transaction " + std::to_string(*line.awaited) + " awaited"
+                                                 : "no reply awaited";
+        note(PortNote::What::Discarded, port, line, PortFault::None,
+             "a reply to transaction " + std::to_string(adu.transaction) + ", " + awaited,
+             mbap::kHeaderLength + adu.pdu.size());
+    }
+}
+
+int TcpPComm::usableLine(int port, Line*& line)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    line = it->second.get();
+    switch (line->state) {
+    case Line::State::Waiting:
+        return connectLine(port, *line);
+    case Line::State::Connected:
+        return Sio::kOk;
+    case Line::State::Failed:
+        return line->failure;
+    case Line::State::Lost:
+        return Sio::kIoError;
+    }
+    return Sio::kIoError;
+}
+
+int TcpPComm::sio_close(int port)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kOk;
+    shutDown(*it->second);
+    m_lines.erase(it);
+    return Sio::kOk;
+}
+
+int TcpPComm::sio_ioctl(int port, int baud, int mode)
+{
+    const std::int32_t rate = Global::CodeToBaud(baud);
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    if (rate <= 0 || !ValidMode(mode))
+        return Sio::kBadParam;
+    line->rate = rate;
+    note(PortNote::What::Connected, port, *line, PortFault::None,
+         "connected to " + line->socket->peerAddress().toString().toStdString() + ":" +
+             std::to_string(line->socket->peerPort()));
+    return Sio::kOk;
+}
+
+int TcpPComm::sio_flowctrl(int port, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    const int known = LineCode::kFlowHardwareMask | LineCode::kFlowSoftwareMask;
+    return (mode & ~known) == 0 ? Sio::kOk : Sio::kBadParam;
+}
+
+int TcpPComm::sio_DTR(int port, int mode)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    // A raw TCP port carries no modem lines: there is nothing to set, and nothing has failed.
+    return mode == 0 || mode == 1 ? Sio::kOk : Sio::kBadParam;
+}
+
+int TcpPComm::sio_RTS(int port, int mode) { return sio_DTR(port, mode); }
+
+std::int32_t TcpPComm::sio_getbaud(int port)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    return line->rate;
+}
+
+int TcpPComm::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    totalTimeoutMs = it->second->writeTimeoutMs;
+    return Sio::kOk;
+}
+
+int TcpPComm::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    if (totalTimeoutMs < 0)
+        return Sio::kBadParam;
+    it->second->writeTimeoutMs = totalTimeoutMs;
+    return Sio::kOk;
+}
+
+int TcpPComm::sio_write(int port, const std::uint8_t* buf, int len)
+{
+    Line* line = nullptr;
+    if (const int rc = usableLine(port, line); rc != Sio::kOk)
+        return rc;
+    if (len < 0 || (len > 0 && !buf))
+        return Sio::kBadParam;
+    if (len == 0)
+        return 0;
+    ByteFrame bytes(buf, buf + len);
+    if (line->modbus()) {
+        const std::optional<mbap::Adu> adu = mbap::FromRtu(bytes, line->nextTransaction);
+        if (!adu)
+            return Sio::kBadParam;
+        bytes = mbap::Encode(*adu);
+        // A reply still on its way to an earlier request is not this one's.
+        line->awaited = line->nextTransaction++;
+    }
+    QTcpSocket& socket = *line->socket;
+    if (socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
+        onDropped(port, "the connection takes no data: " + socket.errorString().toStdString());
+        return Sio::kIoError;
+    }
+    socket.flush();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (line->state == Line::State::Connected && socket.bytesToWrite() > 0) {
+        const qint64 remaining = line->writeTimeoutMs - elapsed.elapsed();
+        if (remaining <= 0)
+            break;
+        socket.waitForBytesWritten(static_cast<int>(remaining));
+    }
+    if (line->state != Line::State::Connected)
+        return Sio::kIoError;
+    if (socket.bytesToWrite() > 0) {
+        // The system's send buffer is full and stays so: the peer has stopped reading.
+        onDropped(port, "the peer took no data for " + std::to_string(line->writeTimeoutMs) + " ms");
+        return Sio::kIoError;
+    }
+    return len;
+}
+
+int TcpPComm::sio_read(int port, std::uint8_t* buf, int len)
+{
+    const auto it = m_lines.find(port);
+    if (it == m_lines.end())
+        return Sio::kNotOpen;
+    if (len < 0 || (len > 0 && !buf))
+        return Sio::kBadParam;
+    Line* line = nullptr;
+    const int rc = usableLine(port, line);
+    if (rc != Sio::kOk && rc != Sio::kIoError)
+        return rc;
+    if (line->state == Line::State::Connected) {
+        if (line->socket->state() != QAbstractSocket::ConnectedState)
+            onDropped(port, "the peer closed the connection");
+        else if (line->modbus())
+            take(port, *line);
+    }
+    if (!line->unread.empty()) {
+        const int count = std::min(len, static_cast<int>(line->unread.size()));
+        std::memcpy(buf, line->unread.data(), static_cast<std::size_t>(count));
+        line->unread.erase(line->unread.begin(), line->unread.begin() + count);
+        return count;
+    }
+    if (line->state == Line::State::Lost)
+        return Sio::kIoError;
+    if (line->modbus())
+        return 0;
+    const qint64 count = line->socket->read(reinterpret_cast<char*>(buf), len);
+    return count < 0 ? Sio::kIoError : static_cast<int>(count);
+}
+
+PortKind TcpPComm::portKind(int port) const
+{
+    if (const auto it = m_lines.find(port); it != m_lines.end())
+        return it->second->modbus() ? PortKind::ModbusTcp : PortKind::RawTcp;
+    return KindOf(m_lookup(port).value_or(std::string())).value_or(PortKind::Unknown);
+}
+
+std::string TcpPComm::portAddress(int port) const
+{
+    if (const auto it = m_lines.find(port); it != m_lines.end())
+        return it->second->entry;
+    return m_lookup(port).value_or(std::string());
+}
+
+PortFault TcpPComm::portFault(int port) const
+{
+    const auto it = m_faults.find(port);
+    return it == m_faults.end() ? PortFault::None : it->second.fault;
+}
+
+std::string TcpPComm::portFaultDetail(int port) const
+{
+    const auto it = m_faults.find(port);
+    return it == m_faults.end() ? std::string() : it->second.detail;
+}
+
+bool TcpPComm::isConnected(int port) const
+{
+    const auto it = m_lines.find(port);
+    return it != m_lines.end() && it->second->state == Line::State::Connected;
+}
+
+bool TcpPComm::isLost(int port) const
+{
+    const auto it = m_lines.find(port);
+    return it != m_lines.end() && it->second->state == Line::State::Lost;
+}
+
+}  // namespace vx

@@ -1,0 +1,104 @@
+#pragma once
+// The serial library for network ports, over Qt Network: one QTcpSocket per open port number,
+// used on the thread that runs its event loop, with no thread of its own.
+//
+//   tcp://HOST:PORT           the RTU bytes go and come as they are (a serial device server's raw port).
+//   modbus-tcp://HOST[:PORT]  a Modbus TCP to RTU gateway: each frame written (station, PDU, CRC) goes
+//                             out as an MBAP ADU (unit = station, a new transaction each time); a reply
+//                             whose header checks out and whose transaction is the one awaited is handed
+//                             to sio_read as the RTU frame (station, PDU, CRC computed here). Anything else
+//                             that comes is dropped with a note.
+//
+// sio_open checks the address and claims the number; it does not connect, so listing the ports
+// costs no connection. The connection is made by the first routine that needs it (in the port
+// object's opening, sio_ioctl right after sio_open), with a bounded wait for the name lookup and
+// the connection together. When it cannot be made, that routine and every later one until
+// sio_close answer Sio::kHostNotFound, kConnectionRefused, kConnectTimedOut or kNetworkError
+// (kBadAddress from sio_open), and the fault is noted.
+//
+// The line settings are the gateway's own: sio_ioctl, sio_flowctrl, sio_DTR and sio_RTS check
+// their values and set nothing; sio_getbaud reports the rate last asked for. Each sio_ioctl notes
+// that the rate is not set.
+//
+// A connection that drops (the gateway closes it, resets it, the network fails) is lost, as a
+// serial device that went away: bytes that came before are still read, then sio_read, sio_write
+// and the line routines answer Sio::kIoError until sio_close. sio_open opens a lost port afresh.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "port/PComm.h"
+#include "port/PortInfo.h"
+#include "port/net/qt/HostResolver.h"
+
+namespace vx {
+
+class TcpPComm : public PComm, public PortInfo {
+public:
+    static constexpr int kDefaultConnectWaitMs = 3000;
+    static constexpr std::int32_t kDefaultWriteTimeoutMs = 1000;
+    // What sio_getbaud reports before a rate was asked for.
+    static constexpr std::int32_t kNominalRate = 9600;
+
+    // The lookup must outlive this object; each sio_open asks it for the number's address.
+    explicit TcpPComm(PortLookup lookup, HostResolver resolver = SystemResolver(),
+                      int connectWaitMs = kDefaultConnectWaitMs);
+    ~TcpPComm() override;
+    TcpPComm(const TcpPComm&) = delete;
+    TcpPComm& operator=(const TcpPComm&) = delete;
+
+    int sio_open(int port) override;
+    int sio_close(int port) override;
+    int sio_ioctl(int port, int baud, int mode) override;
+    int sio_flowctrl(int port, int mode) override;
+    int sio_DTR(int port, int mode) override;
+    int sio_RTS(int port, int mode) override;
+    std::int32_t sio_getbaud(int port) override;
+    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
+    // A time-out of 0 hands the bytes to the system without waiting.
+    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
+    // modbus-tcp: one whole RTU frame with a good CRC a call, else kBadParam and nothing is sent.
+    // Bytes the gateway does not take within the write time-out mean it is gone: the connection
+    // is dropped and kIoError returned.
+    int sio_write(int port, const std::uint8_t* buf, int len) override;
+    int sio_read(int port, std::uint8_t* buf, int len) override;
+
+    PortKind portKind(int port) const override;
+    std::string portAddress(int port) const override;
+    PortFault portFault(int port) const override;
+    std::string portFaultDetail(int port) const override;
+
+    bool isConnected(int port) const;
+    // Open here, but its connection has gone; sio_close it.
+    bool isLost(int port) const;
+    // Socket errors raised on this object's connections since it was made (for the log and tests).
+    std::uint64_t errorsReported() const { return m_errorsReported; }
+
+private:
+    struct Line;
+    struct Fault {
+        PortFault fault = PortFault::None;
+        std::string detail;
+    };
+
+    // kOk with `line` set and connected; kNotOpen; kIoError for a lost line; the connection's
+    // failure code when it cannot be made.
+    int usableLine(int port, Line*& line);
+    int connectLine(int port, Line& line);
+    void onDropped(int port, const std::string& detail);
+    void take(int port, Line& line);
+    void note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
+              std::size_t count = 0);
+    void setFault(int port, PortFault fault, std::string detail);
+    static void shutDown(Line& line);
+
+    PortLookup m_lookup;
+    HostResolver m_resolver;
+    int m_connectWaitMs;
+    std::map<int, std::unique_ptr<Line>> m_lines;
+    std::map<int, Fault> m_faults;
+    std::uint64_t m_errorsReported = 0;
+};
+
+}  // namespace vx

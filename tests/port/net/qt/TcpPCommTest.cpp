@@ -1,0 +1,369 @@
+// The network backend in real time over loopback: the port object reads the simulated module
+// behind a raw TCP port and behind a Modbus TCP gateway; connections that cannot be made fail
+// fast and say why; a connection that drops is a lost device, calmly.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <map>
+
+#include "LoopbackPorts.h"
+#include "codec/FrameCodec.h"
+#include "platform/qtcore/QtCorePlatform.h"
+#include "platform/qtcore/QtTimer.h"
+#include "port/cComm.h"
+#include "port/net/qt/TcpPComm.h"
+#include "port/serial/CpuUse.h"
+#include "port/serial/EventLoopWait.h"
+#include "sim/net/TcpHost.h"
+
+namespace vx {
+namespace {
+
+using test::CpuUse;
+using test::RunEventsFor;
+using test::RunEventsUntil;
+
+constexpr int kConnectWaitMs = 400;
+constexpr int kRawPort = 5;
+constexpr int kModbusPort = 6;
+
+ByteFrame Hex(const std::string& text) { return GetByteArrForHexString(text, " ").bytes; }
+ByteFrame Rtu(const std::string& text) { return BuildFrame(text).value_or(ByteFrame{}); }
+
+sim::ModuleConfig Steady()
+{
+    sim::ModuleConfig config;
+    config.stationAddress = 3;
+    config.realistic = false;
+    config.baseTenths = {200, 210, 220, 230, 240, 250, 260, -55};
+    return config;
+}
+
+constexpr const char* kChannelsReply = "00 03 10 00 C8 00 D2 00 DC 00 E6 00 F0 00 FA 01 04 FF C9";
+
+class TcpPCommTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        comm.InitObject(poll);
+        subscriptions.push_back(comm.OnComm.subscribe([this] { ++bursts; }));
+        subscriptions.push_back(comm.OnLost.subscribe([this] { ++losses; }));
+        subscriptions.push_back(tcp.Noted.subscribe([this](const PortNote& note) { notes.push_back(note); }));
+    }
+
+    std::unique_ptr<sim::TcpHost> startHost(sim::GatewayMode mode)
+    {
+        sim::TcpHostOptions options;
+        options.mode = mode;
+        std::string error;
+        auto host = sim::TcpHost::start(Steady(), options, &error);
+        EXPECT_TRUE(host) << error;
+        return host;
+    }
+
+    // Sends a request and waits for the burst that answers it; empty when none comes.
+    ByteFrame exchange(ByteFrame request, int timeoutMs = 3000)
+    {
+        const int before = bursts;
+        comm.SendData(request);
+        if (!RunEventsUntil([&] { return bursts > before; }, timeoutMs))
+            return {};
+        return comm.GetData();
+    }
+
+    std::vector<PortNote::What> noted() const
+    {
+        std::vector<PortNote::What> whats;
+        for (const PortNote& note : notes)
+            whats.push_back(note.what);
+        return whats;
+    }
+
+    std::map<int, std::string> entries;
+    std::vector<std::string> resolved;
+    Resolution resolution{{}, PortFault::HostNotFound, "Host not found"};
+    TcpPComm tcp{
+        [this](int com) -> std::optional<std::string> {
+            const auto it = entries.find(com);
+            return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
+        },
+        // Names never reach a real name service in these tests.
+        [this](const std::string& host, int) {
+            resolved.push_back(host);
+            return resolution;
+        },
+        kConnectWaitMs};
+    QtTickClock clock;
+    QtTimer poll;
+    cComm comm{tcp, clock};
+    std::vector<Subscription> subscriptions;
+    std::vector<PortNote> notes;
+    int bursts = 0;
+    int losses = 0;
+};
+
+TEST_F(TcpPCommTest, TheModuleBehindARawPortAnswersAsOnASerialLine)
+{
+    auto host = startHost(sim::GatewayMode::RawTcp);
+    ASSERT_TRUE(host);
+    entries[kRawPort] = host->address();
+    ASSERT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kOpened);
+    EXPECT_EQ(tcp.portKind(kRawPort), PortKind::RawTcp);
+    ASSERT_EQ(noted(), std::vector<PortNote::What>{PortNote::What::Connected});
+    EXPECT_EQ(notes[0].rate, 9600);
+    EXPECT_EQ(notes[0].address, host->address());
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+}
+
+TEST_F(TcpPCommTest, TheModuleBehindAModbusTcpGatewayAnswersWithTheSameBytes)
+{
+    auto host = startHost(sim::GatewayMode::ModbusTcp);
+    ASSERT_TRUE(host);
+    entries[kModbusPort] = host->address();
+    // The rate asked for is not the gateway's (9600): it is not set, and nothing changes.
+    ASSERT_EQ(comm.OpenComm(kModbusPort, 19200), cComm::kOpened);
+    EXPECT_EQ(tcp.portKind(kModbusPort), PortKind::ModbusTcp);
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+    // The unit is the frame's station: the module's own address 3 answers too.
+    EXPECT_EQ(GetHEXString(exchange(Rtu("03 03 00 01 00 01"))), GetHEXString(Rtu("03 03 02 00 03")));
+}
+
+struct ConnectFailure {
+    const char* name;
+    std::function<std::string(const test::RefusingPort&, const test::HangingPort&)> entry;
+    Resolution resolution;
+    int result;
+    PortFault fault;
+};
+
+void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class TcpPCommConnectFailure : public TcpPCommTest, public ::testing::WithParamInterface<ConnectFailure> {};
+
+TEST_P(TcpPCommConnectFailure, FailsWithinTheConnectWaitAndSaysWhy)
+{
+    const ConnectFailure& c = GetParam();
+    const test::RefusingPort refusing;
+    const test::HangingPort hanging;
+    ASSERT_EQ(refusing.error() + hanging.error(), "");
+    entries[kRawPort] = c.entry(refusing, hanging);
+    resolution = c.resolution;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kRefused);
+    EXPECT_LT(elapsed.elapsed(), kConnectWaitMs + 1000);
+    EXPECT_FALSE(comm.PortOpen());
+    EXPECT_EQ(tcp.portFault(kRawPort), c.fault) << tcp.portFaultDetail(kRawPort);
+    ASSERT_EQ(noted(), std::vector<PortNote::What>{PortNote::What::OpenFailed});
+    EXPECT_EQ(notes[0].fault, c.fault);
+    EXPECT_EQ(notes[0].address, entries[kRawPort]);
+
+    // The routines give the reason as their result, and once known it is not waited for again.
+    int rc = tcp.sio_open(kRawPort);
+    if (rc == Sio::kOk)
+        rc = tcp.sio_ioctl(kRawPort, 12, 3);
+    EXPECT_EQ(rc, c.result);
+    if (c.result != Sio::kBadAddress) {
+        elapsed.restart();
+        EXPECT_EQ(tcp.sio_write(kRawPort, Rtu("00 03 00 28 00 08").data(), 8), c.result);
+        EXPECT_LT(elapsed.elapsed(), 100);
+    }
+    tcp.sio_close(kRawPort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TcpPCommConnectFailure,
+    ::testing::Values(
+        ConnectFailure{"Refused",
+                       [](const test::RefusingPort& r, const test::HangingPort&) {
+                           return "tcp://127.0.0.1:" + std::to_string(r.port());
+                       },
+                       {}, Sio::kConnectionRefused, PortFault::Refused},
+        ConnectFailure{"NeverAccepted",
+                       [](const test::RefusingPort&, const test::HangingPort& h) {
+                           return "modbus-tcp://127.0.0.1:" + std::to_string(h.port());
+                       },
+                       {}, Sio::kConnectTimedOut, PortFault::TimedOut},
+        ConnectFailure{"HostNotFound",
+                       [](const test::RefusingPort&, const test::HangingPort&) { return "tcp://gateway.invalid:4001"; },
+                       Resolution{{}, PortFault::HostNotFound, "Host not found"}, Sio::kHostNotFound,
+                       PortFault::HostNotFound},
+        ConnectFailure{"NameServiceSilent",
+                       [](const test::RefusingPort&, const test::HangingPort&) { return "modbus-tcp://gateway.invalid"; },
+                       Resolution{{}, PortFault::TimedOut, "no answer from the name service"}, Sio::kConnectTimedOut,
+                       PortFault::TimedOut},
+        ConnectFailure{"BadAddress",
+                       [](const test::RefusingPort&, const test::HangingPort&) { return "tcp://127.0.0.1:99999"; },
+                       {}, Sio::kBadAddress, PortFault::BadAddress}),
+    [](const ::testing::TestParamInfo<ConnectFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(TcpPCommTest, ListingThePortsConnectsNowhere)
+{
+    const test::HangingPort hanging;
+    ASSERT_EQ(hanging.error(), "");
+    entries = {{2, "tcp://127.0.0.1:" + std::to_string(hanging.port())}, {4, "modbus-tcp://gateway.invalid"},
+               {7, "tcp://[::1]"}};
+    std::vector<std::int32_t> ports;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(comm.GetComPortList(ports), 2);
+    EXPECT_LT(elapsed.elapsed(), 100);
+    EXPECT_EQ(ports[0], 2);
+    EXPECT_EQ(ports[1], 4);
+    EXPECT_TRUE(resolved.empty());
+    // The address without its port cannot be opened, and says so.
+    ASSERT_EQ(noted(), std::vector<PortNote::What>{PortNote::What::OpenFailed});
+    EXPECT_EQ(notes[0].port, 7);
+    EXPECT_EQ(notes[0].fault, PortFault::BadAddress);
+}
+
+// A gateway of the test's own, on loopback, that says what the test tells it to.
+class ScriptedGateway {
+public:
+    ScriptedGateway() { m_server.listen(QHostAddress::LocalHost); }
+    std::string address(const char* scheme) const
+    {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(m_server.serverPort());
+    }
+    // The connection the backend made; null if none came.
+    QTcpSocket* peer()
+    {
+        if (!m_peer && RunEventsUntil([&] { return m_server.hasPendingConnections(); }, 3000))
+            m_peer = m_server.nextPendingConnection();
+        return m_peer;
+    }
+    ByteFrame received(std::size_t count)
+    {
+        RunEventsUntil([&] { return peer() && static_cast<std::size_t>(m_peer->bytesAvailable()) >= count; }, 3000);
+        const QByteArray bytes = m_peer ? m_peer->read(static_cast<qint64>(count)) : QByteArray();
+        return ByteFrame(bytes.begin(), bytes.end());
+    }
+    void send(const std::string& hex)
+    {
+        const ByteFrame bytes = Hex(hex);
+        peer()->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        peer()->flush();
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket* m_peer = nullptr;
+};
+
+// What sio_read hands over within `ms`.
+ByteFrame ReadFor(TcpPComm& tcp, int port, int ms)
+{
+    ByteFrame got;
+    RunEventsUntil(
+        [&] {
+            std::uint8_t buffer[256];
+            const int n = tcp.sio_read(port, buffer, sizeof buffer);
+            if (n > 0)
+                got.insert(got.end(), buffer, buffer + n);
+            return false;
+        },
+        ms);
+    return got;
+}
+
+TEST_F(TcpPCommTest, AModbusTcpReplyIsHandedOnOnlyWhenItIsTheOneAwaited)
+{
+    ScriptedGateway gateway;
+    entries[kModbusPort] = gateway.address("modbus-tcp");
+    ASSERT_EQ(tcp.sio_open(kModbusPort), Sio::kOk);
+    ASSERT_EQ(tcp.sio_ioctl(kModbusPort, 12, 3), Sio::kOk);
+
+    // A frame with a bad CRC has no ADU: it is refused, and nothing goes out.
+    ByteFrame spoilt = Rtu("00 03 00 05 00 01");
+    spoilt.back() ^= 0xFF;
+    EXPECT_EQ(tcp.sio_write(kModbusPort, spoilt.data(), static_cast<int>(spoilt.size())), Sio::kBadParam);
+    const ByteFrame request = Rtu("00 03 00 05 00 01");
+    ASSERT_EQ(tcp.sio_write(kModbusPort, request.data(), static_cast<int>(request.size())), 8);
+    EXPECT_EQ(GetHEXString(gateway.received(12)), "00 01 00 00 00 06 00 03 00 05 00 01");
+
+    // A late reply to another transaction, then the awaited one in two pieces.
+    gateway.send("00 09 00 00 00 05 00 03 02 01 38 00 01 00 00 00");
+    EXPECT_TRUE(ReadFor(tcp, kModbusPort, 100).empty());
+    gateway.send("05 00 03 02 01 38");
+    EXPECT_EQ(GetHEXString(ReadFor(tcp, kModbusPort, 100)), GetHEXString(Rtu("00 03 02 01 38")));
+    // The same reply again answers nothing awaited.
+    gateway.send("00 01 00 00 00 05 00 03 02 01 38");
+    EXPECT_TRUE(ReadFor(tcp, kModbusPort, 100).empty());
+
+    // A peer that is no Modbus TCP gateway (a raw port's RTU bytes): dropped, with a note.
+    ASSERT_EQ(tcp.sio_write(kModbusPort, request.data(), static_cast<int>(request.size())), 8);
+    EXPECT_EQ(GetHEXString(gateway.received(12)), "00 02 00 00 00 06 00 03 00 05 00 01");
+    gateway.send(GetHEXString(Rtu("00 03 02 01 38")));
+    EXPECT_TRUE(ReadFor(tcp, kModbusPort, 100).empty());
+
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_EQ(noted(), (std::vector<PortNote::What>{PortNote::What::Connected, PortNote::What::Discarded,
+                                                    PortNote::What::Discarded, PortNote::What::Discarded}));
+    EXPECT_NE(notes[1].detail.find("transaction 9, transaction 1 awaited"), std::string::npos) << notes[1].detail;
+    EXPECT_EQ(notes[1].count, 11u);
+    EXPECT_NE(notes[2].detail.find("no reply awaited"), std::string::npos) << notes[2].detail;
+    EXPECT_NE(notes[3].detail.find("not a Modbus TCP header"), std::string::npos) << notes[3].detail;
+    EXPECT_EQ(notes[3].count, 7u);
+    EXPECT_TRUE(tcp.isConnected(kModbusPort));
+}
+
+TEST_F(TcpPCommTest, BytesThatCameBeforeTheDropAreReadFirst)
+{
+    ScriptedGateway gateway;
+    entries[kRawPort] = gateway.address("tcp");
+    ASSERT_EQ(tcp.sio_open(kRawPort), Sio::kOk);
+    ASSERT_EQ(tcp.sio_ioctl(kRawPort, 12, 3), Sio::kOk);
+    gateway.send("01 02 03");
+    gateway.peer()->disconnectFromHost();
+    ASSERT_TRUE(RunEventsUntil([&] { return tcp.isLost(kRawPort); }, 3000));
+
+    std::uint8_t buffer[16];
+    ASSERT_EQ(tcp.sio_read(kRawPort, buffer, sizeof buffer), 3);
+    EXPECT_EQ(GetHEXString(ByteFrame(buffer, buffer + 3)), "01 02 03");
+    EXPECT_EQ(tcp.sio_read(kRawPort, buffer, sizeof buffer), Sio::kIoError);
+    EXPECT_EQ(tcp.sio_write(kRawPort, buffer, 3), Sio::kIoError);
+    EXPECT_EQ(tcp.sio_ioctl(kRawPort, 12, 3), Sio::kIoError);
+    EXPECT_EQ(tcp.portFault(kRawPort), PortFault::Dropped);
+    EXPECT_EQ(noted(), (std::vector<PortNote::What>{PortNote::What::Connected, PortNote::What::Dropped}));
+}
+
+TEST_F(TcpPCommTest, ADroppedConnectionMidSessionIsALostDeviceWithoutABusyLoop)
+{
+    auto host = startHost(sim::GatewayMode::RawTcp);
+    ASSERT_TRUE(host);
+    entries[kRawPort] = host->address();
+    ASSERT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kOpened);
+    ASSERT_EQ(exchange(Rtu("00 03 00 28 00 08")).size(), 21u);
+
+    const std::uint64_t errorsBefore = tcp.errorsReported();
+    const CpuUse cpu;
+    host->dropConnections();
+    RunEventsFor(300);
+    const double cpuShare = cpu.fraction();
+    const std::uint64_t errors = tcp.errorsReported() - errorsBefore;
+    std::printf("dropped connection: %llu socket errors, CPU %.1f%% of wall time over 300 ms\n",
+                static_cast<unsigned long long>(errors), cpuShare * 100);
+    EXPECT_TRUE(tcp.isLost(kRawPort));
+    EXPECT_EQ(losses, 1);
+    EXPECT_LE(errors, 2u);
+    EXPECT_LT(cpuShare, 0.25);
+    EXPECT_EQ(notes.back().what, PortNote::What::Dropped);
+
+    // Requests into the lost connection fail at once, and the loss is told once.
+    EXPECT_TRUE(exchange(Rtu("00 03 00 28 00 08"), 300).empty());
+    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_EQ(losses, 1);
+
+    // The gateway listens on: opened again, the port works again.
+    comm.CloseComm();
+    ASSERT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kOpened);
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+}
+
+}  // namespace
+}  // namespace vx
