@@ -100,6 +100,7 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
 
     test::MemorySettingsStore settings;
     settings.write(kApp, "Ports", "COM5", address);
+    settings.write(kApp, "Log", "Timestamps", "0");  // the log's own text, without times of day
     ConsoleOnPorts console(settings);
     ASSERT_EQ(console.combo("ComboPort")->count(), 1);
     EXPECT_EQ(console.combo("ComboPort")->itemText(0), QStringLiteral("COM5"));
