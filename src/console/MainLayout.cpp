@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/RegisterMap.h"
+#include "core/ConsoleChoice.h"
 #include "console/Texts.h"
 
 namespace vx::MainLayout {
@@ -37,6 +38,15 @@ std::vector<std::string> List(const std::array<const char*, N>& entries)
     return {entries.begin(), entries.end()};
 }
 
+// The rates the port opens at, as the list shows them ("9600").
+std::vector<std::string> RateList()
+{
+    std::vector<std::string> entries;
+    for (const std::int32_t rate : kConsolePortRates)
+        entries.push_back(std::to_string(rate));
+    return entries;
+}
+
 struct Point {
     int left, top;
 };
@@ -54,7 +64,7 @@ std::vector<ControlSpec> MakeLayout()
     c.push_back(Control("Frame1", K::Frame, "", "通迅口", 240, 840, 3930, 1095, 9));
     c.push_back(Control("ComboPort", K::DropDownList, "Frame1", "", 120, 240, 975, 300, 9));
     c.push_back(With(Items(Control("Combt", K::DropDownList, "Frame1", "", 1200, 240, 1215, 330, 10.5),
-                           List(kPortBaudEntries)),
+                           RateList()),
                      "不支持43000"));
     c.push_back(With(Control("Command1", K::Button, "Frame1", "自动查找", 2475, 225, 1335, 735), "请先关闭串口"));
     c.push_back(Control("cmdClosePort", K::Button, "Frame1", "关闭", 480, 600, 555, 345, 9));

@@ -48,9 +48,6 @@ inline std::string ModuleBaudWritableList()
 // Sensor-type codes are the entry indices of the lists `Array_type_CH1` to `Array_type_CH8`.
 inline constexpr const std::array<const char*, 2>& kSensorTypeEntries = kSensorTypeNames;
 
-// The rates at which the console opens its port (list `Combt`).
-constexpr std::array<const char*, 12> kPortBaudEntries = {"300",   "600",   "1200",  "2400",  "4800",  "9600",
-                                                          "19200", "38400", "43000", "56000", "57600", "115200"};
 
 // Pending operation codes besides the read codes of the operation table.
 constexpr int kPendingDetect = -1;  // a search borrows the port: the console's reply handling stands aside

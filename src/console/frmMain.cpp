@@ -14,9 +14,9 @@
 #include <QStringList>
 
 #include "console/MainLayout.h"
+#include "core/ConsoleChoice.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
-#include "console/SettingsValues.h"
 #include "console/Encoders.h"
 #include "console/LogText.h"
 #include "console/ReplyDecision.h"
@@ -31,9 +31,6 @@
 namespace vx {
 
 namespace {
-constexpr const char* kConfigSection = "Config";
-constexpr const char* kComPortKey = "ComPort";
-constexpr const char* kBaudrateKey = "Baudrate";
 constexpr const char* kLogSection = "Log";
 constexpr const char* kTimestampsKey = "Timestamps";
 constexpr int kSettleMs = 300;
@@ -150,13 +147,13 @@ void frmMain::Load()
         m_env.messages.show(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle,
                             MessageIcon::Information);
     } else {
-        const int saved = SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kComPortKey, "0"), found);
+        const int saved = SavedListPosition(m_env.settings.read(m_env.appName, kConsoleConfigSection, kConsoleComPortKey, "0"), found);
         combo("ComboPort")->setCurrentIndex(saved - 1);  // 0 selects no entry
     }
     ReportRefusedPorts();
     QComboBox* rates = combo("Combt");
     const int savedRate =
-        SavedChoice(m_env.settings.read(m_env.appName, kConfigSection, kBaudrateKey, "0"), rates->count() - 1);
+        SavedListPosition(m_env.settings.read(m_env.appName, kConsoleConfigSection, kConsoleBaudrateKey, "0"), rates->count() - 1);
     rates->setCurrentIndex(savedRate);
 }
 
@@ -350,8 +347,8 @@ void frmMain::cmdOpenPort_Click()
         button("Command12")->setFocus(Qt::OtherFocusReason);
     SetButtonState();
     if (listed) {
-        m_env.settings.write(m_env.appName, kConfigSection, kComPortKey, std::to_string(portList->currentIndex() + 1));
-        m_env.settings.write(m_env.appName, kConfigSection, kBaudrateKey, std::to_string(rates->currentIndex()));
+        m_env.settings.write(m_env.appName, kConsoleConfigSection, kConsoleComPortKey, std::to_string(portList->currentIndex() + 1));
+        m_env.settings.write(m_env.appName, kConsoleConfigSection, kConsoleBaudrateKey, std::to_string(rates->currentIndex()));
     }
 
     if (result == cComm::kOpened) {

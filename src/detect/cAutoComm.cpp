@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "codec/RoundHalfEven.h"
+#include "module/RegisterMap.h"
 
 namespace vx {
 
@@ -92,7 +93,7 @@ int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::
     // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
     // the module's answer time and the reply: 8 + 15 bytes at 9600 bit/s = 24 ms
     // + 50 + 100 + 2 × 50 + 20 of timer slack = 294 ms.
-    const double lastByte = (probeBytes + replyBytes) * msPerByte + kAnswerAllowanceMs;
+    const double lastByte = (probeBytes + replyBytes) * msPerByte + kModuleAnswerMs;
     const double reported = std::ceil(lastByte) + quietTimeMs + 2 * cComm::kPollIntervalMs + kTimerSlackMs;
     return static_cast<int>(std::max(asDesigned, reported));
 }
@@ -106,7 +107,7 @@ int cAutoComm::SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std
     // 8 + 15 bytes at 38400 bit/s = 6 ms + 50 = 56 ms, + 50 + 20 of timer slack = 126 ms;
     // at 300 bit/s 767 + 50 = 817 ms, + 70 = 887 ms.
     const double msPerByte = kBitsPerByte * 1000.0 / rate;
-    const double lastByte = (probeBytes + replyBytes) * msPerByte + kAnswerAllowanceMs;
+    const double lastByte = (probeBytes + replyBytes) * msPerByte + kModuleAnswerMs;
     return static_cast<int>(std::ceil(lastByte)) + cComm::kPollIntervalMs + kTimerSlackMs;
 }
 

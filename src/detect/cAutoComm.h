@@ -25,7 +25,6 @@ public:
     static constexpr int kSettleMs = 300;     // after a reply was reported
     static constexpr int kNextStepMs = 10;    // pause between steps
     static constexpr int kMinReplyWaitMs = 100;
-    static constexpr int kAnswerAllowanceMs = 50;  // the module's time to start its answer
     static constexpr int kTimerSlackMs = 20;       // lateness of a desktop timer
 
     enum State { Idle = 0, NextStep = 1, AwaitingReply = 2, Settling = 3 };

@@ -79,10 +79,9 @@ TEST_F(ConsoleChoiceTest, RateAloneNeedsNoPortList)
 
 TEST(ConsoleChoice, RateListIsTheWindowsRateList)
 {
-    // The window's list `Combt` (a header of plain constants, no widgets).
-    ASSERT_EQ(kConsolePortRates.size(), kPortBaudEntries.size());
-    for (std::size_t i = 0; i < kPortBaudEntries.size(); ++i)
-        EXPECT_EQ(kConsolePortRates[i], std::stoi(kPortBaudEntries[i])) << i;
+    // The window's list `Combt` is made from this list: a saved Baudrate is a position in it.
+    const std::array<std::int32_t, 12> combt = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 43000, 56000, 57600, 115200};
+    EXPECT_EQ(kConsolePortRates, combt);
 }
 
 }  // namespace
