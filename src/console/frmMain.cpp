@@ -23,6 +23,8 @@
 #include "console/Texts.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qtcore/QtWallClock.h"
@@ -38,8 +40,6 @@ constexpr const char* kLogSection = "Log";
 constexpr const char* kTimestampsKey = "Timestamps";
 constexpr int kSettleMs = 300;
 constexpr const char* kPortPrefix = "COM";
-// A read of registers 0 to 4: every module answers it, whatever its settings.
-constexpr const char* kProbeTemplate = "00 03 00 00 00 05";
 }  // namespace
 
 frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : frmMain(std::move(env), LogEnvironment{}, parent) {}
@@ -439,7 +439,8 @@ void frmMain::Command1_Click()
     for (const char* name : {"CH1", "just1", "fhGPRSaddr"})
         textBox(name)->setText(QStringLiteral(" "));
     combo("bt")->setCurrentIndex(0);
-    const std::optional<ByteFrame> probe = BuildFrame(kProbeTemplate);
+    // The read of registers 0 to 4 at station 0: every module answers it, whatever its settings.
+    const ByteFrame probe = ProbeRequest(kAnyStation);
     // An adapter plugged in since the list was made can be selected when the module is found on it.
     if (!m_oComm->PortOpen())
         ListPorts();
@@ -449,7 +450,7 @@ void frmMain::Command1_Click()
     button("Command1")->setEnabled(false);
     m_PendingCmd = kPendingDetect;
     NewDetector();
-    m_oAC->InitComm(*m_oComm, *m_Timer1, *probe);
+    m_oAC->InitComm(*m_oComm, *m_Timer1, probe);
     m_oAC->StartAutoDetect();
 }
 
