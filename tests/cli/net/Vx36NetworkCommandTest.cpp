@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "cli/pty/Vx36Process.h"
 #include "port/net/qt/LoopbackPorts.h"
 #include "sim/pty/SimProcess.h"
@@ -57,6 +63,19 @@ TEST_P(Vx36OverTheNetwork, ReadsTheTemperaturesAndSaysTheGatewaySetsTheRate)
     EXPECT_EQ(run.err, "vx36: " + address +
                            ": connected; the line rate is the gateway's own setting and is not set by the console "
                            "(19200 bit/s asked for)\n");
+
+    // The same gateway as a [Ports] entry of the console's settings.
+    const std::filesystem::path config = std::filesystem::temp_directory_path() /
+                                         ("vx36-net-" + std::string(GetParam() + 2) + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config / "vx36-console");
+    std::ofstream(config / "vx36-console" / "vx36-console.conf") << "[Ports]\nCOM5=" << address << "\n";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const Ran numbered = Vx36({"read", "temps", "--csv", "--port", "COM5", "--baud", "19200"});
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(config);
+    ASSERT_EQ(numbered.status, 0) << numbered.err;
+    EXPECT_EQ(numbered.out, run.out);
+    EXPECT_EQ(numbered.err.rfind("vx36: COM5 (" + address + "): connected;", 0), 0u) << numbered.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Gateways, Vx36OverTheNetwork, ::testing::Values("--tcp", "--modbus-tcp"),
