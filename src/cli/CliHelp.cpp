@@ -96,6 +96,8 @@ module follow, with why: no answer (and what came instead), or why the port cann
                     console's window saved, else 9600)
   --station N       probe station N instead of 0 (every port, every rate)
   --stations LIST   the stations of a bus: 1-247, or numbers and ranges such as 3,12,40-45
+  --answer-time MS  the module's time to answer, in every wait (default 50); no probe is
+                    repeated (--retries does not apply)
   --json            one JSON object: {"modules":[...],"ports":[...],"elapsed_ms":...}
 
 Exit status: 0 when a module was found; 4 when no module answered on any port that opened;

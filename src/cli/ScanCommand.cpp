@@ -223,6 +223,8 @@ void Scan::addRow(const PortLibrary& library, int port, std::string label, std::
 int Scan::choosePorts()
 {
     m_plan.stations = {m_options.station};
+    if (m_options.answerTimeMs)
+        m_plan.answerTimeMs = *m_options.answerTimeMs;
     m_plan.rates = m_options.baud ? std::vector<std::int32_t>{*m_options.baud} : DefaultScanRates();
 
     if (!m_options.stations.empty()) {
@@ -428,7 +430,8 @@ int Scan::run()
         });
     }
     if (m_plan.busScan() && m_env.errIsTerminal) {
-        const std::uint32_t most = static_cast<std::uint32_t>(m_plan.stations.size()) * ProbeWaitMs(m_plan.rates.front());
+        const std::uint32_t most = static_cast<std::uint32_t>(m_plan.stations.size()) *
+                                  ProbeWaitMs(m_plan.rates.front(), false, m_plan.answerTimeMs);
         SayNote(m_env, "scanning " + std::to_string(m_plan.stations.size()) + " stations of " + m_rows.front().label +
                            " at " + std::to_string(m_plan.rates.front()) + " bit/s: up to " +
                            std::to_string((most + 999) / 1000) + " s");

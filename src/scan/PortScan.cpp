@@ -9,7 +9,11 @@ namespace vx {
 
 PortScan::PortScan(const ScanPlan& plan, std::size_t target, TickClock& clock, TimerFactory& timers,
                    std::uint32_t startTick)
-    : m_target(plan.targets.at(target)), m_stopAtFirstFind(!plan.busScan()), m_clock(clock), m_startTick(startTick)
+    : m_target(plan.targets.at(target)),
+      m_stopAtFirstFind(!plan.busScan()),
+      m_answerTimeMs(plan.answerTimeMs),
+      m_clock(clock),
+      m_startTick(startTick)
 {
     m_result.target = target;
     m_result.port = m_target.port;
@@ -40,7 +44,7 @@ PortScan::~PortScan()
 bool PortScan::openAt(std::int32_t rate)
 {
     m_engine->close();
-    m_engine->timing() = ProbeTiming(rate, network() ? m_waitRate : rate, network());
+    m_engine->timing() = ProbeTiming(rate, network() ? m_waitRate : rate, network(), m_answerTimeMs);
     const TransactionEngine::OpenResult opened = m_engine->open(m_target.port, rate);
     m_stationIndex = 0;
     m_foundAtRate = 0;

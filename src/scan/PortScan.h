@@ -69,6 +69,7 @@ private:
     std::vector<int> m_stations;
     bool m_stopAtFirstFind = true;
     std::int32_t m_waitRate = 0;  // a network port's wait is made for this rate
+    int m_answerTimeMs = 0;
     TickClock& m_clock;
     std::uint32_t m_startTick;
     std::unique_ptr<TransactionEngine> m_engine;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "module/RegisterMap.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -28,6 +29,8 @@ struct ScanPlan {
     std::vector<std::int32_t> rates = DefaultScanRates();
     // {0}: a fast scan. Several stations: a bus scan, in which station 0 is never probed.
     std::vector<int> stations = {0};
+    // The module's time to start its answer, in every wait.
+    int answerTimeMs = kModuleAnswerMs;
 
     bool busScan() const { return stations.size() > 1; }
 };

@@ -15,10 +15,10 @@ std::size_t ProbeLineBytes()
 
 }  // namespace
 
-EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool network)
+EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool network, int answerTimeMs)
 {
     EngineTiming timing;
-    timing.answerTimeMs = kModuleAnswerMs;
+    timing.answerTimeMs = answerTimeMs;
     timing.retries = 0;
     timing.pollIntervalMs = ScanTiming::kPollIntervalMs;
     // The engine waits the line time at the rate the port is open at; the rest of a slower line's
@@ -30,9 +30,9 @@ EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool netw
     return timing;
 }
 
-std::uint32_t ProbeWaitMs(std::int32_t rate, bool network)
+std::uint32_t ProbeWaitMs(std::int32_t rate, bool network, int answerTimeMs)
 {
-    const EngineTiming timing = ProbeTiming(rate, rate, network);
+    const EngineTiming timing = ProbeTiming(rate, rate, network, answerTimeMs);
     return TransactionEngine::LineTimeMs(ProbeLineBytes(), rate) + static_cast<std::uint32_t>(timing.answerTimeMs) +
            static_cast<std::uint32_t>(timing.marginMs);
 }

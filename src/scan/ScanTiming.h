@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/TransactionEngine.h"
+#include "module/RegisterMap.h"
 
 namespace vx {
 
@@ -23,11 +24,13 @@ constexpr int kTemperatureRetries = 1;
 }  // namespace ScanTiming
 
 // The engine's timing for a probe on a port opened at `openRate` that waits as a line at
-// `waitRate` needs. On a serial port both are the same; a network port's gateway runs its line at
-// a rate of its own, so its wait is made for the slowest rate that may be there.
-EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool network);
+// `waitRate` needs, for a module that starts its answer within `answerTimeMs`. On a serial port
+// both rates are the same; a network port's gateway runs its line at a rate of its own, so its
+// wait is made for the slowest rate that may be there.
+EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool network,
+                         int answerTimeMs = kModuleAnswerMs);
 
 // How long a probe waits on a serial port at `rate`, or on a network port timed for `rate`.
-std::uint32_t ProbeWaitMs(std::int32_t rate, bool network = false);
+std::uint32_t ProbeWaitMs(std::int32_t rate, bool network = false, int answerTimeMs = kModuleAnswerMs);
 
 }  // namespace vx

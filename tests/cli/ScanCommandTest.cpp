@@ -130,6 +130,29 @@ TEST_F(ScanCommand, ABusScanFindsEachModuleByItsStationAndNeverAsksStationZero)
     EXPECT_EQ(line.written(1).size(), 20u + 2u);  // a probe a station, and two module temperatures
 }
 
+TEST_F(ScanCommand, CtrlCStopsItAndWhatWasFoundIsPrinted)
+{
+    line.attachModule(1, Module(9600, 2));
+    line.addSilentPort(2);
+    const std::uint64_t start = clock.elapsed();
+    env.interrupted = [&] { return clock.elapsed() - start >= 500; };
+    EXPECT_EQ(run({"scan", "--ports", "COM1,COM2"}), Exit::kInterrupted);
+    EXPECT_EQ(out.str(),
+              "port  device     rate  station  module baud    module temp\n"
+              "COM1  /dev/sim1  9600  2        9600 (code 5)  30.2 °C\n"
+              "\n"
+              "COM2  /dev/sim2  not scanned to its end (stopped)\n");
+    EXPECT_FALSE(line.isOpen(2));
+}
+
+TEST_F(ScanCommand, TheAnswerTimeLengthensEveryWait)
+{
+    line.addSilentPort(1);
+    ASSERT_EQ(run({"scan", "--ports", "COM1", "--baud", "9600", "--answer-time", "200", "--json"}), Exit::kNoReply);
+    // 23 bytes at 9600 bit/s: 24 ms, + 200 + 50 ms margin, from the first tick after the start.
+    EXPECT_NE(out.str().find("\"elapsed_ms\":275}"), std::string::npos) << out.str();
+}
+
 struct EndCase {
     const char* name;
     std::vector<std::string> args;
