@@ -100,9 +100,14 @@ std::optional<std::vector<std::string>> ParsePortList(const std::string& text, s
         }
         const std::size_t dash = item.find('-');
         const std::optional<long> first = dash == std::string::npos ? std::nullopt : ComNumber(item.substr(0, dash));
+        // A port named twice is scanned once.
+        const auto add = [&ports](std::string name) {
+            if (std::find(ports.begin(), ports.end(), name) == ports.end())
+                ports.push_back(std::move(name));
+        };
         if (!first) {
             const std::optional<long> com = ComNumber(item);
-            ports.push_back(com ? "COM" + std::to_string(*com) : item);
+            add(com ? "COM" + std::to_string(*com) : item);
         } else {
             const std::string rest = item.substr(dash + 1);
             std::optional<long> last = ComNumber(rest);
@@ -117,7 +122,7 @@ std::optional<std::vector<std::string>> ParsePortList(const std::string& text, s
                 return std::nullopt;
             }
             for (long n = *first; n <= *last; ++n)
-                ports.push_back("COM" + std::to_string(n));
+                add("COM" + std::to_string(n));
         }
         if (ports.size() > kMostPorts) {
             error = "at most " + std::to_string(kMostPorts) + " ports";

@@ -45,8 +45,8 @@ struct CliParse {
 CliParse ParseCliArguments(const std::vector<std::string>& args);
 
 // --ports: names separated by commas, COM<a>-COM<b> (or COM<a>-<b>) for a range of COM numbers:
-// "COM1,COM3-COM5,/dev/ttyUSB0" → COM1, COM3, COM4, COM5, /dev/ttyUSB0. None (and `error` set)
-// for an empty name, a backward range or more than 256 ports.
+// "COM1,COM3-COM5,/dev/ttyUSB0" → COM1, COM3, COM4, COM5, /dev/ttyUSB0, each once. None (and
+// `error` set) for an empty name, a backward range or more than 256 ports.
 std::optional<std::vector<std::string>> ParsePortList(const std::string& text, std::string& error);
 // --stations: numbers and ranges from 1 to 247 separated by commas, "1-247", "3,12,40-45"; each
 // station once, in the order given. None (and `error` set) for anything else, station 0 included.

@@ -39,7 +39,7 @@ TEST(CliOptions, CsvIsAFlagForReadAndTakesTheFileForWatch)
 
 TEST(CliOptions, ScanTakesListsOfPortsAndStations)
 {
-    const CliParse ports = Parse({"scan", "--ports", "com1,COM3-COM5,COM9-10,/dev/tty-USB0,tcp://10.0.0.5:4001"});
+    const CliParse ports = Parse({"scan", "--ports", "com1,COM3-COM5,COM9-10,/dev/tty-USB0,tcp://10.0.0.5:4001,COM4"});
     ASSERT_EQ(ports.error, "");
     EXPECT_EQ(ports.options.ports, (std::vector<std::string>{"COM1", "COM3", "COM4", "COM5", "COM9", "COM10",
                                                              "/dev/tty-USB0", "tcp://10.0.0.5:4001"}));
