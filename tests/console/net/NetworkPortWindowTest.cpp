@@ -100,8 +100,7 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
 
     test::MemorySettingsStore settings;
     settings.write(kApp, "Ports", "COM5", address);
-    // The frames as the log shows them without time stamps.
-    settings.write(kApp, "Log", "Timestamps", "0");
+    settings.write(kApp, "Log", "Timestamps", "0");  // the log's own text, without times of day
     ConsoleOnPorts console(settings);
     ASSERT_EQ(console.combo("ComboPort")->count(), 1);
     EXPECT_EQ(console.combo("ComboPort")->itemText(0), QStringLiteral("COM5"));
