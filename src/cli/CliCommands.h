@@ -7,6 +7,7 @@
 namespace vx {
 
 int RunPorts(CliEnvironment& env, const CliOptions& options);
+int RunScan(CliEnvironment& env, const CliOptions& options);
 int RunRead(CliEnvironment& env, const CliOptions& options);
 int RunWatch(CliEnvironment& env, const CliOptions& options);
 int RunSet(CliEnvironment& env, const CliOptions& options);

@@ -9,9 +9,13 @@ namespace {
 constexpr const char* kCommon = R"(
 Choosing the module (any command):
   --port PORT       COM<n> as the console numbers its ports ('vx36 ports' lists them; the
-                    [Ports] section of the console's settings applies), or a device path such
-                    as /dev/ttyUSB0 or /dev/serial/by-id/...
-  --baud RATE       the line's rate in bit/s (the module runs at 300 to 38400)
+                    [Ports] section of the console's settings applies), a device path such
+                    as /dev/ttyUSB0 or /dev/serial/by-id/..., or a network port:
+                    tcp://HOST:PORT (a serial device server's raw TCP port) or
+                    modbus-tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default)
+  --baud RATE       the line's rate in bit/s (the module runs at 300 to 38400). A network
+                    port's gateway sets its line's rate itself: vx36 does not set it, says
+                    so on standard error, and times its waits by --baud
   --station N       0 (default: whichever module is on the line, as the console asks) or the
                     module's own address, 1 to 247, on a line shared by several modules
   Without --port and --baud the port and rate last opened in the console's window are used, so
@@ -37,6 +41,7 @@ sets it, records it. Results go to standard output, messages to standard error.
 
 Commands:
   ports                      list the COM numbers and their devices
+  scan                       find the modules on every port at once, or on one bus
   read [WHAT]                read temps, offsets, address, baud, types, module-temp or all
   watch                      read the eight temperatures over and over, with timestamps
   set WHAT VALUE...          set an offset, the offsets, a sensor type, the address or the rate
@@ -46,7 +51,9 @@ Commands:
   help [COMMAND]             show this help, or a command's
 
 Examples:
+  vx36 scan
   vx36 read all --port COM1 --baud 9600
+  vx36 read --port tcp://10.0.0.5:4001 --baud 19200
   vx36 set offset 3 -0.5
   vx36 apply line7.ini --record records.csv
 
@@ -62,6 +69,45 @@ and otherwise go to the serial devices found, USB adapters first.
 Examples:
   vx36 ports
   vx36 ports --json
+)"},
+        {"scan",
+         R"(Usage: vx36 scan [--ports LIST] [--baud RATE] [--station N] [--json]
+       vx36 scan --port PORT [--baud RATE] --stations LIST [--json]
+Finds modules. The first form probes every port at the same time (COM1 to COM16 by default)
+with the read of registers 0 to 4, at 9600, 19200, 38400, 4800, 2400, 1200, 600 and 300 bit/s
+in that order, each wait only as long as its rate needs; a port stops at its first module.
+Only a reply with a good CRC, function 03 and the probe's byte count is a module: noise, an
+adapter's echo, a refusal and a damaged reply are not (they are told, to show what is on the
+line). A network port is probed once: its gateway sets the line's rate. Serial ports go first,
+network ports after them, since connecting one may hold the program for up to 3 s.
+
+The second form scans one bus: every station of LIST (1 to 247) at one rate, one after the
+other, and finds every module by its own address. Station 0 is never asked there: every module
+on the bus would answer it at once.
+
+For each module: the port, its device, the rate it answered at ("gateway" on a network port),
+its station address, the baud-rate setting it holds, and its own temperature. Ports without a
+module follow, with why: no answer (and what came instead), or why the port cannot be opened.
+
+  --ports LIST      ports to scan, separated by commas: COM numbers, ranges of them
+                    (COM3-COM5), device paths and network ports
+  --port PORT       one port (with --stations, the bus to scan)
+  --baud RATE       try this rate only; on a bus, the bus's rate (default: the one the
+                    console's window saved, else 9600)
+  --station N       probe station N instead of 0 (every port, every rate)
+  --stations LIST   the stations of a bus: 1-247, or numbers and ranges such as 3,12,40-45
+  --answer-time MS  the module's time to answer, in every wait (default 50); no probe is
+                    repeated (--retries does not apply)
+  --json            one JSON object: {"modules":[...],"ports":[...],"elapsed_ms":...}
+
+Exit status: 0 when a module was found; 4 when no module answered on any port that opened;
+3 when no port could be opened; 2 usage.
+
+Examples:
+  vx36 scan
+  vx36 scan --ports COM1,COM3-COM5
+  vx36 scan --ports /dev/ttyUSB0,tcp://10.0.0.5:4001 --json
+  vx36 scan --port COM1 --baud 9600 --stations 1-247
 )"},
         {"read",
          R"(Usage: vx36 read [temps|offsets|address|baud|types|module-temp|all] [--json|--csv]

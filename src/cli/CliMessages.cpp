@@ -42,6 +42,27 @@ int UsageError(CliEnvironment& env, const std::string& text, const std::string& 
     return Exit::kUsage;
 }
 
+std::string PortNoteLine(const PortNote& note, const std::string& label)
+{
+    const std::string text = DescribePortNote(note);
+    if (label.empty() || label.rfind("COM", 0) == 0)
+        return text;
+    // DescribePortNote names the port by its number, which the user never gave here.
+    const std::string numbered = "COM" + std::to_string(note.port) + (note.address.empty() ? "" : " (" + note.address + ")") + ": ";
+    return text.rfind(numbered, 0) == 0 ? label + ": " + text.substr(numbered.size()) : text;
+}
+
+Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf)
+{
+    PortInfo* info = PortInfoOf(library);
+    if (!info)
+        return {};
+    return info->Noted.subscribe([&env, labelOf = std::move(labelOf)](const PortNote& note) {
+        if (note.what != PortNote::What::OpenFailed)
+            SayNote(env, PortNoteLine(note, labelOf ? labelOf(note.port) : std::string()));
+    });
+}
+
 std::string Highlighted(CliEnvironment& env, const std::string& text)
 {
     if (!env.outIsTerminal || !env.colourAllowed)

@@ -6,6 +6,9 @@
 
 #include "cli/CliEnvironment.h"
 #include "core/Failure.h"
+#include "platform/Event.h"
+#include "port/PComm.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
@@ -26,6 +29,15 @@ void SayError(CliEnvironment& env, const std::string& text);
 void SayNote(CliEnvironment& env, const std::string& text);
 // A usage error, with the hint to the command's help; returns Exit::kUsage.
 int UsageError(CliEnvironment& env, const std::string& text, const std::string& command);
+
+// What a serial library says about its network ports as it happens (connected, and the gateway's
+// rate not set; the connection lost; bytes dropped), as notes on standard error. Failures to connect
+// are left to the command, which says why it could not open the port. `labelOf` names a port as the
+// user gave it ("COM5", "tcp://10.0.0.5:4001"). Nothing for a library without such notes.
+Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf);
+// The note's line: "COM5 (tcp://10.0.0.5:4001): connected; ...", or "tcp://10.0.0.5:4001: ..." for a
+// port the user named by its address.
+std::string PortNoteLine(const PortNote& note, const std::string& label);
 
 // `text` in the colour of a warning, when standard output takes colour.
 std::string Highlighted(CliEnvironment& env, const std::string& text);

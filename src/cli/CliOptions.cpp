@@ -33,7 +33,9 @@ const std::map<std::string, OptionRule>& Options()
         {"--verbose", {false, {}}},
         {"--help", {false, {}}},
         {"--version", {false, {}}},
-        {"--json", {false, {"ports", "read", "watch"}}},
+        {"--json", {false, {"ports", "scan", "read", "watch"}}},
+        {"--ports", {true, {"scan"}}},
+        {"--stations", {true, {"scan"}}},
         {"--csv", {false, {"read", "watch"}}},  // a value after watch
         {"--interval", {true, {"watch", "calibrate"}}},
         {"--count", {true, {"watch"}}},
@@ -56,11 +58,111 @@ bool LooksLikeNumber(const std::string& arg)
     return arg.size() >= 2 && arg[0] == '-' && (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.');
 }
 
+constexpr std::size_t kMostPorts = 256;
+
+std::vector<std::string> SplitAtCommas(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+// "COM3" → 3 (any case, no leading zero).
+std::optional<long> ComNumber(const std::string& text)
+{
+    const std::string upper = Upper(text);
+    if (upper.size() < 4 || upper.compare(0, 3, "COM") != 0 || upper[3] == '0')
+        return std::nullopt;
+    return WholeNumber(upper.substr(3));
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> ParsePortList(const std::string& text, std::string& error)
+{
+    std::vector<std::string> ports;
+    for (const std::string& item : SplitAtCommas(text)) {
+        if (item.empty()) {
+            error = "an empty port name: give names separated by commas, such as COM1,COM3-COM5";
+            return std::nullopt;
+        }
+        const std::size_t dash = item.find('-');
+        const std::optional<long> first = dash == std::string::npos ? std::nullopt : ComNumber(item.substr(0, dash));
+        // A port named twice is scanned once.
+        const auto add = [&ports](std::string name) {
+            if (std::find(ports.begin(), ports.end(), name) == ports.end())
+                ports.push_back(std::move(name));
+        };
+        if (!first) {
+            const std::optional<long> com = ComNumber(item);
+            add(com ? "COM" + std::to_string(*com) : item);
+        } else {
+            const std::string rest = item.substr(dash + 1);
+            std::optional<long> last = ComNumber(rest);
+            if (!last && !rest.empty() && rest[0] != '0')
+                last = WholeNumber(rest);
+            if (!last || *last < *first) {
+                error = "\"" + item + "\" is not a range of COM numbers such as COM3-COM5";
+                return std::nullopt;
+            }
+            if (static_cast<std::size_t>(*last - *first) >= kMostPorts) {
+                error = "at most " + std::to_string(kMostPorts) + " ports";
+                return std::nullopt;
+            }
+            for (long n = *first; n <= *last; ++n)
+                add("COM" + std::to_string(n));
+        }
+        if (ports.size() > kMostPorts) {
+            error = "at most " + std::to_string(kMostPorts) + " ports";
+            return std::nullopt;
+        }
+    }
+    return ports;
+}
+
+std::optional<std::vector<int>> ParseStationList(const std::string& text, std::string& error)
+{
+    std::vector<int> stations;
+    for (const std::string& item : SplitAtCommas(text)) {
+        const std::size_t dash = item.find('-');
+        const std::optional<long> first = WholeNumber(item.substr(0, dash));
+        const std::optional<long> last = dash == std::string::npos ? first : WholeNumber(item.substr(dash + 1));
+        if (!first || !last || *last < *first) {
+            error = "give stations from 1 to 247 and ranges of them, separated by commas: 1-247 or 3,12,40-45";
+            return std::nullopt;
+        }
+        if (*first == 0) {
+            error = "station 0 is not scanned: every module on a bus answers it at once";
+            return std::nullopt;
+        }
+        if (*last > 247) {
+            error = "a station is 1 to 247";
+            return std::nullopt;
+        }
+        for (long n = *first; n <= *last; ++n) {
+            if (std::find(stations.begin(), stations.end(), n) == stations.end())
+                stations.push_back(static_cast<int>(n));
+        }
+    }
+    return stations;
+}
 
 const std::vector<std::string>& CliCommands()
 {
-    static const std::vector<std::string> commands = {"ports", "read", "watch", "set", "save", "apply", "calibrate", "help"};
+    static const std::vector<std::string> commands = {"ports", "scan",  "read",      "watch", "set",
+                                                      "save",  "apply", "calibrate", "help"};
     return commands;
 }
 
@@ -131,7 +233,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
         }
         if (name == "--port") {
             if (value.empty()) {
-                fail("give COM<n> or a device path");
+                fail("give COM<n>, a device path or a network address (tcp://HOST:PORT, modbus-tcp://HOST[:PORT])");
                 return parse;
             }
             o.port = value;
@@ -211,7 +313,38 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             o.samples = static_cast<int>(*samples);
         } else if (name == "--yes") {
             o.yes = true;
+        } else if (name == "--ports") {
+            std::string why;
+            const std::optional<std::vector<std::string>> ports = ParsePortList(value, why);
+            if (!ports) {
+                fail(why);
+                return parse;
+            }
+            o.ports = *ports;
+        } else if (name == "--stations") {
+            std::string why;
+            const std::optional<std::vector<int>> stations = ParseStationList(value, why);
+            if (!stations) {
+                fail(why);
+                return parse;
+            }
+            o.stations = *stations;
         }
+    }
+    const auto wasGiven = [&given](const char* name) {
+        return std::any_of(given.begin(), given.end(), [name](const auto& option) { return option.first == name; });
+    };
+    if (wasGiven("--ports") && wasGiven("--port")) {
+        parse.error = "--port and --ports: give one (--port with --stations scans a bus)";
+        return parse;
+    }
+    if (wasGiven("--stations") && wasGiven("--ports")) {
+        parse.error = "--stations scans the bus of one port: give it with --port, not --ports";
+        return parse;
+    }
+    if (wasGiven("--stations") && wasGiven("--station")) {
+        parse.error = "--station and --stations: choose one";
+        return parse;
     }
     if (o.json && o.csv)
         parse.error = "--json and --csv: choose one";

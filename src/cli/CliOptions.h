@@ -22,7 +22,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
 
-    std::string command;            // "ports", "read", "watch", "set", "save", "apply", "calibrate", "help"
+    std::string command;            // "ports", "scan", "read", "watch", "set", "save", "apply", "calibrate", "help"
     std::vector<std::string> args;  // what follows the command
 
     bool json = false;
@@ -33,6 +33,8 @@ struct CliOptions {
     std::string recordFile;                 // apply
     int samples = 10;                       // calibrate
     bool yes = false;                       // calibrate
+    std::vector<std::string> ports;         // scan: the ports named by --ports, ranges expanded
+    std::vector<int> stations;              // scan: a bus's stations, 1 to 247, each once
 };
 
 struct CliParse {
@@ -41,6 +43,14 @@ struct CliParse {
 };
 
 CliParse ParseCliArguments(const std::vector<std::string>& args);
+
+// --ports: names separated by commas, COM<a>-COM<b> (or COM<a>-<b>) for a range of COM numbers:
+// "COM1,COM3-COM5,/dev/ttyUSB0" → COM1, COM3, COM4, COM5, /dev/ttyUSB0, each once. None (and
+// `error` set) for an empty name, a backward range or more than 256 ports.
+std::optional<std::vector<std::string>> ParsePortList(const std::string& text, std::string& error);
+// --stations: numbers and ranges from 1 to 247 separated by commas, "1-247", "3,12,40-45"; each
+// station once, in the order given. None (and `error` set) for anything else, station 0 included.
+std::optional<std::vector<int>> ParseStationList(const std::string& text, std::string& error);
 
 // The commands, in the order the help lists them.
 const std::vector<std::string>& CliCommands();

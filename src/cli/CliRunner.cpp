@@ -35,10 +35,12 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env)
         return Exit::kOk;
     }
     if (o.command.empty())
-        return UsageError(env, "give a command: ports, read, watch, set, save, apply or calibrate", "");
+        return UsageError(env, "give a command: ports, scan, read, watch, set, save, apply or calibrate", "");
 
     if (o.command == "ports")
         return RunPorts(env, o);
+    if (o.command == "scan")
+        return RunScan(env, o);
     if (o.command == "read")
         return RunRead(env, o);
     if (o.command == "watch")

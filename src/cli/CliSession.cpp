@@ -5,6 +5,7 @@
 #include "codec/FrameCodec.h"
 #include "core/ConsoleChoice.h"
 #include "port/Global.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
@@ -30,33 +31,41 @@ std::string CliSession::where() const
            std::to_string(m_client ? m_client->station() : m_options.station);
 }
 
-int CliSession::open()
+int ChoosePortAndRate(CliEnvironment& env, const CliOptions& options, PortLibrary& library, std::int32_t& baud)
 {
-    m_library = m_env.portLibrary(m_options.port.value_or(""));
-    if (!m_library.comm) {
-        SayError(m_env, m_library.error);
-        return m_library.unknownKind ? Exit::kUsage : Exit::kPort;
+    library = env.portLibrary(options.port.value_or(""));
+    if (!library.comm) {
+        SayError(env, library.error);
+        return library.unknownKind ? Exit::kUsage : Exit::kPort;
     }
 
     std::optional<SavedChoice> saved;
-    if (!m_options.port || !m_options.baud)
-        saved = ReadSavedChoice(m_env.settings, kConsoleAppName, m_options.port ? nullptr : m_library.comm);
-    if (!m_options.port) {
-        if (!saved->comPort || !m_library.chooseCom(*saved->comPort)) {
-            SayError(m_env, "no --port given, and the console's window has no port saved: give --port "
-                            "('vx36 ports' lists the ports)");
+    if (!options.port || !options.baud)
+        saved = ReadSavedChoice(env.settings, kConsoleAppName, options.port ? nullptr : library.comm);
+    if (!options.port) {
+        if (!saved->comPort || !library.chooseCom(*saved->comPort)) {
+            SayError(env, "no --port given, and the console's window has no port saved: give --port "
+                          "('vx36 ports' lists the ports)");
             return Exit::kUsage;
         }
     }
-    std::int32_t baud = m_options.baud.value_or(kDefaultBaud);
-    if (!m_options.baud && saved->baud) {
+    baud = options.baud.value_or(kDefaultBaud);
+    if (!options.baud && saved->baud) {
         baud = *saved->baud;
         if (Global::BaudToCode(baud) < 0) {
-            SayError(m_env, "the rate the console's window saved, " + std::to_string(baud) +
-                            " bit/s, is not one a port takes: give --baud");
+            SayError(env, "the rate the console's window saved, " + std::to_string(baud) +
+                              " bit/s, is not one a port takes: give --baud");
             return Exit::kUsage;
         }
     }
+    return Exit::kOk;
+}
+
+int CliSession::open()
+{
+    std::int32_t baud = 0;
+    if (const int status = ChoosePortAndRate(m_env, m_options, m_library, baud); status != Exit::kOk)
+        return status;
 
     EngineTiming timing;
     if (m_options.retries)
@@ -64,15 +73,21 @@ int CliSession::open()
     if (m_options.answerTimeMs)
         timing.answerTimeMs = *m_options.answerTimeMs;
     m_engine = std::make_unique<TransactionEngine>(*m_library.comm, m_env.clock, m_env.timers, timing);
+    // A network port says it is connected and that its rate is the gateway's.
+    m_traffic.push_back(ShowPortNotes(m_env, *m_library.comm, [label = m_library.label](int) { return label; }));
     const TransactionEngine::OpenResult opened = m_engine->open(m_library.port, baud);
     if (!opened.opened()) {
         std::string why;
-        if (opened.line.failedAt == LineOpenResult::Step::Open && m_library.explainOpenFailure)
+        // A network port connects in the first line routine after sio_open, and fails there.
+        const bool connection = !DescribeSioResult(opened.line.libraryResult).empty();
+        if ((opened.line.failedAt == LineOpenResult::Step::Open || connection) && m_library.explainOpenFailure)
             why = m_library.explainOpenFailure(m_library.device, opened.line.libraryResult);
         else
             why = "the port refused its line settings (" + std::string(LineStepName(opened.line.failedAt)) +
                   " answered " + std::to_string(opened.line.libraryResult) + ")";
-        SayError(m_env, "cannot open " + m_library.label + " at " + std::to_string(baud) + " bit/s: " + why);
+        // A network port's rate is the gateway's: naming one would mislead.
+        SayError(m_env, "cannot open " + m_library.label + (connection ? "" : " at " + std::to_string(baud) + " bit/s") +
+                            ": " + why);
         return Exit::kPort;
     }
     m_client = std::make_unique<ModuleClient>(*m_engine, m_options.station);

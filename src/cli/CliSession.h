@@ -17,6 +17,11 @@
 
 namespace vx {
 
+// The port and rate a command talks to: --port (through the one factory) and --baud, or what the
+// console's window saved for what is not given. Exit::kOk with `library` and `baud` set, or the
+// status after saying why not.
+int ChoosePortAndRate(CliEnvironment& env, const CliOptions& options, PortLibrary& library, std::int32_t& baud);
+
 class CliSession {
 public:
     CliSession(CliEnvironment& env, const CliOptions& options);

@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "core/ConsoleChoice.h"
+#include "port/PortInfo.h"
+#include "port/net/NetAddress.h"
+#include "port/net/qt/RoutedPorts.h"
+#include "port/net/qt/TcpPComm.h"
 #include "port/serial/PortMap.h"
-#include "port/serial/SerialPComm.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -19,9 +22,9 @@ namespace vx {
 
 namespace {
 
-struct SerialLibrary {
+struct RoutedLibrary {
     std::unique_ptr<PortMap> map;
-    std::unique_ptr<SerialPComm> comm;
+    std::unique_ptr<RoutingPComm> comm;
 };
 
 std::string Upper(std::string text)
@@ -54,6 +57,29 @@ std::string ExplainSerialFailure(const std::string& device, int libraryResult)
     return device + " cannot be opened";
 }
 
+// Why a network port could not be used, from the library's result.
+std::string ExplainNetworkFailure(const std::string& address, int libraryResult)
+{
+    switch (libraryResult) {
+    case Sio::kBadAddress:
+        return "\"" + address + "\" is not a valid network address (tcp://HOST:PORT or modbus-tcp://HOST[:PORT])";
+    case Sio::kHostNotFound:
+        return "host not found: the name in " + address + " cannot be resolved";
+    case Sio::kConnectionRefused:
+        return "connection refused by " + address +
+               ": nothing listens there, or the gateway takes one connection and has one already";
+    case Sio::kConnectTimedOut:
+        return "no answer from " + address + " within " + std::to_string(TcpPComm::kDefaultConnectWaitMs / 1000) +
+               " s: the gateway is off or unreachable, or a firewall drops the connection";
+    case Sio::kIoError:
+        return "the connection to " + address + " was lost";
+    case Sio::kBusy:
+        return "busy: " + address + " is open already";
+    default:
+        return "cannot connect to " + address + " (" + DescribeSioResult(libraryResult) + ")";
+    }
+}
+
 }  // namespace
 
 bool PortLibrary::chooseCom(int number)
@@ -72,13 +98,18 @@ std::optional<int> ComNumberOf(const std::string& portName) { return PortMap::co
 PortLibrary OpenPortLibrary(const std::string& portName, SettingsStore& settings)
 {
     PortLibrary result;
-    if (portName.find("://") != std::string::npos) {
-        result.error = "\"" + portName + "\" is not a port this program knows: give COM<n> or a device path";
-        result.unknownKind = true;
-        return result;
+    const bool network = HasScheme(portName);
+    if (network) {
+        const NetAddressParse parsed = ParseNetAddress(portName);
+        if (!parsed.address) {
+            result.error = "\"" + portName + "\" is not a port this program knows: " + parsed.error +
+                           " (give COM<n>, a device path, tcp://HOST:PORT or modbus-tcp://HOST[:PORT])";
+            result.unknownKind = true;
+            return result;
+        }
     }
-    auto library = std::make_shared<SerialLibrary>();
-    const std::optional<int> com = portName.empty() ? std::nullopt : ComNumberOf(portName);
+    auto library = std::make_shared<RoutedLibrary>();
+    const std::optional<int> com = portName.empty() || network ? std::nullopt : ComNumberOf(portName);
     const int number = com.value_or(0);
     if (portName.empty() || number > 0) {
         library->map = std::make_unique<PortMap>(settings, kConsoleAppName);
@@ -93,16 +124,20 @@ PortLibrary OpenPortLibrary(const std::string& portName, SettingsStore& settings
             return result;
         }
     } else {
-        // A device given by its path is the library's port 1.
+        // A device or a network port given by its name is the library's port 1.
         library->map = std::make_unique<PortMap>(std::map<int, std::string>{{1, portName}});
         result.port = 1;
         result.label = portName;
         result.device = portName;
     }
-    library->comm = std::make_unique<SerialPComm>(*library->map);
+    library->comm = MakeRoutedPorts(*library->map);
     result.comm = library->comm.get();
     result.owner = library;
-    result.explainOpenFailure = ExplainSerialFailure;
+    result.explainOpenFailure = [](const std::string& device, int libraryResult) {
+        if (HasScheme(device) || !DescribeSioResult(libraryResult).empty())
+            return ExplainNetworkFailure(device, libraryResult);
+        return ExplainSerialFailure(device, libraryResult);
+    };
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
 #include "core/ConsoleChoice.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
@@ -13,6 +14,9 @@ namespace {
 
 std::string StateOf(PortLibrary& library, int number, const std::string& device, std::string* why)
 {
+    // Opening a network port claims its number and connects nowhere: it would always say "free".
+    if (const PortInfo* info = PortInfoOf(*library.comm); info && IsNetworkKind(info->portKind(number)))
+        return "network";
     const int rc = library.comm->sio_open(number);
     if (rc == Sio::kOk) {
         library.comm->sio_close(number);
@@ -69,7 +73,7 @@ int RunPorts(CliEnvironment& env, const CliOptions& options)
             std::string device = r.device;
             device.resize(std::max<std::size_t>(device.size(), 24), ' ');
             env.out << (saved == r.number ? "* " : "  ") << name << " " << device << " " << r.state;
-            if (r.state != "free" && r.state != "busy" && !r.why.empty())
+            if (r.state != "free" && r.state != "busy" && r.state != "network" && !r.why.empty())
                 env.out << " (" << r.why << ")";
             env.out << "\n";
         }

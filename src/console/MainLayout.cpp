@@ -69,7 +69,10 @@ std::vector<ControlSpec> MakeLayout()
     c.push_back(With(Control("Command1", K::Button, "Frame1", "自动查找", 2475, 225, 1335, 735), "请先关闭串口"));
     c.push_back(Control("cmdClosePort", K::Button, "Frame1", "关闭", 480, 600, 555, 345, 9));
     c.push_back(Control("cmdOpenPort", K::Button, "Frame1", "打开", 1440, 585, 585, 345, 9));
-    // In the free space right of the port controls: the monitor window on the open port.
+    // In the free space right of the port controls: the fast scan of every port, and below it the
+    // monitor window on the open port.
+    c.push_back(With(Control("cmdFastScan", K::Button, "", text::kFastScanCaption, 4290, 930, 2160, 345, 9),
+                     text::kFastScanTip));
     c.push_back(Control("cmdMonitor", K::Button, "", "实时监视", 4290, 1365, 2160, 345, 9));
 
     // Channel temperatures: a reading and its read button per channel.

@@ -126,4 +126,25 @@ constexpr const char* kNetError = "COM%1 = %2: 无法连接 (%3)。";
 constexpr const char* kNetDropped = "COM%1 = %2: 连接已断开, 请关闭后重新打开端口。";
 constexpr const char* kNetDiscarded = "COM%1 = %2: 丢弃了 %3 字节 (不是所等待的 Modbus TCP 应答)。";
 
+// The fast scan (快速查找): every listed port at once, each port's result, and the modules found.
+constexpr const char* kFastScanCaption = "快速查找";
+constexpr const char* kFastScanTip = "同时查找所有串口上的模块 (请先关闭串口)";
+constexpr const char* kFastScanRunning = "正在快速查找, 请等查找完成后再操作!";
+constexpr const char* kFastScanClosePort = "请先关闭串口, 再快速查找。";
+constexpr const char* kFastScanStart = "快速查找开始: %1; 波特率 %2";
+constexpr const char* kFastScanFound = "快速查找: COM-%1, 波特率 = %2, 站地址 = %3, 模块波特率设置 = %4, 模块温度 = %5, 找到模块";
+constexpr const char* kFastScanGatewayRate = "由网关设置";
+constexpr const char* kFastScanTemperatureFailed = "读取失败";
+constexpr const char* kFastScanSilent = "快速查找: COM-%1, 无应答 (已试波特率 %2)";
+constexpr const char* kFastScanGatewaySilent = "快速查找: COM-%1, 无应答 (波特率由网关设置)";
+constexpr const char* kFastScanSeen = "快速查找: COM-%1, 波特率 = %2: 不是模块的应答 (%3)";
+constexpr const char* kFastScanUnusable = "快速查找: COM-%1, 无法打开: %2";
+constexpr const char* kFastScanNetworkFailed = "无法连接网关 (原因见上)";
+constexpr const char* kFastScanLost = "快速查找: COM-%1, 查找中串口断开";
+constexpr const char* kFastScanNone = "快速查找完成: 未找到模块, 用时 %1 s";
+constexpr const char* kFastScanDone = "快速查找完成: 找到 %1 个模块, 用时 %2 s";
+constexpr const char* kFastScanListEntry = "    %1. COM-%2, 波特率 = %3, 站地址 = %4";
+constexpr const char* kFastScanSelected = "已选择 COM%1, 波特率 %2: 点击 打开 与模块通讯";
+constexpr const char* kFastScanManyHint = "多个模块接在同一总线上时, 请用 vx36 scan --stations 按站地址查找";
+
 }  // namespace vx::text

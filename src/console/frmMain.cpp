@@ -23,10 +23,14 @@
 #include "console/Texts.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qtcore/QtWallClock.h"
+#include "module/Values.h"
 #include "port/Global.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
@@ -35,8 +39,6 @@ constexpr const char* kLogSection = "Log";
 constexpr const char* kTimestampsKey = "Timestamps";
 constexpr int kSettleMs = 300;
 constexpr const char* kPortPrefix = "COM";
-// A read of registers 0 to 4: every module answers it, whatever its settings.
-constexpr const char* kProbeTemplate = "00 03 00 00 00 05";
 }  // namespace
 
 frmMain::frmMain(ConsoleEnvironment env, QWidget* parent) : frmMain(std::move(env), LogEnvironment{}, parent) {}
@@ -115,6 +117,7 @@ void frmMain::connectOperations()
     connect(button("cmdOpenPort"), &QPushButton::clicked, this, [this] { cmdOpenPort_Click(); });
     connect(button("cmdClosePort"), &QPushButton::clicked, this, [this] { cmdClosePort_Click(); });
     connect(button("cmdMonitor"), &QPushButton::clicked, this, [this] { cmdMonitor_Click(); });
+    connect(button("cmdFastScan"), &QPushButton::clicked, this, [this] { cmdFastScan_Click(); });
     connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
     connect(button("Command1"), &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
@@ -162,6 +165,9 @@ void frmMain::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // A fast scan under way closes the ports it holds.
+    m_fastScanSubscriptions.clear();
+    m_fastScan.reset();
     // The monitor gives the line back before the port closes.
     m_monitor.reset();
     if (m_oComm)
@@ -218,7 +224,7 @@ int frmMain::ListPorts()
 void frmMain::ComboPort_DropDown()
 {
     // While a port is open or a search runs the numbers are in use: the list stays as it is.
-    if (m_oComm->PortOpen() || Searching())
+    if (m_oComm->PortOpen() || Searching() || FastScanning())
         return;
     ListPorts();
 }
@@ -299,10 +305,15 @@ void frmMain::ReportRefusedPorts()
 
 std::string frmMain::OpenFailureReason(int result, int port, const QString& rate) const
 {
-    const QString label = PortLabel(port);
     if (result == cComm::kUnknownRate)
         return QString::fromUtf8(text::kOpenUnknownRateReason).arg(rate).toStdString();
-    switch (m_oComm->LastOpenResult()) {
+    return LibraryRefusal(m_oComm->LastOpenResult(), port, rate);
+}
+
+std::string frmMain::LibraryRefusal(int libraryResult, int port, const QString& rate) const
+{
+    const QString label = PortLabel(port);
+    switch (libraryResult) {
     case Sio::kBadPort:
         return QString::fromUtf8(text::kOpenMissingReason).arg(label).toStdString();
     case Sio::kBusy:
@@ -433,10 +444,15 @@ void frmMain::bt_Guard()
 
 void frmMain::Command1_Click()
 {
+    if (FastScanning()) {
+        ShowMessage(text::kFastScanRunning, text::kAppTitle);
+        return;
+    }
     for (const char* name : {"CH1", "just1", "fhGPRSaddr"})
         textBox(name)->setText(QStringLiteral(" "));
     combo("bt")->setCurrentIndex(0);
-    const std::optional<ByteFrame> probe = BuildFrame(kProbeTemplate);
+    // The read of registers 0 to 4 at station 0: every module answers it, whatever its settings.
+    const ByteFrame probe = ProbeRequest(kAnyStation);
     // An adapter plugged in since the list was made can be selected when the module is found on it.
     if (!m_oComm->PortOpen())
         ListPorts();
@@ -446,7 +462,7 @@ void frmMain::Command1_Click()
     button("Command1")->setEnabled(false);
     m_PendingCmd = kPendingDetect;
     NewDetector();
-    m_oAC->InitComm(*m_oComm, *m_Timer1, *probe);
+    m_oAC->InitComm(*m_oComm, *m_Timer1, probe);
     m_oAC->StartAutoDetect();
 }
 
@@ -510,14 +526,18 @@ void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
         isContinue = true;
         return;
     }
+    SelectFound(m_oAC->ComPort(), m_oAC->Baudrate());
+}
+
+void frmMain::SelectFound(int port, std::int32_t rate)
+{
     QComboBox* ports = combo("ComboPort");
-    const int port = ports->findText(QString::fromLatin1(kPortPrefix) + QString::number(m_oAC->ComPort()),
-                                     Qt::MatchExactly);
-    if (port >= 0)
-        ports->setCurrentIndex(port);
+    const int entry = ports->findText(QString::fromLatin1(kPortPrefix) + QString::number(port), Qt::MatchExactly);
+    if (entry >= 0)
+        ports->setCurrentIndex(entry);
     QComboBox* rates = combo("Combt");
     for (int i = 0; i < rates->count(); ++i) {
-        if (rates->itemText(i).toInt() == m_oAC->Baudrate()) {
+        if (rates->itemText(i).toInt() == rate) {
             rates->setCurrentIndex(i);
             break;
         }
@@ -533,10 +553,170 @@ void frmMain::oAC_AllOK()
 
 bool frmMain::RefusedWhileSearching()
 {
+    if (FastScanning()) {
+        ShowMessage(text::kFastScanRunning, text::kAppTitle);
+        return true;
+    }
     if (!Searching())
         return false;
     ShowMessage(text::kSearchRunning, text::kAppTitle);
     return true;
+}
+
+// ---- the fast scan (快速查找) -------------------------------------------------------------------
+
+namespace {
+
+QString RatesText(const std::vector<std::int32_t>& rates)
+{
+    QStringList texts;
+    for (const std::int32_t rate : rates)
+        texts << QString::number(rate);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString SecondsText(std::uint32_t ms) { return QString::number(ms / 1000.0, 'f', 1); }
+
+// What came at a rate that was no module, in the words of the search's log.
+QString SightingText(const Outcome& outcome)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::Exception:
+        return QString::fromUtf8(text::kDetectException)
+            .arg(QStringLiteral("%1").arg(outcome.exception, 2, 16, QLatin1Char('0')).toUpper());
+    case Outcome::Kind::BadCrc:
+        return QString::fromUtf8(text::kDetectBadCrc);
+    case Outcome::Kind::NoReply:
+        return QString::fromUtf8(text::kDetectEchoOnly);
+    default:
+        return QString::fromUtf8(text::kDetectMisfit);
+    }
+}
+
+}  // namespace
+
+void frmMain::cmdFastScan_Click()
+{
+    if (RefusedWhileSearching())
+        return;
+    if (m_oComm->PortOpen()) {
+        ShowMessage(text::kFastScanClosePort, text::kAppTitle);
+        return;
+    }
+    // An adapter plugged in since the list was made is scanned too.
+    ListPorts();
+    QComboBox* ports = combo("ComboPort");
+    if (ports->count() == 0) {
+        ShowMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
+        return;
+    }
+    ScanPlan plan;
+    QStringList names;
+    for (int i = 0; i < ports->count(); ++i) {
+        const int port = ports->itemText(i).mid(static_cast<int>(std::char_traits<char>::length(kPortPrefix))).toInt();
+        plan.targets.push_back({&m_env.comm, port});
+        names << ports->itemText(i);
+    }
+    AppendMonitor(QString::fromUtf8(text::kFastScanStart)
+                      .arg(names.join(QStringLiteral(", ")), RatesText(plan.rates))
+                      .toStdString());
+    // The port object's poll goes on after its port was closed; it would read the scan's replies
+    // when the scan opens the same number.
+    m_pollBeforeScan = m_timerPCComm->enabled();
+    m_timerPCComm->setEnabled(false);
+    if (button("cmdFastScan")->hasFocus())
+        button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
+    m_fastScan = std::make_unique<ModuleScan>(plan, m_env.clock, m_env.timers);
+    m_fastScanSubscriptions.push_back(
+        m_fastScan->PortFinished.subscribe([this](const PortScanResult& result) { FastScan_PortFinished(result); }));
+    m_fastScanSubscriptions.push_back(m_fastScan->Finished.subscribe([this] { FastScan_Finished(); }));
+    m_fastScan->start();
+}
+
+void frmMain::FastScan_PortFinished(const PortScanResult& result)
+{
+    const bool network = IsNetworkKind(result.kind);
+    switch (result.state) {
+    case PortScanResult::State::Found:
+        for (const FoundModule& m : result.modules) {
+            const std::optional<std::int32_t> moduleRate = RateOfBaudCode(m.baudCode);
+            const QString temperature =
+                m.moduleTemperature ? QString::fromStdString(TenthsText(*m.moduleTemperature)) + QString::fromUtf8(text::kValueUnitCelsius)
+                                    : QString::fromUtf8(text::kFastScanTemperatureFailed);
+            AppendMonitor(QString::fromUtf8(text::kFastScanFound)
+                              .arg(QString::number(m.port),
+                                   network ? QString::fromUtf8(text::kFastScanGatewayRate) : QString::number(m.rate),
+                                   QString::number(m.address),
+                                   moduleRate ? QString::number(*moduleRate) : QString::fromUtf8(text::kValueNoEntry).arg(m.baudCode),
+                                   temperature)
+                              .toStdString());
+        }
+        return;
+    case PortScanResult::State::Silent: {
+        bool garbled = false;
+        for (const ProbeStep& step : result.sightings) {
+            garbled = garbled || step.outcome.kind == Outcome::Kind::BadCrc;
+            AppendMonitor(QString::fromUtf8(text::kFastScanSeen)
+                              .arg(QString::number(result.port), QString::number(step.rate), SightingText(step.outcome))
+                              .toStdString());
+        }
+        AppendMonitor(network ? QString::fromUtf8(text::kFastScanGatewaySilent).arg(result.port).toStdString()
+                              : QString::fromUtf8(text::kFastScanSilent)
+                                    .arg(QString::number(result.port), RatesText(result.ratesTried))
+                                    .toStdString());
+        if (garbled)
+            AppendMonitor(text::kFastScanManyHint);
+        return;
+    }
+    case PortScanResult::State::Unusable: {
+        const QString rate = QString::number(m_fastScan ? m_fastScan->plan().rates.front() : 0);
+        const std::string why = network && !DescribeSioResult(result.open.libraryResult).empty()
+                                    ? std::string(text::kFastScanNetworkFailed)
+                                    : LibraryRefusal(result.open.libraryResult, result.port, rate);
+        AppendMonitor(QString::fromUtf8(text::kFastScanUnusable)
+                          .arg(QString::number(result.port), QString::fromStdString(why))
+                          .toStdString());
+        return;
+    }
+    case PortScanResult::State::Lost:
+        AppendMonitor(QString::fromUtf8(text::kFastScanLost).arg(result.port).toStdString());
+        return;
+    default:
+        return;
+    }
+}
+
+void frmMain::FastScan_Finished()
+{
+    const std::vector<FoundModule> found = m_fastScan->modules();
+    const std::uint32_t elapsed = m_fastScan->elapsedMs();
+    m_fastScanSubscriptions.clear();
+    m_fastScan.reset();
+    m_timerPCComm->setEnabled(m_pollBeforeScan);
+    if (found.empty()) {
+        AppendMonitor(QString::fromUtf8(text::kFastScanNone).arg(SecondsText(elapsed)).toStdString());
+        return;
+    }
+    AppendMonitor(QString::fromUtf8(text::kFastScanDone).arg(found.size()).arg(SecondsText(elapsed)).toStdString());
+    if (found.size() > 1) {
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const FoundModule& m = found[i];
+            AppendMonitor(QString::fromUtf8(text::kFastScanListEntry)
+                              .arg(QString::number(i + 1), QString::number(m.port),
+                                   IsNetworkKind(m.kind) ? QString::fromUtf8(text::kFastScanGatewayRate)
+                                                         : QString::number(m.rate),
+                                   QString::number(m.address))
+                              .toStdString());
+        }
+    }
+    // The first in the port list, as 自动查找 would have found it. Behind a gateway the rate is the
+    // gateway's; the module's own is the one to choose.
+    const FoundModule& first = found.front();
+    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfBaudCode(first.baudCode).value_or(0) : first.rate;
+    SelectFound(first.port, rate);
+    AppendMonitor(QString::fromUtf8(text::kFastScanSelected)
+                      .arg(QString::number(first.port), combo("Combt")->currentText())
+                      .toStdString());
 }
 
 // ---- the request/reply cycle -------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "detect/cAutoComm.h"
 #include "platform/Event.h"
 #include "port/cComm.h"
+#include "scan/ModuleScan.h"
 
 class QAction;
 class QComboBox;
@@ -57,6 +58,9 @@ public:
     // The search engine of the current search (an idle one between searches; none after unload).
     cAutoComm* oAC() const { return m_oAC.get(); }
     bool Searching() const { return m_oAC && m_oAC->Running(); }
+    // The fast scan (快速查找) under way, or none.
+    ModuleScan* fastScan() const { return m_fastScan.get(); }
+    bool FastScanning() const { return m_fastScan && m_fastScan->running(); }
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }
     std::string monitorText() const;
@@ -100,6 +104,8 @@ private:
     // "COM3 (/dev/ttyUSB0)", or "COM3" when the number names no device of its own.
     QString PortLabel(int com) const;
     std::string OpenFailureReason(int result, int port, const QString& rate) const;
+    // Why the library would not open `port`, from its result.
+    std::string LibraryRefusal(int libraryResult, int port, const QString& rate) const;
     void ReportRefusedPorts();
     void oComm_OnLost();
     void cmdOpenPort_Click();
@@ -112,9 +118,15 @@ private:
     void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
     void oAC_RecvData(ByteFrame& outData, bool& isContinue);
     void oAC_AllOK();
+    // Selects the port and the rate a search found, as 自动查找 does: each list by its entry's value.
+    void SelectFound(int port, std::int32_t rate);
+    void cmdFastScan_Click();
+    void FastScan_PortFinished(const PortScanResult& result);
+    void FastScan_Finished();
     void NewDetector();
     void ReleaseDetector();
-    // True (after telling the user) when a search holds the port and the settle timer.
+    // True (after telling the user) when a search holds the port and the settle timer, or a fast
+    // scan holds the ports.
     bool RefusedWhileSearching();
     void RunRead(const ReadOperation& op);
     void RunWrite(const WriteOperation& op);
@@ -153,6 +165,10 @@ private:
     std::unique_ptr<frmMonitor> m_monitor;
     std::shared_ptr<cAutoComm> m_oAC;
     std::vector<Subscription> m_oACSubscriptions;
+    std::unique_ptr<ModuleScan> m_fastScan;
+    std::vector<Subscription> m_fastScanSubscriptions;
+    // Whether the port object's poll ran before the fast scan stopped it.
+    bool m_pollBeforeScan = false;
 
     int m_PendingCmd = 0;
     ByteFrame m_RxFrame;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "module/RegisterMap.h"
+
 namespace vx {
 
 namespace {
@@ -153,6 +155,8 @@ ByteFrame WriteMultipleRequest(std::uint8_t station, std::uint16_t first, const 
         PutWord(frame, value);
     return WithCrc(std::move(frame));
 }
+
+ByteFrame ProbeRequest(std::uint8_t station) { return ReadRequest(station, kProbeFirst, kProbeCount); }
 
 std::uint16_t ReadCount(const ByteFrame& request)
 {

@@ -39,6 +39,9 @@ constexpr std::size_t kExceptionReplyLength = 5;
 ByteFrame ReadRequest(std::uint8_t station, std::uint16_t first, std::uint16_t count);
 ByteFrame WriteSingleRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t value);
 ByteFrame WriteMultipleRequest(std::uint8_t station, std::uint16_t first, const std::vector<std::uint16_t>& values);
+// The probe of a search: the read of registers 0 to 4 (module/RegisterMap.h). At station 0 it is
+// 00 03 00 00 00 05 84 18.
+ByteFrame ProbeRequest(std::uint8_t station);
 
 // The length of the answer a request expects when the module does what it asks: 5 + 2 × count for
 // a read, 8 for a write; 0 for a frame that is not a request of these three functions.

@@ -63,6 +63,10 @@ constexpr int kModuleAnswerMs = 50;
 
 // Registers 0x0000 to 0x0004 as this module answers them.
 constexpr std::uint16_t kDeviceTypeValue = 0x0024;
+// A read of registers 0x0000 to 0x0004 (device type to channel count) is answered by every module
+// whatever its settings: the probe of a search.
+constexpr std::uint16_t kProbeFirst = Reg::kDeviceType;
+constexpr std::uint16_t kProbeCount = 5;
 constexpr std::uint16_t kFirmwareValue = 0x0100;  // 1.00
 
 }  // namespace vx

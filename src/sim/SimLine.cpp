@@ -56,8 +56,15 @@ struct SimLine::Port {
         std::uint8_t byte;
     };
 
+    // A module on the port's bus. It answers one request at a time: until its reply has gone out it
+    // hears nothing.
+    struct Station {
+        std::unique_ptr<SimModule> module;
+        std::uint64_t busyUntilUs = 0;
+    };
+
     Kind kind = Kind::Absent;
-    std::unique_ptr<SimModule> module;
+    std::vector<Station> stations;
     bool open = false;
     int baudCode = kDefaultBaudCode;
     int mode = kDefaultMode;
@@ -70,8 +77,6 @@ struct SimLine::Port {
     std::uint64_t txFreeUs = 0;
     std::deque<Request> outgoing;
     std::deque<Arrival> incoming;
-    // The module answers one request at a time: until its reply has gone out it hears nothing.
-    std::uint64_t moduleBusyUntilUs = 0;
     std::vector<ByteFrame> written;
 };
 
@@ -91,24 +96,33 @@ SimModule& SimLine::attachModule(int port, ModuleConfig config)
 {
     Port& p = ensure(port);
     advance(p, nowUs());
+    p.stations.clear();
+    return addModule(port, std::move(config));
+}
+
+SimModule& SimLine::addModule(int port, ModuleConfig config)
+{
+    Port& p = ensure(port);
+    advance(p, nowUs());
+    if (p.kind != Port::Kind::Module)
+        p.stations.clear();
     p.kind = Port::Kind::Module;
-    p.module = std::make_unique<SimModule>(std::move(config));
-    p.moduleBusyUntilUs = 0;
-    return *p.module;
+    p.stations.push_back({std::make_unique<SimModule>(std::move(config)), 0});
+    return *p.stations.back().module;
 }
 
 void SimLine::addSilentPort(int port)
 {
     Port& p = ensure(port);
     p.kind = Port::Kind::Silent;
-    p.module.reset();
+    p.stations.clear();
 }
 
 void SimLine::addBusyPort(int port)
 {
     Port& p = ensure(port);
     p.kind = Port::Kind::Busy;
-    p.module.reset();
+    p.stations.clear();
 }
 
 void SimLine::removePort(int port)
@@ -117,7 +131,7 @@ void SimLine::removePort(int port)
     if (!p)
         return;
     p->kind = Port::Kind::Absent;
-    p->module.reset();
+    p->stations.clear();
     p->outgoing.clear();
     p->incoming.clear();
 }
@@ -131,7 +145,19 @@ SimModule* SimLine::module(int port)
         return nullptr;
     // Requests that have arrived by now are heard before the caller looks at or changes the module.
     advance(*p, nowUs());
-    return p->module.get();
+    return p->stations.empty() ? nullptr : p->stations.front().module.get();
+}
+
+std::vector<SimModule*> SimLine::modules(int port)
+{
+    std::vector<SimModule*> all;
+    Port* p = find(port);
+    if (!p)
+        return all;
+    advance(*p, nowUs());
+    for (const Port::Station& station : p->stations)
+        all.push_back(station.module.get());
+    return all;
 }
 
 bool SimLine::isOpen(int port) const
@@ -208,27 +234,61 @@ void SimLine::deliver(Port& port, std::uint64_t atUs, std::uint8_t byte)
 
 void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne)
 {
-    if (port.kind != Port::Kind::Module || !port.module || endUs < port.moduleBusyUntilUs)
+    if (port.kind != Port::Kind::Module)
         return;
-    SimModule& module = *port.module;
-    // At another rate or framing the module's receiver sees garbage with no valid frame in it.
-    if (!eightNoneOne || rate != module.listeningBaud())
-        return;
-    const Answer answer = module.handle(bytes, endUs / 1000);
-    const ReplyPlan plan = PlanReply(answer, module.config(), module.faults());
-    if (plan.pieces.empty())
-        return;
-    // The reply goes out at the rate the request came at, even after a baud-code write.
-    std::uint64_t startUs = endUs + static_cast<std::uint64_t>(plan.delayMs) * 1000;
-    for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
-        if (i != 0)
-            startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
-        const ByteFrame& piece = plan.pieces[i];
-        for (std::size_t k = 0; k < piece.size(); ++k)
-            deliver(port, ByteEndUs(startUs, k + 1, rate), piece[k]);
-        startUs = ByteEndUs(startUs, piece.size(), rate);
+    // What each module that answers puts on the line: its start and its bytes, pieces and gaps laid
+    // out in time (a gap is idle line).
+    struct Sent {
+        std::uint64_t startUs;
+        std::vector<Port::Arrival> bytes;
+    };
+    std::vector<Sent> answers;
+    for (Port::Station& station : port.stations) {
+        SimModule& module = *station.module;
+        // At another rate or framing the module's receiver sees garbage with no valid frame in it.
+        if (endUs < station.busyUntilUs || !eightNoneOne || rate != module.listeningBaud())
+            continue;
+        const Answer answer = module.handle(bytes, endUs / 1000);
+        const ReplyPlan plan = PlanReply(answer, module.config(), module.faults());
+        if (plan.pieces.empty())
+            continue;
+        // The reply goes out at the rate the request came at, even after a baud-code write.
+        Sent sent;
+        sent.startUs = endUs + static_cast<std::uint64_t>(plan.delayMs) * 1000;
+        std::uint64_t startUs = sent.startUs;
+        for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
+            if (i != 0)
+                startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
+            const ByteFrame& piece = plan.pieces[i];
+            for (std::size_t k = 0; k < piece.size(); ++k)
+                sent.bytes.push_back({ByteEndUs(startUs, k + 1, rate), piece[k]});
+            startUs = ByteEndUs(startUs, piece.size(), rate);
+        }
+        station.busyUntilUs = startUs;
+        answers.push_back(std::move(sent));
     }
-    port.moduleBusyUntilUs = startUs;
+    if (answers.size() == 1) {
+        for (const Port::Arrival& arrival : answers.front().bytes)
+            deliver(port, arrival.atUs, arrival.byte);
+        return;
+    }
+    if (answers.empty())
+        return;
+    // A collision: one garbled burst, timed from the first start, as long as the longest answer.
+    std::uint64_t firstUs = answers.front().startUs;
+    std::size_t longest = 0;
+    for (const Sent& sent : answers) {
+        firstUs = std::min(firstUs, sent.startUs);
+        longest = std::max(longest, sent.bytes.size());
+    }
+    for (std::size_t k = 0; k < longest; ++k) {
+        std::uint8_t byte = 0xFF;
+        for (const Sent& sent : answers) {
+            if (k < sent.bytes.size())
+                byte &= sent.bytes[k].byte;
+        }
+        deliver(port, ByteEndUs(firstUs, k + 1, rate), byte);
+    }
 }
 
 int SimLine::sio_open(int port)

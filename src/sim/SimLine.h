@@ -1,9 +1,13 @@
 #pragma once
 // An in-process serial line with numbered ports, for tests in virtual time and for running the
 // console without hardware. A port is absent (does not open), silent (opens, nothing answers) or
-// carries a simulated module. Bytes take their time on the wire at the rate the port is set to:
-// 10 bits a byte (start, 8 data, stop). A module hears a request only when the port's rate is the
-// rate it listens at; otherwise it hears noise and stays quiet.
+// carries one simulated module or several on one bus. Bytes take their time on the wire at the rate
+// the port is set to: 10 bits a byte (start, 8 data, stop). A module hears a request only when the
+// port's rate is the rate it listens at; otherwise it hears noise and stays quiet.
+//
+// On a bus of several modules each answers its own station, and all of them answer station 0 at
+// once: their answers collide, and the line carries, byte by byte, the AND of what they send (a
+// driven 0 wins over the idle 1), from the moment the first of them starts.
 
 #include <cstdint>
 #include <map>
@@ -25,6 +29,8 @@ public:
 
     // Puts a module on a port (replacing what was there) and returns it.
     SimModule& attachModule(int port, ModuleConfig config = {});
+    // Puts one more module on the port's bus (a port that had none gets its first) and returns it.
+    SimModule& addModule(int port, ModuleConfig config = {});
     // A port that opens but on which nothing answers.
     void addSilentPort(int port);
     // A port that exists but is held by another program: it does not open.
@@ -36,7 +42,10 @@ public:
     // adapter that hears itself). Off for a new port.
     void setEcho(int port, bool echo);
 
+    // The port's first module, or none.
     SimModule* module(int port);
+    // Every module on the port's bus, in the order they were put there.
+    std::vector<SimModule*> modules(int port);
     bool isOpen(int port) const;
     // Frames written to a port, one per sio_write, in order.
     const std::vector<ByteFrame>& written(int port) const;

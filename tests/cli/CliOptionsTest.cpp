@@ -37,6 +37,18 @@ TEST(CliOptions, CsvIsAFlagForReadAndTakesTheFileForWatch)
     EXPECT_EQ(watch.options.count, 100);
 }
 
+TEST(CliOptions, ScanTakesListsOfPortsAndStations)
+{
+    const CliParse ports = Parse({"scan", "--ports", "com1,COM3-COM5,COM9-10,/dev/tty-USB0,tcp://10.0.0.5:4001,COM4"});
+    ASSERT_EQ(ports.error, "");
+    EXPECT_EQ(ports.options.ports, (std::vector<std::string>{"COM1", "COM3", "COM4", "COM5", "COM9", "COM10",
+                                                             "/dev/tty-USB0", "tcp://10.0.0.5:4001"}));
+    const CliParse stations = Parse({"scan", "--port", "COM1", "--stations", "3,1-4,247"});
+    ASSERT_EQ(stations.error, "");
+    EXPECT_EQ(stations.options.stations, (std::vector<int>{3, 1, 2, 4, 247}));
+    EXPECT_EQ(Parse({"scan", "--stations", "1-247"}).options.stations.size(), 247u);
+}
+
 TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
@@ -55,7 +67,21 @@ TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
         {{"watch", "--count", "0"}, "--count 0: give a number of polls from 1"},
         {{"calibrate", "--samples", "0"}, "--samples 0: give 1 to 1000 readings"},
         {{"read", "--json", "--csv"}, "--json and --csv: choose one"},
-        {{"read", "--port="}, "--port : give COM<n> or a device path"},
+        {{"read", "--port="}, "--port : give COM<n>, a device path or a network address (tcp://HOST:PORT, "
+                               "modbus-tcp://HOST[:PORT])"},
+        {{"read", "--ports", "COM1"}, "--ports does not apply to 'read'"},
+        {{"scan", "--ports", "COM1", "--port", "COM2"}, "--port and --ports: give one (--port with --stations scans a bus)"},
+        {{"scan", "--ports", "COM1", "--stations", "1-5"},
+         "--stations scans the bus of one port: give it with --port, not --ports"},
+        {{"scan", "--station", "3", "--stations", "1-5"}, "--station and --stations: choose one"},
+        {{"scan", "--ports", "COM1,,COM2"},
+         "--ports COM1,,COM2: an empty port name: give names separated by commas, such as COM1,COM3-COM5"},
+        {{"scan", "--ports", "COM5-COM3"}, "--ports COM5-COM3: \"COM5-COM3\" is not a range of COM numbers such as COM3-COM5"},
+        {{"scan", "--ports", "COM1-COM300"}, "--ports COM1-COM300: at most 256 ports"},
+        {{"scan", "--stations", "0-247"}, "--stations 0-247: station 0 is not scanned: every module on a bus answers it at once"},
+        {{"scan", "--stations", "1-248"}, "--stations 1-248: a station is 1 to 247"},
+        {{"scan", "--stations", "5-3"},
+         "--stations 5-3: give stations from 1 to 247 and ranges of them, separated by commas: 1-247 or 3,12,40-45"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(Parse(args).error, error) << args[0] << " " << (args.size() > 1 ? args[1] : "");

@@ -26,7 +26,8 @@ const ByteFrame kWriteAll = WriteMultipleRequest(0, Reg::kOffset1, {1, 2, 3, 4, 
 TEST(ModbusRequests, AreTheFramesTheWindowSends)
 {
     EXPECT_EQ(GetHEXString(kReadAll), "00 03 00 28 00 08 C5 D5");
-    EXPECT_EQ(GetHEXString(ReadRequest(0, 0, 5)), "00 03 00 00 00 05 84 18");
+    EXPECT_EQ(GetHEXString(ProbeRequest(0)), "00 03 00 00 00 05 84 18");
+    EXPECT_EQ(GetHEXString(ProbeRequest(12)), GetHEXString(ReadRequest(12, 0, 5)));
     EXPECT_EQ(GetHEXString(kWriteOffset), "00 06 01 F4 FF FB C8 66");
     EXPECT_EQ(GetHEXString(WriteMultipleRequest(0, Reg::kSensorType1, std::vector<std::uint16_t>(8, 0))),
               "00 10 02 58 00 08 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 DA A6");

@@ -243,6 +243,48 @@ TEST_F(SimLineTest, SilentModuleAndSilentPortSayNothing)
     EXPECT_EQ(line.module(2), nullptr);
 }
 
+
+// ---- several modules on one bus ------------------------------------------------------------------
+
+TEST_F(SimLineTest, OnABusEachModuleAnswersItsStationAndStationZeroCollides)
+{
+    ModuleConfig first = Steady();
+    first.stationAddress = 3;
+    ModuleConfig second = Steady();
+    second.stationAddress = 12;
+    SimModule& three = line.attachModule(1, first);
+    SimModule& twelve = line.addModule(1, second);
+    ASSERT_EQ(line.modules(1), (std::vector<SimModule*>{&three, &twelve}));
+    ASSERT_EQ(line.module(1), &three);
+    open(1);
+
+    // Registers 0 to 4 hold the station address (register 1): each answer names its module.
+    for (const std::uint8_t station : {3, 12}) {
+        write(1, Frame("0" + std::string(station == 3 ? "3" : "C") + " 03 00 00 00 05"));
+        const ByteFrame reply = collect(1, 100);
+        ASSERT_EQ(reply.size(), 15u) << int{station};
+        EXPECT_TRUE(CheckCRC(reply, 15));
+        EXPECT_EQ(reply[0], station);
+        EXPECT_EQ(reply[6], station);
+    }
+    write(1, Frame("05 03 00 00 00 05"));
+    EXPECT_TRUE(collect(1, 100).empty()) << "no module has station 5";
+
+    // Both answer station 0 at once: one garbled burst of the answer's length, with no good CRC.
+    write(1, Frame("00 03 00 00 00 05"));
+    const ByteFrame garbled = collect(1, 100);
+    ASSERT_EQ(garbled.size(), 15u);
+    EXPECT_FALSE(CheckCRC(garbled, 15));
+    EXPECT_EQ(garbled[6], 3 & 12) << "a driven 0 wins";
+
+    // A module that is not at the line's rate takes no part.
+    twelve.config().baudCode = 6;
+    write(1, Frame("00 03 00 00 00 05"));
+    const ByteFrame alone = collect(1, 100);
+    ASSERT_EQ(alone.size(), 15u);
+    EXPECT_TRUE(CheckCRC(alone, 15));
+    EXPECT_EQ(alone[6], 3);
+}
 // ---- ports --------------------------------------------------------------------------------------
 
 TEST_F(SimLineTest, ClosingDropsBytesInFlightBothWays)
