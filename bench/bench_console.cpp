@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "ProcessUse.h"
 #include "console/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
@@ -30,24 +31,6 @@
 #include "sim/pty/PtyHost.h"
 
 namespace {
-
-double ProcessCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // Seconds since the process started, from /proc.
 double SecondsSinceProcessStart()
@@ -115,7 +98,7 @@ int main(int argc, char** argv)
     const double startToLoaded = SecondsSinceProcessStart();
     window->show();
     QApplication::processEvents();
-    const long rss = ResidentKiB();
+    const long rss = vx::bench::ResidentKiB();
 
     // Open COM1 at 9600 bit/s as a user does: the port list, the rate list, then 打开. Where the
     // focus goes then matters: a text box with the focus blinks its caret twice a second.
@@ -137,14 +120,14 @@ int main(int argc, char** argv)
     constexpr int kWindowMs = 30000;
     std::vector<double> shares;
     for (int i = 0; i < kWindows; ++i) {
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = vx::bench::CpuSeconds();
         QElapsedTimer idle;
         idle.start();
         // A local loop: the application's quit would close the window (and its port) too.
         QEventLoop loop;
         QTimer::singleShot(kWindowMs, &loop, &QEventLoop::quit);
         loop.exec();
-        shares.push_back((ProcessCpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0));
+        shares.push_back((vx::bench::CpuSeconds() - cpuBefore) / (idle.elapsed() / 1000.0));
     }
 
     std::printf("ports listed at load:                 %d of 100\n", window->controlAs<QComboBox>("ComboPort")->count());

@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include "ProcessUse.h"
 #include "core/SharedLine.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendStore.h"
@@ -39,24 +40,6 @@
 namespace {
 
 using namespace vx;
-
-double ThreadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long ResidentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 void RunFor(int ms)
 {
@@ -151,13 +134,13 @@ void DrawingCpu()
         window.setIntervalMs(intervalMs);
         window.setSpanIndex(spanIndex);
         RunFor(3000);
-        const double cpuBefore = ThreadCpuSeconds();
+        const double cpuBefore = vx::bench::CpuSeconds(RUSAGE_THREAD);
         const std::uint64_t before = window.session().answered();
         QElapsedTimer timer;
         timer.start();
         RunFor(20000);
         const double seconds = timer.elapsed() / 1000.0;
-        const double cpu = ThreadCpuSeconds() - cpuBefore;
+        const double cpu = vx::bench::CpuSeconds(RUSAGE_THREAD) - cpuBefore;
         std::printf("drawing, all channels shown, %s: %.1f %% of one core over %.1f s (%.1f polls/s, %zu points on "
                     "the lines); goal < 15 %% at 10 polls/s\n",
                     what, 100.0 * cpu / seconds, seconds, (window.session().answered() - before) / seconds,
@@ -186,7 +169,7 @@ void DayOfMemory()
     Subscription onReading = session.OnReading.subscribe([&](const Reading& r) { store.add(r.timeMs, r.tenths); });
     session.setIntervalMs(1000);
     session.start();
-    const long rssStart = ResidentKiB();
+    const long rssStart = vx::bench::ResidentKiB();
     std::printf("memory over 24 h at 1 poll/s (virtual time), cap of the trend store %.0f KiB:\n",
                 TrendStore::MemoryCapBytes() / 1024.0);
     for (int hour = 1; hour <= 24; ++hour) {
@@ -195,7 +178,7 @@ void DayOfMemory()
         if (hour == 1 || hour == 2 || hour % 6 == 0)
             std::printf("  after %2d h: %llu polls, store %zu points, %.0f KiB; resident %+ld KiB since the start\n",
                         hour, static_cast<unsigned long long>(session.answered()), store.pointCount(),
-                        store.memoryBytes() / 1024.0, ResidentKiB() - rssStart);
+                        store.memoryBytes() / 1024.0, vx::bench::ResidentKiB() - rssStart);
     }
     session.stop();
     comm.CloseComm();
