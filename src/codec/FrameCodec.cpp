@@ -135,9 +135,15 @@ std::optional<ByteFrame> BuildFrame(const std::string& hexTemplate, std::string*
             *error = "template too long";
         return std::nullopt;
     }
-    frame.resize(n + 2);
-    GetCRC(frame, static_cast<std::int16_t>(n), frame[n], frame[n + 1]);
+    AppendCRC(frame);
     return frame;
+}
+
+void AppendCRC(ByteFrame& frame)
+{
+    const std::uint16_t crc = Crc16(frame, static_cast<int>(frame.size()));
+    frame.push_back(static_cast<std::uint8_t>(crc % 256));
+    frame.push_back(static_cast<std::uint8_t>(crc / 256));
 }
 
 }  // namespace vx

@@ -28,6 +28,9 @@ HexParseResult GetByteArrForHexString(const std::string& inHexString, const std:
 // `Nums` never reaches past the end of `Data`: a larger count is cut to the frame's length.
 void GetCRC(const ByteFrame& Data, std::int16_t Nums, std::uint8_t& crcL, std::uint8_t& crcH);
 
+// Appends the CRC of the whole frame to it, low byte first.
+void AppendCRC(ByteFrame& frame);
+
 // One byte more into a running CRC-16 that started at kCrc16Initial.
 constexpr std::uint16_t kCrc16Initial = 0xFFFF;
 std::uint16_t Crc16Step(std::uint16_t crc, std::uint8_t byte);

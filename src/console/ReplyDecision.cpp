@@ -9,13 +9,13 @@
 #include "console/Texts.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
+#include "port/Global.h"
 
 namespace vx {
 
 namespace {
 
 constexpr int kMinReplyWaitMs = 1000;
-constexpr int kBitsPerByte = 10;  // start, eight data bits, stop
 
 std::uint16_t ReadCountOf(const ReadOperation& op)
 {

@@ -8,7 +8,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::uint64_t kBitsPerByte = 10;
 // One read takes at most this much; an RTU frame is at most 256 bytes.
 constexpr int kReadChunk = 512;
 // Stale input is read away in at most this many reads, so that a line that never stops talking

@@ -6,12 +6,12 @@
 
 #include "codec/RoundHalfEven.h"
 #include "module/RegisterMap.h"
+#include "port/Global.h"
 
 namespace vx {
 
 namespace {
 constexpr const char* kRateList = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
-constexpr double kBitsPerByte = 10;  // start, eight data bits, stop
 }  // namespace
 
 std::shared_ptr<cAutoComm> cAutoComm::Create(EventPump& pump)

@@ -19,14 +19,6 @@ std::uint16_t Word(const ByteFrame& frame, std::size_t at)
     return static_cast<std::uint16_t>((frame[at] << 8) | frame[at + 1]);
 }
 
-ByteFrame WithCrc(ByteFrame frame)
-{
-    const std::size_t n = frame.size();
-    frame.resize(n + 2);
-    GetCRC(frame, static_cast<std::int16_t>(n), frame[n], frame[n + 1]);
-    return frame;
-}
-
 bool GoodCrc(const ByteFrame& bytes, std::size_t at, std::size_t length)
 {
     if (length < 3 || at + length > bytes.size())
@@ -134,7 +126,8 @@ ByteFrame ReadRequest(std::uint8_t station, std::uint16_t first, std::uint16_t c
     ByteFrame frame = {station, Fn::kReadHolding};
     PutWord(frame, first);
     PutWord(frame, count);
-    return WithCrc(std::move(frame));
+    AppendCRC(frame);
+    return frame;
 }
 
 ByteFrame WriteSingleRequest(std::uint8_t station, std::uint16_t reg, std::uint16_t value)
@@ -142,7 +135,8 @@ ByteFrame WriteSingleRequest(std::uint8_t station, std::uint16_t reg, std::uint1
     ByteFrame frame = {station, Fn::kWriteSingle};
     PutWord(frame, reg);
     PutWord(frame, value);
-    return WithCrc(std::move(frame));
+    AppendCRC(frame);
+    return frame;
 }
 
 ByteFrame WriteMultipleRequest(std::uint8_t station, std::uint16_t first, const std::vector<std::uint16_t>& values)
@@ -153,7 +147,8 @@ ByteFrame WriteMultipleRequest(std::uint8_t station, std::uint16_t first, const 
     frame.push_back(static_cast<std::uint8_t>(2 * values.size()));
     for (const std::uint16_t value : values)
         PutWord(frame, value);
-    return WithCrc(std::move(frame));
+    AppendCRC(frame);
+    return frame;
 }
 
 ByteFrame ProbeRequest(std::uint8_t station) { return ReadRequest(station, kProbeFirst, kProbeCount); }

@@ -35,6 +35,9 @@ std::int32_t CodeToBaud(std::int32_t code);
 }  // namespace Global
 
 // Meanings of the mode and flow-control values the port object hands to the serial library.
+// A byte on the console's line takes ten bits: a start bit, eight data bits (no parity) and a stop bit.
+constexpr int kBitsPerByte = 10;
+
 namespace LineCode {
 constexpr int kParityMask = 0x38;
 constexpr int kDataBitsMask = 0x03;

@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "port/Global.h"
+
 namespace vx::sim {
 
 using LineClock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
 
-// A start bit, eight data bits and a stop bit.
-constexpr std::int64_t kBitsPerByte = 10;
 // A request ends after 3.5 characters of silence: 35 bits, 3.6 ms at 9600 bit/s. Hosts hand
 // bytes over with scheduling jitter, so never less than 5 ms.
 constexpr std::int64_t kSilenceBits = 35;

@@ -18,7 +18,6 @@ constexpr int kHighestBaudCode = 19;
 constexpr std::int32_t kDefaultWriteTimeoutMs = 0;
 
 // Start bit, 8 data bits, stop bit.
-constexpr std::uint64_t kBitsPerByte = 10;
 constexpr std::uint64_t kUsPerSecond = 1000000;
 
 // When the k-th byte of a burst starting at `startUs` has fully passed: 10 bits a byte.

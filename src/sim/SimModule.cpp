@@ -47,17 +47,10 @@ void PutWord(ByteFrame& frame, std::uint16_t value)
     frame.push_back(static_cast<std::uint8_t>(value & 0xFF));
 }
 
-void AppendCrc(ByteFrame& frame)
-{
-    const auto n = frame.size();
-    frame.resize(n + 2);
-    GetCRC(frame, static_cast<std::int16_t>(n), frame[n], frame[n + 1]);
-}
-
 ByteFrame Exception(std::uint8_t station, std::uint8_t function, std::uint8_t code)
 {
     ByteFrame reply = {station, static_cast<std::uint8_t>(function | 0x80), code};
-    AppendCrc(reply);
+    AppendCRC(reply);
     return reply;
 }
 
@@ -258,7 +251,7 @@ Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
                 } else {
                     reply = {station, function, static_cast<std::uint8_t>(values.size())};
                     reply.insert(reply.end(), values.begin(), values.end());
-                    AppendCrc(reply);
+                    AppendCRC(reply);
                 }
             }
         }
@@ -308,7 +301,7 @@ Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
                 reply = {station, function};
                 PutWord(reply, first);
                 PutWord(reply, count);
-                AppendCrc(reply);
+                AppendCRC(reply);
             }
         }
     } else {
