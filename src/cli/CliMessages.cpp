@@ -20,6 +20,7 @@ int ExitStatusOf(const Failure& failure)
     case Failure::Kind::PortLost:
         return Exit::kPort;
     case Failure::Kind::NoReply:
+    case Failure::Kind::Late:
     case Failure::Kind::BadCrc:
     case Failure::Kind::Misfit:
         return Exit::kNoReply;

@@ -157,6 +157,7 @@ std::vector<std::string> OutcomeLines(const ReplyDecision& decision, int pending
         return {decision.strayBytes ? text::kOutcomeStrayBytes : text::kOutcomeMisfit};
     case Outcome::Kind::NoReply:
     case Outcome::Kind::PortLost:
+    case Outcome::Kind::Late:
         break;
     }
     return {};

@@ -23,6 +23,8 @@ std::string OutcomeText(const Outcome& outcome)
         return outcome.echoed ? "no reply (only the adapter's echo)" : "no reply";
     case Outcome::Kind::PortLost:
         return "the port was lost";
+    case Outcome::Kind::Late:
+        return "answered late (the reply came after the wait for it had ended; not used)";
     }
     return "no reply";
 }
@@ -43,6 +45,9 @@ Failure Failure::FromOutcome(const Outcome& outcome, const std::string& doing)
         break;
     case Outcome::Kind::PortLost:
         failure.kind = Kind::PortLost;
+        break;
+    case Outcome::Kind::Late:
+        failure.kind = Kind::Late;
         break;
     default:
         failure.kind = Kind::NoReply;

@@ -19,6 +19,7 @@ struct Failure {
         BadCrc,      // bytes came, but no frame with a good CRC
         Misfit,      // a frame came that does not answer the request
         PortLost,    // the port failed or could not be opened
+        Late,        // an answer came only after the wait for it had ended: not used
     };
     Kind kind = Kind::NoReply;
     std::uint8_t exception = 0;  // for Refused

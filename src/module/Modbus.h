@@ -59,6 +59,8 @@ struct Outcome {
         Misfit,     // a frame with a good CRC came that is not an answer to this request
         NoReply,    // nothing came (or only the adapter's echo of the request)
         PortLost,   // the port failed while the request was under way
+        Late,       // an answer came only after the attempt's wait had ended: it may belong to this
+                    // request or to an earlier one, so it is said (`frame`: what came) and never decoded
     };
     Kind kind = Kind::NoReply;
     std::vector<std::uint16_t> registers;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "port/LineTiming.h"
+
 namespace vx {
 
 struct LineTables {
@@ -34,9 +36,10 @@ std::int32_t CodeToBaud(std::int32_t code);
 
 }  // namespace Global
 
+// A byte on the console's line takes ten bits (port/LineTiming.h, where every line time is worked out).
+using LineTiming::kBitsPerByte;
+
 // Meanings of the mode and flow-control values the port object hands to the serial library.
-// A byte on the console's line takes ten bits: a start bit, eight data bits (no parity) and a stop bit.
-constexpr int kBitsPerByte = 10;
 
 namespace LineCode {
 constexpr int kParityMask = 0x38;

@@ -3,6 +3,9 @@
 // Ports are numbered from 1 (COM1). A result of 0 is success unless a routine says otherwise.
 
 #include <cstdint>
+#include <functional>
+
+#include "platform/Event.h"
 
 namespace vx {
 
@@ -37,6 +40,18 @@ public:
     virtual int sio_write(int port, const std::uint8_t* buf, int len) = 0;
     // Bytes placed at the start of buf (at most len), 0 when none, negative on error.
     virtual int sio_read(int port, std::uint8_t* buf, int len) = 0;
+
+    // Not one of the library's routines: so that a reader can sleep until bytes come instead of
+    // polling. Calls `ready` whenever bytes have come for the open `port`, or the port has failed
+    // (a read then reports the error), from the event loop and never from inside a call to this
+    // object. The call lasts until the subscription is reset or the port is closed.
+    // An empty subscription means this library cannot tell: its reader polls.
+    virtual Subscription whenReadable(int port, std::function<void()> ready)
+    {
+        (void)port;
+        (void)ready;
+        return {};
+    }
 };
 
 }  // namespace vx

@@ -1,0 +1,81 @@
+#pragma once
+// How long things take on the console's line, worked out here and nowhere else. The window's engine,
+// the transaction engine of the core, the scan, the search, the shared line and the simulated
+// module all ask this model; none of them computes line time itself.
+//
+// Modbus RTU has no transaction number: on a serial line only timing tells one reply from another.
+// The figures:
+//
+// - Line time: a byte takes ten bits (start, eight data, stop; 8N1). 29 bytes at 9600 bit/s:
+//   29 × 10 / 9600 s = 30.2 ms.
+// - End-of-frame silence: a frame ends after 3.5 characters of quiet, 35 bits: 117 ms at 300 bit/s,
+//   3.6 ms at 9600. Above 19200 bit/s Modbus RTU fixes it at 1.75 ms. A module answers only after
+//   it, and a master leaves it after the line's last byte before its next request.
+// - Answer allowance: from the end of the request's silence to the first byte of the answer. Real
+//   modules and gateways answer up to 500 ms late; the default covers them. A prompt module costs
+//   nothing for it: a reply ends as soon as its expected length and CRC are in.
+// - Margin: for the operating system, a USB adapter's latency and a busy machine.
+//
+// The window's own engine (the port object's poll, its quiet time and the settle timer) keeps its
+// timers; their figures are named here once.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vx {
+
+namespace LineTiming {
+
+// A byte on the line: start bit, eight data bits, no parity, one stop bit.
+constexpr int kBitsPerByte = 10;
+// 3.5 characters of 10 bits.
+constexpr int kSilenceBits = 35;
+// Above this rate the silence is fixed, as Modbus RTU prescribes.
+constexpr std::int32_t kFixedSilenceAboveRate = 19200;
+constexpr std::uint32_t kFixedSilenceUs = 1750;
+
+// The module's (or a gateway's) answer allowance unless the user gives another.
+constexpr int kDefaultAnswerAllowanceMs = 500;
+// The margin added to every wait for a reply.
+constexpr int kMarginMs = 50;
+
+// The window's engine: the port object's poll, the quiet that ends a burst (OnComm after more than
+// this much silence), and the settle timer after OnComm before the reply is parsed.
+constexpr int kWindowPollMs = 50;
+constexpr int kWindowQuietMs = 100;
+constexpr int kWindowSettleMs = 300;
+
+// Microseconds `bytes` take on a line at `rate`, rounded up; 0 for a rate of 0 or less.
+// 21 bytes at 9600 bit/s: 21 × 10 × 1000000 / 9600 = 21875 µs.
+std::uint64_t LineTimeUs(std::size_t bytes, std::int32_t rate);
+// The same in whole milliseconds, rounded up: 29 bytes at 9600 bit/s = 30.2 ms → 31.
+std::uint32_t LineTimeMs(std::size_t bytes, std::int32_t rate);
+
+// The end-of-frame silence at `rate`: 35 bits, or 1750 µs above 19200 bit/s. Rounded up.
+// 300 bit/s: 35 × 1000000 / 300 = 116667 µs; 9600: 3646 µs; 38400: 1750 µs.
+std::uint64_t FrameSilenceUs(std::int32_t rate);
+// 300 bit/s: 117 ms; 9600: 4 ms; 38400: 2 ms.
+std::uint32_t FrameSilenceMs(std::int32_t rate);
+
+// The earliest a module can start its answer, counted from the moment the request was handed to
+// the port: the request's own line time and the silence that ends it. A first byte before this is
+// not an answer to the request (it was on its way already: a late answer to an earlier one).
+// A read of eight (8 bytes) at 9600 bit/s: 8333 + 3646 = 11979 µs.
+std::uint64_t EarliestAnswerUs(std::size_t requestBytes, std::int32_t rate);
+
+// How long one attempt waits for a whole reply of `replyBytes`, from the moment the request was
+// handed to the port: request line time + silence + answer allowance + reply line time + margin.
+// A read of eight at 9600 bit/s with the default allowance: 9 + 4 + 500 + 22 + 50 = 585 ms (each
+// part rounded up); at 300 bit/s: 267 + 117 + 500 + 700 + 50 = 1634 ms.
+std::uint32_t ReplyTimeoutMs(std::size_t requestBytes, std::size_t replyBytes, std::int32_t rate,
+                             int answerAllowanceMs = kDefaultAnswerAllowanceMs, int marginMs = kMarginMs);
+
+// The quiet a master keeps after an attempt that got no usable reply, before anything more goes
+// on the line: whatever the module still sends for it must have begun by then. The answer
+// allowance, the silence and the margin: 500 + 4 + 50 = 554 ms at 9600 bit/s.
+std::uint32_t QuietAfterFailureMs(std::int32_t rate, int answerAllowanceMs = kDefaultAnswerAllowanceMs,
+                                  int marginMs = kMarginMs);
+
+}  // namespace LineTiming
+
+}  // namespace vx
