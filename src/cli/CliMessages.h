@@ -18,6 +18,7 @@ constexpr int kRefused = 1;   // the module refused, a read-back differs, a prop
 constexpr int kUsage = 2;
 constexpr int kPort = 3;      // missing, permission, busy, lost
 constexpr int kNoReply = 4;
+constexpr int kFile = 5;      // a file could not be written: full disk, write error, not a regular file
 constexpr int kInterrupted = 130;  // Ctrl-C outside watch: 128 + SIGINT, as shells have it
 }  // namespace Exit
 
