@@ -53,14 +53,20 @@ std::string PortNoteLine(const PortNote& note, const std::string& label)
     return text.rfind(numbered, 0) == 0 ? label + ": " + text.substr(numbered.size()) : text;
 }
 
-Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf)
+Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf,
+                           RepeatLimiter* chatty)
 {
     PortInfo* info = PortInfoOf(library);
     if (!info)
         return {};
-    return info->Noted.subscribe([&env, labelOf = std::move(labelOf)](const PortNote& note) {
-        if (note.what != PortNote::What::OpenFailed)
-            SayNote(env, PortNoteLine(note, labelOf ? labelOf(note.port) : std::string()));
+    return info->Noted.subscribe([&env, labelOf = std::move(labelOf), chatty](const PortNote& note) {
+        if (note.what == PortNote::What::OpenFailed)
+            return;
+        const std::string line = PortNoteLine(note, labelOf ? labelOf(note.port) : std::string());
+        if (chatty && note.what == PortNote::What::Discarded)
+            chatty->report(line);
+        else
+            SayNote(env, line);
     });
 }
 
