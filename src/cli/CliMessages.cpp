@@ -45,7 +45,10 @@ int UsageError(CliEnvironment& env, const std::string& text, const std::string& 
 
 std::string PortNoteLine(const PortNote& note, const std::string& label)
 {
-    const std::string text = DescribePortNote(note);
+    std::string text = DescribePortNote(note);
+    // The note is the window's too; here no console is involved, and vx36 is what sets no rate.
+    if (const std::size_t console = text.find(" set by the console"); console != std::string::npos)
+        text.replace(console, 19, " set by vx36");
     if (label.empty() || label.rfind("COM", 0) == 0)
         return text;
     // DescribePortNote names the port by its number, which the user never gave here.

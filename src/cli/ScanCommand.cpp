@@ -9,6 +9,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
+#include "cli/CliProgress.h"
 #include "cli/CliSession.h"
 #include "codec/FrameCodec.h"
 #include "core/Failure.h"
@@ -436,8 +437,25 @@ int Scan::run()
                            " at " + std::to_string(m_plan.rates.front()) + " bit/s: up to " +
                            std::to_string((most + 999) / 1000) + " s");
     }
+    // On a terminal, a bus scan says where it is and what it has found: it may take half a minute.
+    CliProgress progress(m_env);
+    Subscription progressing;
+    if (m_plan.busScan() && progress.shown() && !m_options.verbose) {
+        progressing = scan.Probed.subscribe([&, asked = std::size_t{0}, found = std::string()](const ProbeStep&) mutable {
+            ++asked;
+            const std::vector<FoundModule> so = scan.modules();
+            found.clear();
+            for (const FoundModule& m : so)
+                found += (found.empty() ? "" : ", ") + std::to_string(m.address);
+            progress.show("station " + std::to_string(std::min(asked, m_plan.stations.size())) + " of " +
+                          std::to_string(m_plan.stations.size()) + ", " + std::to_string(so.size()) +
+                          (so.size() == 1 ? " module" : " modules") + " found" + (found.empty() ? "" : " (" + found + ")"));
+        });
+    }
     scan.start();
     m_env.loop.runUntil([&] { return finished || (m_env.interrupted && m_env.interrupted()); });
+    progressing.reset();
+    progress.clear();
     const bool interrupted = !finished;
     if (interrupted)
         scan.stop();

@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"address 0", {"set", "address", "0", "--port", "COM1"}, Nothing, Exit::kUsage, "the module takes 1 to 247",
                    false},
         StatusCase{"rate the module does not run at", {"set", "baud", "57600", "--port", "COM1"}, Nothing, Exit::kUsage,
-                   "the module runs at 300, 600", false},
+                   "the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are not supported by "
+                   "its maker, but can be written)", false},
         StatusCase{"seven offsets", {"set", "offsets", "0,0,0,0,0,0,0", "--port", "COM1"}, Nothing, Exit::kUsage,
                    "give eight offsets separated by commas, not 7", false},
         StatusCase{"no port given or saved", {"read"}, Nothing, Exit::kUsage, "no --port given", false},
@@ -469,7 +470,8 @@ TEST_F(CliTest, PortsListsTheComNumbersTheirDevicesAndTheConsolesChoice)
     line.addBusyPort(2);
     settings.write("vx36-console", "Config", "ComPort", "1");
     ASSERT_EQ(run({"ports"}), Exit::kOk);
-    EXPECT_EQ(out.str(), "* COM1   /dev/sim1                free\n  COM2   /dev/sim2                busy\n");
+    // Columns as wide as their content.
+    EXPECT_EQ(out.str(), "* COM1  /dev/sim1  free\n  COM2  /dev/sim2  busy\n");
     ASSERT_EQ(run({"ports", "--json"}), Exit::kOk);
     EXPECT_EQ(out.str(), "[{\"port\":\"COM1\",\"device\":\"/dev/sim1\",\"state\":\"free\",\"console_choice\":true},"
                          "{\"port\":\"COM2\",\"device\":\"/dev/sim2\",\"state\":\"busy\",\"console_choice\":false}]\n");
