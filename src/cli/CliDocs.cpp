@@ -120,6 +120,15 @@ std::vector<std::string> OptionNames(const CliCommandSpec* command)
     return names;
 }
 
+// 'text' for a shell, a quote in it included.
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 // The module's rates, those its maker supports first.
 constexpr const char* kRates = "9600 19200 38400 4800 2400 1200 600 300";
 
@@ -312,7 +321,7 @@ std::string CliZshCompletion()
 {
     std::string commands;
     for (const CliCommandSpec& command : CliCommandTable())
-        commands += "        '" + std::string(command.name) + ":" + command.summary + "'\n";
+        commands += "        " + ShellQuoted(std::string(command.name) + ":" + command.summary) + "\n";
 
     std::string valueCases;
     const auto kindWord = [](CliValueKind kind) {

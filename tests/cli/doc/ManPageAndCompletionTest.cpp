@@ -183,5 +183,23 @@ TEST(BashCompletion, CompletesFilesForSaveApplyAndTheRecords)
 #endif
 }
 
+TEST(ZshCompletion, IsAZshScriptThatDefinesTheCompletion)
+{
+#ifdef VX36_DOCS_DIR
+    const std::string script = std::string(VX36_DOCS_DIR) + "/_vx36";
+    const Ran syntax = RunProgram("/usr/bin/zsh", {"-n", script});
+    EXPECT_EQ(syntax.status, 0) << "zsh -n " << script << ": " << syntax.err << syntax.out;
+    // Loaded the way compinit loads it, it completes a command from its first letters.
+    const Ran loaded = RunProgram("/usr/bin/zsh", {"-f", "-c",
+        "compadd() { shift $(( $# - 1 )); print -r -- \"$@\"; }; _describe() { print -rl -- \"${(@P)2}\"; }; "
+        "words=(vx36 re); CURRENT=2; source " + script});
+    EXPECT_EQ(loaded.status, 0) << loaded.err;
+    EXPECT_NE(loaded.out.find("read:read temps"), std::string::npos) << loaded.out << loaded.err;
+    EXPECT_NE(loaded.out.find("save:save the module's settings"), std::string::npos) << loaded.out;
+#else
+    FAIL() << "VX36_DOCS_DIR was not given to this test";
+#endif
+}
+
 }  // namespace
 }  // namespace vx
