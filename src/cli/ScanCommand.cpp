@@ -440,21 +440,29 @@ int Scan::run()
     // On a terminal, a bus scan says where it is and what it has found: it may take half a minute.
     CliProgress progress(m_env);
     Subscription progressing;
+    Subscription progressFound;
+    std::size_t asked = 0;
+    const auto showProgress = [&] {
+        const std::vector<FoundModule> found = scan.modules();
+        std::string stations;
+        for (const FoundModule& m : found)
+            stations += (stations.empty() ? "" : ", ") + std::to_string(m.address);
+        progress.show("station " + std::to_string(std::min(asked, m_plan.stations.size())) + " of " +
+                      std::to_string(m_plan.stations.size()) + ", " + std::to_string(found.size()) +
+                      (found.size() == 1 ? " module" : " modules") + " found" +
+                      (stations.empty() ? "" : " (" + stations + ")"));
+    };
     if (m_plan.busScan() && progress.shown() && !m_options.verbose) {
-        progressing = scan.Probed.subscribe([&, asked = std::size_t{0}, found = std::string()](const ProbeStep&) mutable {
+        progressing = scan.Probed.subscribe([&](const ProbeStep&) {
             ++asked;
-            const std::vector<FoundModule> so = scan.modules();
-            found.clear();
-            for (const FoundModule& m : so)
-                found += (found.empty() ? "" : ", ") + std::to_string(m.address);
-            progress.show("station " + std::to_string(std::min(asked, m_plan.stations.size())) + " of " +
-                          std::to_string(m_plan.stations.size()) + ", " + std::to_string(so.size()) +
-                          (so.size() == 1 ? " module" : " modules") + " found" + (found.empty() ? "" : " (" + found + ")"));
+            showProgress();
         });
+        progressFound = scan.Found.subscribe([&](const FoundModule&) { showProgress(); });
     }
     scan.start();
     m_env.loop.runUntil([&] { return finished || (m_env.interrupted && m_env.interrupted()); });
     progressing.reset();
+    progressFound.reset();
     progress.clear();
     const bool interrupted = !finished;
     if (interrupted)
