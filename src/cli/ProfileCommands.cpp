@@ -110,13 +110,13 @@ std::string WrittenList(const std::vector<ApplyStep>& steps, int underWay = -1)
 }
 
 // Appends the record's line (and its header to a new record); false after saying why not.
-bool AppendRecord(CliEnvironment& env, OutputFile& record, const std::string& recordPath, const CommissioningRecord& row)
+bool AppendRecord(CliEnvironment& env, OutputFile& record, const CommissioningRecord& row)
 {
     if (!record.isOpen())
         return true;
     if (record.write((record.wasEmpty() ? RecordHeader() : std::string()) + RecordRow(row)) && record.close())
         return true;
-    SayError(env, "the record was not kept: " + record.error() + " (" + recordPath + ")");
+    SayError(env, "the record was not kept: " + record.error());
     return false;
 }
 
@@ -239,7 +239,7 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
         row.station = station;
         row.result = kRecordInterrupted;
         row.before = soFar.before;
-        AppendRecord(env, record, options.recordFile, row);
+        AppendRecord(env, record, row);
         return Exit::kInterrupted;
     }
 
@@ -250,7 +250,7 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
     row.before = report->before;
     row.after = report->after;
     row.temperatures = report->temperatures;
-    const bool recorded = AppendRecord(env, record, options.recordFile, row);
+    const bool recorded = AppendRecord(env, record, row);
 
     if (!report->ok()) {
         std::string stoppedAt = "reading the module";
