@@ -14,6 +14,11 @@ install(FILES resources/vx36-console-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}
 # The README of the installed program (the one at the top of the source tree is the developers'),
 # in the folder named after the package.
 install(FILES packaging/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vx36-console)
+# The man pages and vx36's shell completions, made at build time (cmake/Vx36Docs.cmake).
+include(cmake/Vx36Docs.cmake)
+install(FILES ${VX36_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${VX36_DOCS_DIR}/vx36.bash" DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vx36)
+install(FILES "${VX36_DOCS_DIR}/_vx36" DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 set(CPACK_PACKAGE_NAME "vx36-console")
 set(CPACK_PACKAGE_VENDOR "Qarvello")

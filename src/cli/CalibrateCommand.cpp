@@ -9,7 +9,9 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
+#include "cli/CliProgress.h"
 #include "cli/CliSession.h"
+#include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "module/Values.h"
 
@@ -64,20 +66,30 @@ int RunCalibrate(CliEnvironment& env, const CliOptions& options)
     const double interval = options.intervalSeconds.value_or(kDefaultIntervalSeconds);
     const auto intervalMs = static_cast<std::uint32_t>(std::llround(interval * 1000));
     std::vector<int> readings;
+    // On a terminal, each reading as it comes and the mean so far: twenty readings take ten seconds.
+    CliProgress progress(env);
+    RunningStats running;
     for (int i = 0; i < options.samples; ++i) {
         if (i > 0 && !session.pause(intervalMs))
             return Exit::kInterrupted;
         const std::optional<Result<int>> reading = session.wait<int>([&](auto then) { client.readTemperature(channel, then); });
         if (!reading)
             return Exit::kInterrupted;
-        if (!reading->ok())
+        if (!reading->ok()) {
+            progress.clear();
             return session.fail(*reading->failure);
+        }
         if (IsSensorFault(reading->value)) {
+            progress.clear();
             SayError(env, name + " reads open: connect its sensor before calibrating");
             return Exit::kRefused;
         }
         readings.push_back(reading->value);
+        running.add(reading->value);
+        progress.show(name + ": reading " + std::to_string(i + 1) + " of " + std::to_string(options.samples) + ", " +
+                      TenthsFixedText(reading->value) + " °C, mean " + Degrees(running.stats().meanTenths, 2) + " °C");
     }
+    progress.clear();
 
     const ReadingStats stats = SummarizeReadings(readings);
     const OffsetProposal proposal = ProposeOffset(offset->value, stats.meanTenths, referenceTenths);

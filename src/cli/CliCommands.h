@@ -1,5 +1,6 @@
 #pragma once
-// The commands of vx36. Each takes the parsed line, does its work and gives the exit status.
+// The commands of vx36. Each takes the parsed line, does its work and gives the exit status; the
+// table of commands (cli/CliCommandTable.h) names them.
 
 #include "cli/CliEnvironment.h"
 #include "cli/CliOptions.h"
@@ -14,6 +15,7 @@ int RunSet(CliEnvironment& env, const CliOptions& options);
 int RunSave(CliEnvironment& env, const CliOptions& options);
 int RunApply(CliEnvironment& env, const CliOptions& options);
 int RunCalibrate(CliEnvironment& env, const CliOptions& options);
+int RunHelp(CliEnvironment& env, const CliOptions& options);
 
 // The whole command line: `args` without the program's name.
 int RunCli(const std::vector<std::string>& args, CliEnvironment& env);

@@ -45,7 +45,10 @@ int UsageError(CliEnvironment& env, const std::string& text, const std::string& 
 
 std::string PortNoteLine(const PortNote& note, const std::string& label)
 {
-    const std::string text = DescribePortNote(note);
+    std::string text = DescribePortNote(note);
+    // The note is the window's too; here no console is involved, and vx36 is what sets no rate.
+    if (const std::size_t console = text.find(" set by the console"); console != std::string::npos)
+        text.replace(console, 19, " set by vx36");
     if (label.empty() || label.rfind("COM", 0) == 0)
         return text;
     // DescribePortNote names the port by its number, which the user never gave here.
@@ -53,14 +56,20 @@ std::string PortNoteLine(const PortNote& note, const std::string& label)
     return text.rfind(numbered, 0) == 0 ? label + ": " + text.substr(numbered.size()) : text;
 }
 
-Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf)
+Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf,
+                           RepeatLimiter* chatty)
 {
     PortInfo* info = PortInfoOf(library);
     if (!info)
         return {};
-    return info->Noted.subscribe([&env, labelOf = std::move(labelOf)](const PortNote& note) {
-        if (note.what != PortNote::What::OpenFailed)
-            SayNote(env, PortNoteLine(note, labelOf ? labelOf(note.port) : std::string()));
+    return info->Noted.subscribe([&env, labelOf = std::move(labelOf), chatty](const PortNote& note) {
+        if (note.what == PortNote::What::OpenFailed)
+            return;
+        const std::string line = PortNoteLine(note, labelOf ? labelOf(note.port) : std::string());
+        if (chatty && note.what == PortNote::What::Discarded)
+            chatty->report(line);
+        else
+            SayNote(env, line);
     });
 }
 

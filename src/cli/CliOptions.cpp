@@ -4,9 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
-#include <map>
-#include <set>
 
+#include "cli/CliCommandTable.h"
 #include "module/Values.h"
 #include "port/Global.h"
 
@@ -16,35 +15,6 @@ namespace {
 
 // Longest interval between polls: a day.
 constexpr double kLongestIntervalSeconds = 86400;
-
-struct OptionRule {
-    bool takesValue;
-    std::set<std::string> commands;  // empty: every command
-};
-
-const std::map<std::string, OptionRule>& Options()
-{
-    static const std::map<std::string, OptionRule> options = {
-        {"--port", {true, {}}},
-        {"--baud", {true, {}}},
-        {"--station", {true, {}}},
-        {"--retries", {true, {}}},
-        {"--answer-time", {true, {}}},
-        {"--verbose", {false, {}}},
-        {"--help", {false, {}}},
-        {"--version", {false, {}}},
-        {"--json", {false, {"ports", "scan", "read", "watch"}}},
-        {"--ports", {true, {"scan"}}},
-        {"--stations", {true, {"scan"}}},
-        {"--csv", {false, {"read", "watch"}}},  // a value after watch
-        {"--interval", {true, {"watch", "calibrate"}}},
-        {"--count", {true, {"watch"}}},
-        {"--record", {true, {"apply"}}},
-        {"--samples", {true, {"calibrate"}}},
-        {"--yes", {false, {"calibrate"}}},
-    };
-    return options;
-}
 
 std::optional<long> WholeNumber(const std::string& text)
 {
@@ -159,13 +129,6 @@ std::optional<std::vector<int>> ParseStationList(const std::string& text, std::s
     return stations;
 }
 
-const std::vector<std::string>& CliCommands()
-{
-    static const std::vector<std::string> commands = {"ports", "scan",  "read",      "watch", "set",
-                                                      "save",  "apply", "calibrate", "help"};
-    return commands;
-}
-
 CliParse ParseCliArguments(const std::vector<std::string>& args)
 {
     CliParse parse;
@@ -192,12 +155,15 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             value = name.substr(equals + 1);
             name.erase(equals);
         }
-        const auto rule = Options().find(name);
-        if (rule == Options().end()) {
+        // As the command takes it; an option of another command is refused below, by name.
+        const CliOptionSpec* spec = FindCliOption(name, o.command);
+        if (!spec)
+            spec = FindCliOption(name, "");
+        if (!spec) {
             parse.error = "unknown option " + name;
             return parse;
         }
-        bool takesValue = rule->second.takesValue || (name == "--csv" && o.command == "watch");
+        const bool takesValue = spec->value != nullptr;
         if (!takesValue && value) {
             parse.error = name + " takes no value";
             return parse;
@@ -209,15 +175,15 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             }
             value = args[++i];
         }
-        if (!rule->second.commands.empty() && !o.command.empty() && !rule->second.commands.count(o.command)) {
+        if (!o.command.empty() && !CliCommandTakes(o.command, name)) {
             parse.error = name + " does not apply to '" + o.command + "'";
             return parse;
         }
         given.emplace_back(name, value.value_or(""));
     }
 
-    if (!o.command.empty() && std::find(CliCommands().begin(), CliCommands().end(), o.command) == CliCommands().end()) {
-        parse.error = "unknown command '" + o.command + "'";
+    if (!o.command.empty() && !FindCliCommand(o.command)) {
+        parse.error = "unknown command '" + o.command + "': the commands are " + CliCommandList();
         return parse;
     }
 
@@ -226,8 +192,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
         auto fail = [&, name = name, value = value](const std::string& why) {
             parse.error = name + " " + value + ": " + why;
         };
-        const OptionRule& rule = Options().at(name);
-        if (!rule.commands.empty() && !rule.commands.count(o.command)) {
+        if (!CliCommandTakes(o.command, name)) {
             parse.error = name + (o.command.empty() ? " needs a command" : " does not apply to '" + o.command + "'");
             return parse;
         }

@@ -18,6 +18,7 @@ CliSession::CliSession(CliEnvironment& env, const CliOptions& options) : m_env(e
 CliSession::~CliSession()
 {
     m_traffic.clear();
+    m_chatty.reset();
     m_client.reset();
     m_engine.reset();
 }
@@ -73,8 +74,10 @@ int CliSession::open()
     if (m_options.answerTimeMs)
         timing.answerTimeMs = *m_options.answerTimeMs;
     m_engine = std::make_unique<TransactionEngine>(*m_library.comm, m_env.clock, m_env.timers, timing);
+    m_chatty = std::make_unique<RepeatLimiter>(m_env.clock, [this](const std::string& line) { SayNote(m_env, line); });
     // A network port says it is connected and that its rate is the gateway's.
-    m_traffic.push_back(ShowPortNotes(m_env, *m_library.comm, [label = m_library.label](int) { return label; }));
+    m_traffic.push_back(
+        ShowPortNotes(m_env, *m_library.comm, [label = m_library.label](int) { return label; }, m_chatty.get()));
     const TransactionEngine::OpenResult opened = m_engine->open(m_library.port, baud);
     if (!opened.opened()) {
         std::string why;
@@ -94,11 +97,13 @@ int CliSession::open()
 
     if (m_options.verbose) {
         auto show = [this](const char* what) {
-            return [this, what](const ByteFrame& bytes) { m_env.err << "vx36: " << what << GetHEXString(bytes) << std::endl; };
+            return [this, what](const ByteFrame& bytes) { SayNote(m_env, std::string(what) + GetHEXString(bytes)); };
         };
         m_traffic.push_back(m_engine->OnSent.subscribe(show("sent     ")));
         m_traffic.push_back(m_engine->OnReceived.subscribe(show("received ")));
-        m_traffic.push_back(m_engine->OnDropped.subscribe(show("dropped  ")));
+        // A late or unsolicited reply may come again and again: at most once a second each.
+        m_traffic.push_back(m_engine->OnDropped.subscribe(
+            [this](const ByteFrame& bytes) { m_chatty->report("dropped  " + GetHEXString(bytes)); }));
         SayNote(m_env, where());
     }
     return Exit::kOk;
@@ -122,7 +127,30 @@ bool CliSession::pause(std::uint32_t ms)
 int CliSession::fail(const Failure& failure)
 {
     SayError(m_env, failure.text);
+    if (const std::string advice = noReplyAdvice(failure); !advice.empty())
+        SayNote(m_env, advice);
     return ExitStatusOf(failure);
+}
+
+std::string CliSession::noReplyAdvice(const Failure& failure) const
+{
+    if (failure.kind != Failure::Kind::NoReply && failure.kind != Failure::Kind::Late)
+        return {};
+    const PortInfo* info = PortInfoOf(*m_library.comm);
+    const bool network = info && IsNetworkKind(info->portKind(m_library.port));
+    std::string port = m_library.label;
+    if (m_library.device != m_library.label)
+        port += " (" + m_library.device + ")";
+    const std::int32_t rate = m_engine ? m_engine->baud() : 0;
+    const int station = m_client ? m_client->station() : m_options.station;
+    std::string text = "no answer from station " + std::to_string(station) + " on " + port;
+    text += network ? " through its gateway (waits timed for " + std::to_string(rate) + " bit/s)"
+                    : " at " + std::to_string(rate) + " bit/s";
+    text += " in " + std::to_string(m_lastWaitMs) + " ms: check the wiring, ";
+    text += network ? "the gateway's line rate and address, " : "the rate (--baud), ";
+    text += "the station address (--station) and that the module is powered; a slow module needs a longer "
+            "--answer-time. 'vx36 scan' finds the port and rate a module answers at";
+    return text;
 }
 
 }  // namespace vx

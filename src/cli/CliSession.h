@@ -11,6 +11,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/PortLibrary.h"
+#include "cli/RepeatLimiter.h"
 #include "core/Await.h"
 #include "core/ModuleClient.h"
 #include "core/TransactionEngine.h"
@@ -44,7 +45,9 @@ public:
     template <typename T, typename Start>
     std::optional<Result<T>> wait(Start start)
     {
+        const std::uint32_t started = m_env.clock.GetTickCount();
         std::optional<Result<T>> result = Await<Result<T>>(m_env.loop, start, m_env.interrupted);
+        m_lastWaitMs = ElapsedMs(m_env.clock.GetTickCount(), started);
         if (!result)
             m_engine->cancel();
         return result;
@@ -53,8 +56,13 @@ public:
     // Lets `ms` pass on the event loop; false when Ctrl-C ended it.
     bool pause(std::uint32_t ms);
 
-    // Says what failed and gives the exit status for it.
+    // Says what failed and gives the exit status for it. When the module did not answer, says
+    // too where it was asked, how long, and what to check (noReplyAdvice).
     int fail(const Failure& failure);
+
+    // For a failure in which the module gave no usable answer: "no answer from COM1 (/dev/ttyUSB0)
+    // at 9600 bit/s, station 0, in 312 ms: check ...; 'vx36 scan' ...". Empty for other failures.
+    std::string noReplyAdvice(const Failure& failure) const;
 
 private:
     CliEnvironment& m_env;
@@ -63,7 +71,9 @@ private:
     std::unique_ptr<TransactionEngine> m_engine;
     std::unique_ptr<ModuleClient> m_client;
     std::unique_ptr<Timer> m_pauseTimer;
+    std::unique_ptr<RepeatLimiter> m_chatty;
     std::vector<Subscription> m_traffic;
+    std::uint32_t m_lastWaitMs = 0;
 };
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 // vx36 ports [--json]
 
+#include <algorithm>
 #include <ostream>
 
 #include "cli/CliCommands.h"
@@ -27,6 +28,19 @@ std::string StateOf(PortLibrary& library, int number, const std::string& device,
     if (why && why->rfind("permission denied", 0) == 0)
         return "no permission";
     return rc == Sio::kBusy ? "busy" : "unavailable";
+}
+
+// The reason as the list shows it: it is the list that the reason would send the user to.
+std::string WithoutSelfReference(std::string why)
+{
+    const std::size_t at = why.find(" 'vx36 ports'");
+    if (at == std::string::npos)
+        return why;
+    const std::size_t end = why.find_first_of(";)", at);
+    why.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!why.empty() && (why.back() == ' ' || why.back() == ';' || why.back() == ':'))
+        why.pop_back();
+    return why;
 }
 
 }  // namespace
@@ -67,14 +81,21 @@ int RunPorts(CliEnvironment& env, const CliOptions& options)
         }
         env.out << "]\n";
     } else {
+        // Columns as wide as their longest entry, two blanks apart.
+        std::size_t nameWidth = 0;
+        std::size_t deviceWidth = 0;
+        for (const Row& r : rows) {
+            nameWidth = std::max(nameWidth, ("COM" + std::to_string(r.number)).size());
+            deviceWidth = std::max(deviceWidth, r.device.size());
+        }
         for (const Row& r : rows) {
             std::string name = "COM" + std::to_string(r.number);
-            name.resize(std::max<std::size_t>(name.size(), 6), ' ');
+            name.resize(nameWidth, ' ');
             std::string device = r.device;
-            device.resize(std::max<std::size_t>(device.size(), 24), ' ');
-            env.out << (saved == r.number ? "* " : "  ") << name << " " << device << " " << r.state;
+            device.resize(deviceWidth, ' ');
+            env.out << (saved == r.number ? "* " : "  ") << name << "  " << device << "  " << r.state;
             if (r.state != "free" && r.state != "busy" && r.state != "network" && !r.why.empty())
-                env.out << " (" << r.why << ")";
+                env.out << " (" << WithoutSelfReference(r.why) << ")";
             env.out << "\n";
         }
         if (rows.empty())

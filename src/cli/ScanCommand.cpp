@@ -9,6 +9,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
+#include "cli/CliProgress.h"
 #include "cli/CliSession.h"
 #include "codec/FrameCodec.h"
 #include "core/Failure.h"
@@ -436,8 +437,33 @@ int Scan::run()
                            " at " + std::to_string(m_plan.rates.front()) + " bit/s: up to " +
                            std::to_string((most + 999) / 1000) + " s");
     }
+    // On a terminal, a bus scan says where it is and what it has found: it may take half a minute.
+    CliProgress progress(m_env);
+    Subscription progressing;
+    Subscription progressFound;
+    std::size_t asked = 0;
+    const auto showProgress = [&] {
+        const std::vector<FoundModule> found = scan.modules();
+        std::string stations;
+        for (const FoundModule& m : found)
+            stations += (stations.empty() ? "" : ", ") + std::to_string(m.address);
+        progress.show("station " + std::to_string(std::min(asked, m_plan.stations.size())) + " of " +
+                      std::to_string(m_plan.stations.size()) + ", " + std::to_string(found.size()) +
+                      (found.size() == 1 ? " module" : " modules") + " found" +
+                      (stations.empty() ? "" : " (" + stations + ")"));
+    };
+    if (m_plan.busScan() && progress.shown() && !m_options.verbose) {
+        progressing = scan.Probed.subscribe([&](const ProbeStep&) {
+            ++asked;
+            showProgress();
+        });
+        progressFound = scan.Found.subscribe([&](const FoundModule&) { showProgress(); });
+    }
     scan.start();
     m_env.loop.runUntil([&] { return finished || (m_env.interrupted && m_env.interrupted()); });
+    progressing.reset();
+    progressFound.reset();
+    progress.clear();
     const bool interrupted = !finished;
     if (interrupted)
         scan.stop();

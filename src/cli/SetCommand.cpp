@@ -15,6 +15,13 @@ namespace vx {
 
 namespace {
 
+// The module runs at 1200 to 38400 bit/s; it can be set to 300 and 600, which its maker does not
+// support.
+constexpr std::int32_t kLowestSupportedRate = 1200;
+constexpr const char* kModuleRatesText =
+    "the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are not supported by its "
+    "maker, but can be written)";
+
 std::optional<long> WholeNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
@@ -180,7 +187,10 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
             return usage(e);
         const std::optional<long> rate = WholeNumber(a[1]);
         if (!rate || !ModuleBaudCode(static_cast<std::int32_t>(*rate)))
-            return usage("rate \"" + a[1] + "\": the module runs at 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400 bit/s");
+            return usage("rate \"" + a[1] + "\": " + kModuleRatesText);
+        if (*rate < kLowestSupportedRate)
+            SayNote(env, std::to_string(*rate) + " bit/s is not supported by the module's maker (the window lists it "
+                         "\"(不支持)\"); it is written all the same");
         CliSession session(env, options);
         if (const int status = session.open(); status != Exit::kOk)
             return status;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -10,6 +9,8 @@
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
 #include "cli/CliSession.h"
+#include "cli/OutputFile.h"
+#include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "module/Values.h"
 
@@ -54,11 +55,10 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
 {
     if (!options.args.empty())
         return UsageError(env, "watch takes no arguments", "watch");
-    std::ofstream csv;
-    if (!options.csvFile.empty()) {
-        csv.open(options.csvFile, std::ios::binary | std::ios::trunc);
-        if (!csv)
-            return UsageError(env, "cannot write " + options.csvFile, "watch");
+    OutputFile csv;
+    if (!options.csvFile.empty() && !csv.open(options.csvFile, OutputFile::Mode::Replace)) {
+        SayError(env, csv.error());
+        return Exit::kFile;
     }
     CliSession session(env, options);
     if (const int status = session.open(); status != Exit::kOk)
@@ -67,8 +67,10 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
     const double interval = options.intervalSeconds.value_or(kDefaultIntervalSeconds);
     const auto intervalMs = static_cast<std::uint32_t>(std::llround(interval * 1000));
 
-    if (csv.is_open())
-        csv << "time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n";
+    if (csv.isOpen() && !csv.write("time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n")) {
+        SayError(env, csv.error() + "; nothing was polled");
+        return Exit::kFile;
+    }
     if (!options.json && env.outIsTerminal) {
         // Above the columns of a line: the time is 29 characters, each value 7 after a blank.
         std::string header = "time";
@@ -78,10 +80,25 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
         env.out << header << "\n";
     }
 
-    std::array<std::vector<int>, kChannels> readings;
+    std::array<RunningStats, kChannels> readings;
     long polls = 0;
     long failures = 0;
+    long recorded = 0;
+    bool advised = false;
     int status = Exit::kOk;
+    // A record that cannot be written ends the watch: polls nobody keeps are of no use.
+    const auto record = [&](const std::string& line) {
+        if (!csv.isOpen())
+            return true;
+        if (!csv.write(line)) {
+            SayError(env, csv.error() + "; " + std::to_string(recorded) + (recorded == 1 ? " poll" : " polls") +
+                              " recorded there, watching stopped");
+            status = Exit::kFile;
+            return false;
+        }
+        ++recorded;
+        return true;
+    };
     const std::uint32_t started = env.clock.GetTickCount();
     while (!options.count || polls < *options.count) {
         const std::uint32_t pollStart = env.clock.GetTickCount();
@@ -94,23 +111,24 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
         if (temps->ok()) {
             const ChannelValues& t = temps->value;
             for (std::size_t i = 0; i < kChannels; ++i)
-                readings[i].push_back(t[i]);
+                readings[i].add(t[i]);
             env.out << (options.json ? JsonLine(time, t) : Line(env, time, t)) << "\n";
             env.out.flush();
-            if (csv.is_open()) {
-                csv << time;
-                for (const int tenths : t)
-                    csv << "," << TemperatureText(tenths);
-                csv << "\r\n";
-                csv.flush();
-            }
+            std::string row = time;
+            for (const int tenths : t)
+                row += "," + TemperatureText(tenths);
+            if (!record(row + "\r\n"))
+                break;
         } else {
             ++failures;
             SayNote(env, time + " " + temps->failure->text);
-            if (csv.is_open()) {
-                csv << time << ",,,,,,,,\r\n";
-                csv.flush();
+            // Where the module was asked and what to check, once: every poll after would say the same.
+            if (const std::string advice = session.noReplyAdvice(*temps->failure); !advice.empty() && !advised) {
+                SayNote(env, advice);
+                advised = true;
             }
+            if (!record(time + ",,,,,,,,\r\n"))
+                break;
             if (temps->failure->kind == Failure::Kind::PortLost) {
                 status = Exit::kPort;
                 break;
@@ -137,7 +155,7 @@ int RunWatch(CliEnvironment& env, const CliOptions& options)
         };
         env.err << row("channel", "min", "max", "mean") << "\n";
         for (std::size_t i = 0; i < kChannels; ++i) {
-            const ReadingStats stats = SummarizeReadings(readings[i]);
+            const ReadingStats stats = readings[i].stats();
             const std::string name = "CH" + std::to_string(i + 1);
             if (stats.count == 0) {
                 env.err << row(name, "open", "", "").substr(0, 16) << " (all " << stats.faults << " readings)\n";

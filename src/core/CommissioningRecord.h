@@ -10,13 +10,17 @@
 
 namespace vx {
 
+// The result of work that Ctrl-C stopped: what was written before it is in `before` and the
+// command's report, not in `after`.
+constexpr const char* kRecordInterrupted = "interrupted";
+
 struct CommissioningRecord {
     std::string time;    // ISO 8601, local time with its offset
     std::string port;    // as chosen: "COM3", "/dev/ttyUSB0"
     std::string device;  // the device it opens
     std::int32_t baud = 0;   // the rate the module answered at in the end
     int station = 0;         // the station talked to in the end
-    std::string result;      // "ok", or what stopped it
+    std::string result;      // "ok", kRecordInterrupted, or what stopped it
     std::optional<ModuleSettings> before;
     std::optional<ModuleSettings> after;
     std::optional<ChannelValues> temperatures;  // at the end

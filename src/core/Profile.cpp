@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "module/Values.h"
@@ -34,6 +36,9 @@ std::optional<int> ChannelKey(const std::string& key)
     return lower[2] - '0';
 }
 
+// Longest piece of a profile's text an error repeats.
+constexpr std::size_t kLongestEcho = 40;
+
 std::optional<long> WholeNumber(const std::string& text)
 {
     if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
@@ -42,6 +47,31 @@ std::optional<long> WholeNumber(const std::string& text)
 }
 
 }  // namespace
+
+std::string PrintableProfileText(const std::string& text)
+{
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // Characters, not bytes, are counted: the rest of a UTF-8 sequence stays with its start.
+        const bool continuation = (byte & 0xC0) == 0x80;
+        if (!continuation && characters == kLongestEcho) {
+            shown += "...";
+            break;
+        }
+        if (!continuation)
+            ++characters;
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            shown += escaped;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
 
 bool Profile::empty() const
 {
@@ -79,6 +109,8 @@ ProfileParse ParseProfile(const std::string& text)
         parse.error = error;
         return parse;
     };
+    // Where each key was given, by section and key in lower case: a key given twice is an error.
+    std::map<std::string, int> given;
     while (std::getline(lines, raw)) {
         ++number;
         // An editor may put a byte-order mark before the first line.
@@ -92,7 +124,7 @@ ProfileParse ParseProfile(const std::string& text)
                 return fail("a section name needs a closing ']'");
             section = Lower(Trim(line.substr(1, line.size() - 2)));
             if (section != "module" && section != "sensortypes" && section != "offsets")
-                return fail("unknown section [" + Trim(line.substr(1, line.size() - 2)) +
+                return fail("unknown section [" + PrintableProfileText(Trim(line.substr(1, line.size() - 2))) +
                             "]: the sections are [Module], [SensorTypes] and [Offsets]");
             continue;
         }
@@ -101,38 +133,46 @@ ProfileParse ParseProfile(const std::string& text)
             return fail("expected KEY = VALUE");
         const std::string key = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
+        // What an error repeats of the line.
+        const std::string keyShown = PrintableProfileText(key);
+        const std::string valueShown = PrintableProfileText(value);
         if (section.empty())
-            return fail("\"" + key + "\" comes before any section");
+            return fail("\"" + keyShown + "\" comes before any section");
+        const auto [earlier, first] = given.emplace(section + "/" + Lower(key), number);
+        if (!first)
+            return fail(keyShown + " is given twice, on lines " + std::to_string(earlier->second) + " and " +
+                        std::to_string(number) + ": keep one");
         if (section == "module") {
             if (Lower(key) == "address") {
                 const std::optional<long> address = WholeNumber(value);
                 if (!address || !StationInModuleRange(*address))
-                    return fail("Address = " + value + ": the module takes a station address from 1 to 247");
+                    return fail("Address = " + valueShown + ": the module takes a station address from 1 to 247");
                 profile.address = static_cast<int>(*address);
             } else if (Lower(key) == "baudrate") {
                 const std::optional<long> rate = WholeNumber(value);
                 if (!rate || !ModuleBaudCode(static_cast<std::int32_t>(*rate)))
-                    return fail("BaudRate = " + value +
-                                ": the module runs at 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400 bit/s");
+                    return fail("BaudRate = " + valueShown +
+                                ": the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are "
+                                "not supported by its maker but can be written too)");
                 profile.baudRate = static_cast<std::int32_t>(*rate);
             } else {
-                return fail("unknown key \"" + key + "\" in [Module]: the keys are Address and BaudRate");
+                return fail("unknown key \"" + keyShown + "\" in [Module]: the keys are Address and BaudRate");
             }
             continue;
         }
         const std::optional<int> channel = ChannelKey(key);
         if (!channel)
-            return fail("unknown key \"" + key + "\": the keys are CH1 to CH8");
+            return fail("unknown key \"" + keyShown + "\": the keys are CH1 to CH8");
         const auto index = static_cast<std::size_t>(*channel - 1);
         if (section == "sensortypes") {
             const std::optional<int> code = SensorTypeCode(value);
             if (!code)
-                return fail(key + " = " + value + ": the sensor types are PT100 and PT1000");
+                return fail(keyShown + " = " + valueShown + ": the sensor types are PT100 and PT1000");
             profile.types[index] = *code;
         } else {
             const std::optional<int> tenths = ParseWholeTenths(value);
             if (!tenths || !OffsetInModuleRange(*tenths))
-                return fail(key + " = " + value + ": an offset is in °C with at most one decimal, from " +
+                return fail(keyShown + " = " + valueShown + ": an offset is in °C with at most one decimal, from " +
                             OffsetRangeText());
             profile.offsets[index] = *tenths;
         }
@@ -150,7 +190,8 @@ std::string FormatProfile(const ModuleSettings& settings, const std::string& com
         out << "; " << line << "\n";
     out << "; Leave out a line to keep what the module has. Offsets in °C (" << OffsetRangeText()
         << "), sensor types PT100 or PT1000,\n"
-        << "; station address 1 to 247, baud rate 300 to 38400 bit/s.\n\n"
+        << "; station address 1 to 247, baud rate 1200 to 38400 bit/s (300 and 600 are not supported by the\n"
+        << "; module's maker, but can be written).\n\n"
         << "[Module]\n"
         << "Address = " << settings.address << "\n";
     if (const std::optional<std::int32_t> rate = RateOfBaudCode(settings.baudCode);

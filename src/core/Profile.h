@@ -39,8 +39,13 @@ struct ProfileParse {
 };
 
 // Reads a profile; every value is checked against what the module takes, so that a profile that
-// reads is one that can be written.
+// reads is one that can be written. A key given twice (in one section) is an error naming both
+// lines; what an error repeats of the text is made printable (PrintableProfileText).
 ProfileParse ParseProfile(const std::string& text);
+
+// A piece of a profile's text as an error may repeat it: control characters as \xNN, and cut after
+// 40 characters ("...").
+std::string PrintableProfileText(const std::string& text);
 
 // The profile that gives a module `settings`, with `comment` (lines) at its head.
 std::string FormatProfile(const ModuleSettings& settings, const std::string& comment);

@@ -35,8 +35,9 @@ std::string OffsetName(int tenths) { return TenthsFixedText(tenths); }
 
 class Application : public std::enable_shared_from_this<Application> {
 public:
-    Application(ModuleClient& client, Profile profile, std::function<void(const ApplyReport&)> done)
-        : m_client(client), m_profile(std::move(profile)), m_done(std::move(done))
+    Application(ModuleClient& client, Profile profile, std::function<void(const ApplyReport&)> done,
+                ApplyProgress progress)
+        : m_client(client), m_profile(std::move(profile)), m_done(std::move(done)), m_progress(std::move(progress))
     {
         m_report.steps.resize(kStepCount);
         m_report.steps[kTypes].name = "sensor types";
@@ -48,6 +49,7 @@ public:
     void start()
     {
         auto self = shared_from_this();
+        starting(kApplyReadingBefore);
         m_client.readSettings([self](const Result<ModuleSettings>& before) {
             if (!before.ok())
                 return self->stop(*before.failure, -1);
@@ -102,6 +104,7 @@ private:
             step.detail.clear();
             return this->step(index + 1);
         }
+        starting(index);
         switch (index) {
         case kTypes:
             return m_client.writeTypes(m_target.types, next);
@@ -126,6 +129,7 @@ private:
     void readAfter()
     {
         auto self = shared_from_this();
+        starting(kApplyReadingAfter);
         m_client.readSettings([self](const Result<ModuleSettings>& after) {
             if (!after.ok())
                 return self->stop(*after.failure, -1);
@@ -137,6 +141,12 @@ private:
                 self->finish();
             });
         });
+    }
+
+    void starting(int part)
+    {
+        if (m_progress)
+            m_progress(m_report, part);
     }
 
     // `failedStep` is the step that failed, or -1 for a read before or after the steps.
@@ -159,15 +169,17 @@ private:
     ModuleClient& m_client;
     Profile m_profile;
     std::function<void(const ApplyReport&)> m_done;
+    ApplyProgress m_progress;
     ApplyReport m_report;
     ModuleSettings m_target;
 };
 
 }  // namespace
 
-void ApplyProfile(ModuleClient& client, const Profile& profile, std::function<void(const ApplyReport&)> done)
+void ApplyProfile(ModuleClient& client, const Profile& profile, std::function<void(const ApplyReport&)> done,
+                  ApplyProgress progress)
 {
-    std::make_shared<Application>(client, profile, std::move(done))->start();
+    std::make_shared<Application>(client, profile, std::move(done), std::move(progress))->start();
 }
 
 }  // namespace vx

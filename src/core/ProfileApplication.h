@@ -42,7 +42,15 @@ struct ApplyReport {
     bool ok() const { return !failure; }
 };
 
-// `done` is called once, from the engine's timer. The client must live until then.
-void ApplyProfile(ModuleClient& client, const Profile& profile, std::function<void(const ApplyReport&)> done);
+// What is under way: the report so far and the step that starts (kApplyReadingBefore,
+// kApplyReadingAfter, or the index of a step in `steps` whose write starts).
+constexpr int kApplyReadingBefore = -1;
+constexpr int kApplyReadingAfter = 4;
+using ApplyProgress = std::function<void(const ApplyReport& soFar, int starting)>;
+
+// `done` is called once, from the engine's timer. The client must live until then. `progress`, when
+// given, is called as each part of the work starts.
+void ApplyProfile(ModuleClient& client, const Profile& profile, std::function<void(const ApplyReport&)> done,
+                  ApplyProgress progress = {});
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QIcon>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -94,7 +95,8 @@ int RunConsole(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Commissioning console for the VX36-M eight-channel RTD temperature transmitter."));
+        QStringLiteral("Commissioning console for the VX36-M eight-channel RTD temperature transmitter.\n\n"
+                       "Exit status: 0 when the window is closed; 2 for an unknown option."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
@@ -115,10 +117,27 @@ int RunConsole(int argc, char** argv)
         return 0;
     }
 
+    // An option that is neither ours nor Qt's own is refused before a display is asked for.
+    static const QStringList qtOptions = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon", "qwindowtitle",
+        "reverse", "session", "display", "geometry", "style", "stylesheet", "widgetcount", "nograb", "dograb", "sync",
+        "qmljsdebugger", "name", "title", "icon"};
+    QStringList unknown = parser.unknownOptionNames();
+    unknown.erase(std::remove_if(unknown.begin(), unknown.end(),
+                                 [](const QString& name) { return name.size() == 1 || qtOptions.contains(name); }),
+                  unknown.end());
+    const auto refuse = [](const QString& error) {
+        std::fprintf(stderr, "vx36-console: %s\nTry 'vx36-console --help'.\n", qPrintable(error));
+        return 2;
+    };
+    if (!unknown.isEmpty())
+        return refuse(QStringLiteral("unknown option '%1'").arg(unknown.front()));
+
     QApplication app(argc, argv);
     InitConsoleResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
-    parser.process(app);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return refuse(parser.errorText());
 
     QtTimerFactory timers;
     QtTickClock clock;

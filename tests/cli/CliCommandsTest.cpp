@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
+#include "cli/RepeatLimiter.h"
+#include "cli/RunningStats.h"
+#include "core/Calibration.h"
 #include "module/Modbus.h"
 #include "sim/SimLine.h"
 #include "support/MemorySettingsStore.h"
@@ -84,7 +91,9 @@ protected:
             return std::string(text);
         };
         // Ctrl-C once so many lines are out.
-        env.interrupted = [this] { return interruptAfterLines > 0 && Count(out.str(), "\n") >= interruptAfterLines; };
+        env.interrupted = [this] {
+            return interruptNow || (interruptAfterLines > 0 && Count(out.str(), "\n") >= interruptAfterLines);
+        };
         directory = std::filesystem::temp_directory_path() /
                     ("vx36-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(directory);
@@ -141,6 +150,7 @@ protected:
     std::istringstream in;
     CliEnvironment env{[this](const std::string& portName) { return library(portName); }, settings, clock, clock, loop, out, err, in};
     std::size_t interruptAfterLines = 0;
+    bool interruptNow = false;
     std::filesystem::path directory;
 };
 
@@ -264,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"address 0", {"set", "address", "0", "--port", "COM1"}, Nothing, Exit::kUsage, "the module takes 1 to 247",
                    false},
         StatusCase{"rate the module does not run at", {"set", "baud", "57600", "--port", "COM1"}, Nothing, Exit::kUsage,
-                   "the module runs at 300, 600", false},
+                   "the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are not supported by "
+                   "its maker, but can be written)", false},
         StatusCase{"seven offsets", {"set", "offsets", "0,0,0,0,0,0,0", "--port", "COM1"}, Nothing, Exit::kUsage,
                    "give eight offsets separated by commas, not 7", false},
         StatusCase{"no port given or saved", {"read"}, Nothing, Exit::kUsage, "no --port given", false},
@@ -469,10 +480,34 @@ TEST_F(CliTest, PortsListsTheComNumbersTheirDevicesAndTheConsolesChoice)
     line.addBusyPort(2);
     settings.write("vx36-console", "Config", "ComPort", "1");
     ASSERT_EQ(run({"ports"}), Exit::kOk);
-    EXPECT_EQ(out.str(), "* COM1   /dev/sim1                free\n  COM2   /dev/sim2                busy\n");
+    // Columns as wide as their content.
+    EXPECT_EQ(out.str(), "* COM1  /dev/sim1  free\n  COM2  /dev/sim2  busy\n");
     ASSERT_EQ(run({"ports", "--json"}), Exit::kOk);
     EXPECT_EQ(out.str(), "[{\"port\":\"COM1\",\"device\":\"/dev/sim1\",\"state\":\"free\",\"console_choice\":true},"
                          "{\"port\":\"COM2\",\"device\":\"/dev/sim2\",\"state\":\"busy\",\"console_choice\":false}]\n");
+}
+
+TEST_F(CliTest, UnknownHelpTopicOrCommandIsAUsageErrorNamingTheCommands)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"help", "bogus"}, {"bogus"}, {}}) {
+        EXPECT_EQ(run(args), Exit::kUsage) << (args.empty() ? "" : args[0]);
+        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate and help"), std::string::npos)
+            << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+    // Nothing falls through to another command.
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(CliTest, HelpIsMadeFromTheTableWithEveryOptionVersionAndTheFileStatus)
+{
+    ASSERT_EQ(run({"--help"}), Exit::kOk);
+    for (const char* shown : {"--version", "--answer-time MS", "5 a file could not be", "130 interrupted",
+                              "calibrate CH REFERENCE", "300 and 600 are not supported by the module's maker"})
+        EXPECT_NE(out.str().find(shown), std::string::npos) << shown;
+    ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
+    for (const char* shown : {"--interval SECONDS", "--count N", "--csv FILE", "--json"})
+        EXPECT_NE(out.str().find(shown), std::string::npos) << shown;
 }
 
 TEST_F(CliTest, EveryCommandHasHelpWithExamplesOnStandardOutput)
@@ -488,6 +523,290 @@ TEST_F(CliTest, EveryCommandHasHelpWithExamplesOnStandardOutput)
     EXPECT_EQ(out.str().rfind("Usage: vx36 apply", 0), 0u);
     EXPECT_EQ(run({}), Exit::kUsage);
     EXPECT_NE(err.str().find("Try 'vx36 --help'."), std::string::npos);
+}
+
+// ---- files and signals ------------------------------------------------------------------------------
+
+struct FileStatusCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+};
+
+class FilesThatCannotBeWritten : public CliTest, public ::testing::WithParamInterface<FileStatusCase> {};
+
+TEST_P(FilesThatCannotBeWritten, AreStatus5WithTheSystemsWords)
+{
+    const FileStatusCase& c = GetParam();
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n";
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args)
+        args.push_back(arg == "PROFILE" ? path("p.ini") : arg);
+    args.insert(args.end(), {"--port", "COM1", "--baud", "9600"});
+    EXPECT_EQ(run(args), Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, FilesThatCannotBeWritten,
+    ::testing::Values(
+        FileStatusCase{"watch record on a full device", {"watch", "--interval", "0", "--csv", "/dev/full"},
+                       "cannot write /dev/full: No space left on device; nothing was polled"},
+        FileStatusCase{"apply record on a full device", {"apply", "PROFILE", "--record", "/dev/full"},
+                       "the record was not kept: cannot write /dev/full: No space left on device"},
+        FileStatusCase{"watch record in no directory", {"watch", "--csv", "/nonexistent/w.csv"},
+                       "cannot open /nonexistent/w.csv: No such file or directory"},
+        FileStatusCase{"apply record that is a directory", {"apply", "PROFILE", "--record", "/tmp"},
+                       "the record cannot be kept: cannot open /tmp: Is a directory; nothing was written to the module"},
+        FileStatusCase{"save over a device", {"save", "/dev/full"},
+                       "cannot save to /dev/full: /dev/full is a device: give the name of a regular file; nothing was "
+                       "written"},
+        FileStatusCase{"save over a directory", {"save", "/tmp"}, "/tmp is a directory"}));
+
+TEST_F(CliTest, WatchStopsWhenItsRecordCannotBeWrittenAndSaysHowManyPollsItHolds)
+{
+    // The record takes its header and two polls (38 + 2 × 71 bytes), then the disk is full.
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto restore = std::shared_ptr<void>(nullptr, [&](void*) { ::setrlimit(RLIMIT_FSIZE, &before); });
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 38 + 2 * 71;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = run({"watch", "--interval", "0", "--count", "10", "--csv", path("w.csv"), "--port", "COM1", "--baud",
+                            "9600"});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("cannot write " + path("w.csv") + ": File too large; 2 polls recorded there, watching stopped"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(pollsSeen(), 3u);
+    EXPECT_NE(err.str().find("vx36: 3 polls, 0 failed"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, SaveOnAFullDiskLeavesTheOldProfileWhole)
+{
+    const std::string old = "[Module]\nAddress = 7\n";
+    std::ofstream(path("line7.ini")) << old;
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = run({"save", path("line7.ini"), "--port", "COM1", "--baud", "9600"});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("File too large; " + path("line7.ini") + " is as it was"), std::string::npos) << err.str();
+    EXPECT_EQ(ReadFile(path("line7.ini")), old);
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(CliTest, SaveFollowsALinkAndReplacesItsTargetWholeKeepingItsPermissions)
+{
+    std::filesystem::create_directories(directory / "profiles");
+    std::ofstream(path("profiles/line7.ini")) << "old";
+    ::chmod(path("profiles/line7.ini").c_str(), 0640);
+    std::filesystem::create_symlink("profiles/line7.ini", directory / "current.ini");
+    ASSERT_EQ(run({"save", path("current.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(directory / "current.ini"));
+    const std::string saved = ReadFile(path("profiles/line7.ini"));
+    EXPECT_NE(saved.find("[Module]\nAddress = 1\nBaudRate = 9600\n"), std::string::npos) << saved;
+    struct stat info {};
+    ASSERT_EQ(::stat(path("profiles/line7.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory / "profiles"), std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(CliTest, SaveRefusesAFifoAndALinkToADeviceBeforeAskingTheModule)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", directory / "null.ini");
+    for (const char* name : {"fifo", "null.ini"}) {
+        EXPECT_EQ(run({"save", path(name), "--port", "COM1", "--baud", "9600"}), Exit::kFile) << name;
+        EXPECT_NE(err.str().find(name), std::string::npos) << err.str();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(directory / "fifo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(directory / "null.ini"));
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(CliTest, ApplyRefusesWhatIsNoProfileWithAClearError)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    {
+        std::ofstream large(path("large.ini"));
+        large << "[Offsets]\n" << std::string(1024 * 1024, ';') << "\n";
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {directory.string(), directory.string() + " is a directory, not a profile"},
+        {"/dev/zero", "/dev/zero is a device, not a profile"},
+        {path("fifo"), path("fifo") + " is a FIFO, not a profile"},
+        {path("large.ini"), path("large.ini") + " is larger than a profile can be (1 MiB)"},
+        {path("missing.ini"), "cannot read the profile " + path("missing.ini") + ": No such file or directory"},
+    };
+    for (const auto& [file, message] : cases) {
+        EXPECT_EQ(run({"apply", file, "--port", "COM1", "--baud", "9600"}), Exit::kUsage) << file;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(run({"apply", "-", "--port", "COM1", "--baud", "9600"}, "[Offsets]\n" + std::string(1024 * 1024, '#')),
+              Exit::kUsage);
+    EXPECT_NE(err.str().find("- is larger than a profile can be (1 MiB)"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(CliTest, CtrlCDuringApplySaysWhatWasWrittenWhereTheModuleAnswersAndRecordsIt)
+{
+    std::ofstream(path("p.ini")) << "[SensorTypes]\nCH1 = PT1000\n[Offsets]\nCH1 = 1.5\n[Module]\nAddress = 5\n";
+    // Ctrl-C as the offsets go out: the types are in, the offsets may be.
+    hooked.onWrite = [&](const ByteFrame& frame) {
+        if (frame[1] == Fn::kWriteMultiple && frame[3] == (Reg::kOffset1 & 0xFF))
+            interruptNow = true;
+    };
+    EXPECT_EQ(run({"apply", path("p.ini"), "--record", path("r.csv"), "--port", "COM1", "--baud", "9600"}),
+              Exit::kInterrupted);
+    EXPECT_EQ(out.str(),
+              "sensor types     written     CH1 PT100 → PT1000\n"
+              "offsets          INTERRUPTED CH1 0.0 → 1.5\n"
+              "station address  not written\n"
+              "baud rate        not in the profile\n");
+    EXPECT_NE(err.str().find("error: interrupted while writing the offsets"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("written: sensor types; under way, and may have taken: offsets; not written: station address"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("the module answers at 9600 bit/s, station 0: apply the profile again"), std::string::npos)
+        << err.str();
+    const std::string record = ReadFile(path("r.csv"));
+    EXPECT_EQ(Count(record, "\r\n"), 2u) << record;
+    EXPECT_NE(record.find(",COM1,/dev/sim1,9600,0,interrupted,1,9600,PT100,"), std::string::npos) << record;
+}
+
+TEST_F(CliTest, ApplyShowsEachStepAsItStartsOnATerminalOnly)
+{
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n";
+    ASSERT_EQ(run({"apply", path("p.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk);
+    EXPECT_EQ(err.str().find("writing"), std::string::npos) << err.str();
+    env.errIsTerminal = true;
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 2.5\n";
+    ASSERT_EQ(run({"apply", path("p.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk);
+    EXPECT_NE(err.str().find("\r\x1b[Kvx36: reading the module\r\x1b[Kvx36: writing the offsets\r\x1b[Kvx36: reading the "
+                             "module back\r\x1b[K"),
+              std::string::npos)
+        << err.str();
+}
+
+TEST_F(CliTest, CalibrateShowsEachReadingAndTheRunningMeanOnATerminalOnly)
+{
+    module->pinTemperature(3, 234);
+    const std::vector<std::string> args = {"calibrate", "3", "25", "--samples", "3", "--interval", "0", "--port", "COM1",
+                                           "--baud", "9600"};
+    ASSERT_EQ(run(args, "n\n"), Exit::kOk);
+    EXPECT_EQ(err.str().find("reading 1 of 3"), std::string::npos) << err.str();
+    env.errIsTerminal = true;
+    ASSERT_EQ(run(args, "n\n"), Exit::kOk);
+    EXPECT_NE(err.str().find("\r\x1b[Kvx36: CH3: reading 1 of 3, 23.4 °C, mean 23.40 °C\r\x1b[Kvx36: CH3: reading 2 of 3"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("reading 3 of 3, 23.4 °C, mean 23.40 °C\r\x1b[KWrite offset"), std::string::npos) << err.str();
+}
+
+// ---- said right ---------------------------------------------------------------------------------------
+
+TEST_F(CliTest, NoReplyNamesThePortRateStationAndWaitAndWhatToCheck)
+{
+    module->faults().silent = true;
+    EXPECT_EQ(run({"read", "--retries", "0", "--port", "COM1", "--baud", "9600"}), Exit::kNoReply);
+    const std::string said = err.str();
+    EXPECT_EQ(said.rfind("vx36: error: reading the temperatures: no reply\nvx36: no answer from station 0 on COM1 "
+                         "(/dev/sim1) at 9600 bit/s in ",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find(" ms: check the wiring, the rate (--baud), the station address (--station) and that the module is "
+                        "powered"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("'vx36 scan' finds the port and rate a module answers at"), std::string::npos) << said;
+    // watch says it once, however many polls go unanswered.
+    EXPECT_EQ(run({"watch", "--interval", "0", "--count", "3", "--retries", "0", "--port", "COM1", "--baud", "9600"}),
+              Exit::kNoReply);
+    EXPECT_EQ(Count(err.str(), "no answer from station 0 on COM1"), 1u) << err.str();
+    EXPECT_EQ(run({"set", "offset", "1", "0.5", "--port", "COM1", "--baud", "9600", "--station", "3"}), Exit::kNoReply);
+    EXPECT_NE(err.str().find("no answer from station 3 on COM1 (/dev/sim1) at 9600 bit/s"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, ALongAnswerTimeIsTakenByEveryCommand)
+{
+    module->config().answerDelayMs = 1500;
+    EXPECT_EQ(run({"read", "address", "--answer-time", "2000", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(out.str(), "address             1\n");
+    for (const std::string& command : CliCommands())
+        EXPECT_EQ(ParseCliArguments({command, "--answer-time", "2000"}).error, "") << command;
+}
+
+TEST_F(CliTest, WritingARateTheMakerDoesNotSupportSaysSoAndWrites)
+{
+    ASSERT_EQ(run({"set", "baud", "600", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("600 bit/s is not supported by the module's maker (the window lists it \"(不支持)\"); it is "
+                             "written all the same"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(module->listeningBaud(), 600);
+}
+
+TEST(RepeatLimiter, ShowsTheSameLineOnceASecondAndCountsTheRest)
+{
+    test::VirtualScheduler clock;
+    std::vector<std::string> said;
+    {
+        RepeatLimiter limiter(clock, [&](const std::string& line) { said.push_back(line); });
+        for (int i = 0; i < 900; ++i) {
+            limiter.report("dropped  00 03 02 00 01 44 44");
+            if (i % 3 == 0)
+                limiter.report("another");
+            clock.advance(2);
+        }
+        // 1.8 s: each line at 0 and at 1 s; 900 and 300 reports.
+        EXPECT_EQ(said, (std::vector<std::string>{
+                            "dropped  00 03 02 00 01 44 44", "another",
+                            "dropped  00 03 02 00 01 44 44 (and 499 more like it in the second before, not shown)",
+                            "another (and 166 more like it in the second before, not shown)"}));
+        said.clear();
+    }
+    EXPECT_EQ(said, (std::vector<std::string>{"132 more not shown: another", "399 more not shown: dropped  00 03 02 00 01 44 44"}));
+}
+
+TEST(RepeatLimiter, ManyDifferentLinesAreCountedTogetherPastTenASecond)
+{
+    test::VirtualScheduler clock;
+    std::size_t lines = 0;
+    RepeatLimiter limiter(clock, [&](const std::string&) { ++lines; });
+    for (int i = 0; i < 10000; ++i)
+        limiter.report("frame " + std::to_string(i));
+    EXPECT_EQ(lines, 10u);
+    limiter.flush();
+    EXPECT_EQ(lines, 11u);
+}
+
+TEST(RunningStats, SummarisesAsTheWholeListWouldInConstantMemory)
+{
+    const std::vector<int> readings = {231, kTemperatureFaultMarker, 229, -15, 400, kTemperatureFaultMarker, 230};
+    RunningStats running;
+    for (const int tenths : readings)
+        running.add(tenths);
+    const ReadingStats expected = SummarizeReadings(readings);
+    const ReadingStats got = running.stats();
+    EXPECT_EQ(got.count, expected.count);
+    EXPECT_EQ(got.faults, expected.faults);
+    EXPECT_EQ(got.minTenths, expected.minTenths);
+    EXPECT_EQ(got.maxTenths, expected.maxTenths);
+    EXPECT_DOUBLE_EQ(got.meanTenths, expected.meanTenths);
+    EXPECT_EQ(RunningStats().stats().count, 0u);
 }
 
 }  // namespace

@@ -130,6 +130,23 @@ TEST_F(ScanCommand, ABusScanFindsEachModuleByItsStationAndNeverAsksStationZero)
     EXPECT_EQ(line.written(1).size(), 20u + 2u);  // a probe a station, and two module temperatures
 }
 
+TEST_F(ScanCommand, ABusScanShowsTheStationItIsAtAndTheModulesFoundOnATerminalOnly)
+{
+    line.attachModule(1, Module(19200, 3));
+    line.addModule(1, Module(19200, 12));
+    const std::vector<std::string> args = {"scan", "--port", "COM1", "--baud", "19200", "--stations", "1-20"};
+    ASSERT_EQ(run(args), Exit::kOk) << err.str();
+    EXPECT_EQ(err.str(), "");
+    env.errIsTerminal = true;
+    ASSERT_EQ(run(args), Exit::kOk) << err.str();
+    const std::string shown = err.str();
+    for (const char* step : {"\r\x1b[Kvx36: station 1 of 20, 0 modules found\r", "station 3 of 20, 1 module found (3)\r",
+                             "station 20 of 20, 2 modules found (3, 12)\r\x1b[K"})
+        EXPECT_NE(shown.find(step), std::string::npos) << step << "\n" << shown;
+    // The results on standard output are untouched by it.
+    EXPECT_EQ(out.str().rfind("port  device     rate   station", 0), 0u) << out.str();
+}
+
 TEST_F(ScanCommand, CtrlCStopsItAndWhatWasFoundIsPrinted)
 {
     line.attachModule(1, Module(9600, 2));

@@ -45,7 +45,8 @@ TEST(Profile, ValuesTheModuleDoesNotTakeAreRefusedWithTheirLineAndRange)
         {"[Module]\nAddress = 0\n", {2, "Address = 0: the module takes a station address from 1 to 247"}},
         {"[Module]\nAddress = 248\n", {2, "Address = 248: the module takes a station address from 1 to 247"}},
         {"[Module]\nBaudRate = 57600\n",
-         {2, "BaudRate = 57600: the module runs at 300, 600, 1200, 2400, 4800, 9600, 19200 or 38400 bit/s"}},
+         {2, "BaudRate = 57600: the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are "
+             "not supported by its maker but can be written too)"}},
         {"[Offsets]\nCH1 = 12.8\n", {2, "CH1 = 12.8: an offset is in °C with at most one decimal, from -12.8 ~ 12.7"}},
         {"[Offsets]\nCH1 = 1.25\n", {2, "CH1 = 1.25: an offset is in °C with at most one decimal, from -12.8 ~ 12.7"}},
         {"[Offsets]\nCH9 = 1\n", {2, "unknown key \"CH9\": the keys are CH1 to CH8"}},
@@ -55,6 +56,13 @@ TEST(Profile, ValuesTheModuleDoesNotTakeAreRefusedWithTheirLineAndRange)
         {"[Modul]\n", {1, "unknown section [Modul]: the sections are [Module], [SensorTypes] and [Offsets]"}},
         {"[Module\n", {1, "a section name needs a closing ']'"}},
         {"[Module]\nAddress\n", {2, "expected KEY = VALUE"}},
+        // A key given twice, even in another spelling or a repeated section, names both lines.
+        {"[Offsets]\nCH1 = 1.0\n[Module]\nAddress = 2\n[offsets]\nch1 = 2.0\n", {6, "ch1 is given twice, on lines 2 and 6: keep one"}},
+        {"[Module]\nAddress = 2\n\nADDRESS = 3\n", {4, "ADDRESS is given twice, on lines 2 and 4: keep one"}},
+        // What an error repeats is printable: control characters escaped, long values cut.
+        {"[Module]\nAddress = 1\x1b[2J\x07\n", {2, "Address = 1\\x1B[2J\\x07: the module takes a station address from 1 to 247"}},
+        {"[Offsets]\nCH1 = 1234567890123456789012345678901234567890XYZ\n",
+         {2, "CH1 = 1234567890123456789012345678901234567890...: an offset is in °C with at most one decimal, from -12.8 ~ 12.7"}},
     };
     for (const auto& [text, expected] : cases) {
         const ProfileParse parse = ParseProfile(text);

@@ -77,6 +77,7 @@ first line is the gateway's address as the console's [Ports] section takes it.
                        module behind a gateway would not.
   --verbose            log each request and reply as hexadecimal on standard error
   --help               show this text and exit
+  --version            show the version and exit
 
 Exit status: 0 when stopped by a signal, 1 when the terminal cannot be made or the address
 cannot be listened on, 2 for a bad option.
@@ -93,6 +94,7 @@ struct Options {
     bool verbose = false;
     bool echo = false;
     bool help = false;
+    bool version = false;
 };
 
 // A bad option is thrown as std::invalid_argument with the message the user sees.
@@ -204,6 +206,9 @@ Options parseOptions(int argc, char** argv)
         if (option == "--help") {
             noValue();
             options.help = true;
+        } else if (option == "--version") {
+            noValue();
+            options.version = true;
         } else if (option == "--address") {
             options.config.stationAddress = static_cast<int>(integerOption(option, value(), 1, 247));
         } else if (option == "--baud") {
@@ -321,6 +326,10 @@ int main(int argc, char** argv)
         std::cout << kUsage;
         return kExitOk;
     }
+    if (options.version) {
+        std::cout << "vx36-sim 1.0 (VX36-M console V1.0)\n";
+        return kExitOk;
+    }
 
     // Blocked before the serving thread starts, so that it inherits the mask and the signals
     // come to sigwait below.
@@ -370,7 +379,7 @@ int main(int argc, char** argv)
         pty ? pty->setBeforeReply(prepare) : gateway->setBeforeReply(prepare);
     }
     if (options.verbose) {
-        auto log = [](const std::string& line) { std::cerr << timestamp() << "  " << line << std::endl; };
+        auto log = [](const std::string& line) { std::cerr << "vx36-sim: " << timestamp() << "  " << line << std::endl; };
         pty ? pty->setTrafficLog(log) : gateway->setTrafficLog(log);
     }
     // An echoing adapter sits between a serial port and the bus; a network gateway has none.

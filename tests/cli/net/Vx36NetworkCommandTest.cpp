@@ -61,7 +61,7 @@ TEST_P(Vx36OverTheNetwork, ReadsTheTemperaturesAndSaysTheGatewaySetsTheRate)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "channel,temperature\n1,25.3\n2,25.0\n3,-0.5\n4,0.1\n5,0.0\n6,99.9\n7,-30.0\n8,21.5\n");
     EXPECT_EQ(run.err, "vx36: " + address +
-                           ": connected; the line rate is the gateway's own setting and is not set by the console "
+                           ": connected; the line rate is the gateway's own setting and is not set by vx36 "
                            "(19200 bit/s asked for)\n");
 
     // The same gateway as a [Ports] entry of the console's settings.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -123,7 +124,10 @@ TEST_F(Vx36Command, SilentModuleIsNoReplyWithStatus4)
 {
     start({"--silent"});
     EXPECT_EQ(vx36({"read", "--retries", "0"}), 4);
-    EXPECT_EQ(err, "vx36: error: reading the temperatures: no reply\n");
+    // The failure, then where the module was asked and what to check.
+    EXPECT_EQ(err.rfind("vx36: error: reading the temperatures: no reply\nvx36: no answer from station 0 on ", 0), 0u) << err;
+    EXPECT_NE(err.find("'vx36 scan' finds the port and rate a module answers at\n"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
     EXPECT_EQ(out, "");
 }
 

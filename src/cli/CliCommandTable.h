@@ -1,0 +1,69 @@
+#pragma once
+// The one table of vx36's commands: for each its name, the function that runs it, its options and
+// its help. The parser, the dispatch, the help (general and per command), the man page and the
+// shell completions are all read from here, so that a command cannot be known to one and not to
+// another. A new command is one row of CliCommandTable() (and its run function).
+
+#include <string>
+#include <vector>
+
+#include "cli/CliEnvironment.h"
+#include "cli/CliOptions.h"
+
+namespace vx {
+
+// What the shell completes an option's value with.
+enum class CliValueKind {
+    None,     // a flag: no value
+    Text,     // anything
+    Port,     // --port: the COM numbers of 'vx36 ports' and device paths
+    Rate,     // --baud: the module's rates
+    File,     // a file name
+    Number,
+};
+
+struct CliOptionSpec {
+    const char* name;     // "--port"
+    const char* value;    // "PORT" as the help shows it; nullptr for a flag
+    CliValueKind kind;
+    const char* help;     // lines of help; the first is its summary
+};
+
+struct CliCommandSpec {
+    const char* name;      // "read"
+    const char* synopsis;  // "read [WHAT]", as the list of commands shows it
+    const char* summary;   // one line
+    int (*run)(CliEnvironment& env, const CliOptions& options);
+    const char* usage;        // "Usage: vx36 read ..." lines
+    const char* description;  // paragraphs after the usage lines
+    std::vector<CliOptionSpec> options;  // its own options; an entry may restate a common one for it
+    const char* notes;                   // after the options; may be empty
+    std::vector<const char*> examples;
+    std::vector<const char*> argumentWords;  // words its first argument takes, for completion
+    bool takesFile;                          // its argument is a file (completion)
+};
+
+struct CliExitStatus {
+    int code;
+    const char* meaning;
+};
+
+// The commands, in the order the help lists them.
+const std::vector<CliCommandSpec>& CliCommandTable();
+// The options every command takes.
+const std::vector<CliOptionSpec>& CliCommonOptions();
+// Every exit status of vx36 and what it means.
+const std::vector<CliExitStatus>& CliExitStatuses();
+
+// The row of `name`; nullptr for no command of that name.
+const CliCommandSpec* FindCliCommand(const std::string& name);
+// The option `name` as `command` takes it (its own row first, then the common one); with no
+// command, the common row or else the first command's that has it. nullptr when unknown.
+const CliOptionSpec* FindCliOption(const std::string& name, const std::string& command);
+// Whether `command` takes option `name` (its own or a common one).
+bool CliCommandTakes(const std::string& command, const std::string& name);
+
+// "ports, scan, read, watch, set, save, apply, calibrate and help".
+std::string CliCommandList();
+
+}  // namespace vx
