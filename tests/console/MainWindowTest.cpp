@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, FirstRunShows300AndNoPort)
     EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());
     EXPECT_TRUE(h.button("Command1")->isEnabled());
     EXPECT_TRUE(h.messages.shown.empty());
-    EXPECT_EQ(h.window().PendingCmd(), 0);
+    EXPECT_EQ(h.window().engine().PendingCmd(), 0);
     EXPECT_EQ(h.window().monitorText(),
               "本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n正负温测量，温度精确到一位小数点\r\n");
 }
@@ -217,7 +217,7 @@ TEST_F(MainWindowTest, CloseEnablesThePortControlsAndTheSearch)
     h.load(lib);
     ASSERT_TRUE(h.openPort("COM1", "9600"));
     h.click("cmdClosePort");
-    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
     EXPECT_TRUE(h.combo("ComboPort")->isEnabled());
     EXPECT_TRUE(h.button("cmdOpenPort")->isEnabled());
     EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());
