@@ -31,7 +31,6 @@ namespace vx {
 struct ReadOperation;
 struct ResetOperation;
 struct WriteOperation;
-enum class Encoder;
 class TrafficLog;
 class frmMonitor;
 

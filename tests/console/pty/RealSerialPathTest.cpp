@@ -19,6 +19,7 @@
 #include "sim/pty/PtyHost.h"
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
+#include "support/qt/ConsoleHarness.h"
 
 namespace vx {
 namespace {
