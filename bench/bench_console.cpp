@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     auto* open = window->controlAs<QPushButton>("cmdOpenPort");
     open->setFocus(Qt::MouseFocusReason);
     open->click();
-    const bool opened = window->oComm().PortOpen();
+    const bool opened = window->engine().oComm().PortOpen();
     QApplication::processEvents();
     const QWidget* focus = QApplication::focusWidget();
     const std::string focusName = focus ? focus->objectName().toStdString() : std::string("none");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/LogText.h"
+#include "console/Texts.h"
 #include "module/RegisterMap.h"
 
 namespace vx {
@@ -33,16 +35,25 @@ inline bool ModuleBaudWritable(int entry)
     return true;
 }
 
-// The rates the list offers without "(不支持)", as the refusal names them: "1200、2400、…、38400".
-inline std::string ModuleBaudWritableList()
+// The rates the module runs at (the entries without "(不支持)", 1200 to 38400), and the slower
+// entries below them that its maker does not support (300 and 600) yet the list offers and the
+// window writes, as the refusal names them.
+inline std::string ModuleBaudRatesText()
 {
-    std::string list;
-    for (const char* entry : kModuleBaudEntries) {
-        if (std::string(entry).find('(') != std::string::npos)
-            continue;
-        list += (list.empty() ? "" : "、") + std::string(entry);
+    std::string first;
+    std::string last;
+    std::string slower;
+    for (std::size_t code = 0; code < kModuleBaudEntries.size(); ++code) {
+        const std::string rate = std::to_string(kModuleBaudRates[code]);
+        if (std::string(kModuleBaudEntries[code]).find('(') == std::string::npos) {
+            if (first.empty())
+                first = rate;
+            last = rate;
+        } else if (first.empty()) {
+            slower += (slower.empty() ? "" : "、") + rate;
+        }
     }
-    return list;
+    return FormatText(text::kModuleBaudRates, {first, last, slower});
 }
 
 // Sensor-type codes are the entry indices of the lists `Array_type_CH1` to `Array_type_CH8`.

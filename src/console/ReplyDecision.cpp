@@ -1,7 +1,6 @@
 #include "console/ReplyDecision.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/LogText.h"
 #include "console/ReadOperations.h"
@@ -9,7 +8,7 @@
 #include "console/Texts.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
-#include "port/Global.h"
+#include "port/LineTiming.h"
 
 namespace vx {
 
@@ -168,6 +167,8 @@ std::string NoReplyLine(int waitMs, bool echoOnly)
     return FormatText(echoOnly ? text::kOutcomeEchoOnly : text::kOutcomeNoReply, {std::to_string(waitMs)});
 }
 
+std::string LateAnswerLine(const ByteFrame& request) { return FormatText(text::kOutcomeLate, {GetHEXString(request)}); }
+
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
 {
     if (rate <= 0)
@@ -176,9 +177,8 @@ int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
     std::size_t answer = ExpectedReplyLength(request);
     if (answer == 0)
         answer = request.size();
-    const double lineMs = static_cast<double>(request.size() + answer) * kBitsPerByte * 1000.0 / rate;
-    const double wait = std::ceil(lineMs) + kModuleAnswerMs + quietTimeMs;
-    return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
+    const std::uint32_t attempt = LineTiming::ReplyTimeoutMs(request.size(), answer, rate);
+    return std::max(static_cast<int>(attempt) + std::max(quietTimeMs, 0), kMinReplyWaitMs);
 }
 
 }  // namespace vx

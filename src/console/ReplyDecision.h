@@ -39,10 +39,14 @@ ReplyDecision DecideReply(int pendingCmd, const ByteFrame& request, const ByteFr
 std::vector<std::string> OutcomeLines(const ReplyDecision& decision, int pendingCmd, const ByteFrame& request);
 // The outcome of a request that got no answer within `waitMs`.
 std::string NoReplyLine(int waitMs, bool echoOnly);
+// What the log says of a burst that came after `request` got 无应答 and fits it: its late answer.
+std::string LateAnswerLine(const ByteFrame& request);
 
-// How long a request waits for its answer before the log says 无应答: the request and its answer on
-// the line, the module's answer time and the port object's quiet time, and never less than 1 s.
-// Read all at 300 bit/s: (8 + 21) bytes × 10 bits / 300 = 967 ms + 50 + 100 = 1117 ms.
+// How long a request waits for its answer before the log says 无应答, and never less than 1 s: a
+// whole attempt as the line-timing model gives it (the request and its answer on the line, the
+// end-of-frame silence, the module's answer allowance and the margin), then the port object's
+// quiet time before the burst is reported. Read all at 300 bit/s:
+// 267 + 117 + 500 + 700 + 50 ms + 100 ms of quiet = 1734 ms.
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs);
 
 }  // namespace vx

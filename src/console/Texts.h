@@ -29,6 +29,8 @@ constexpr const char* kOutcomeMisfit = "应答与请求不符, 未采用";
 constexpr const char* kOutcomeStrayBytes = "应答前后有多余字节, 未采用";
 constexpr const char* kOutcomeNoReply = "无应答 (等待 %1 ms): 请检查接线、波特率、模块站地址, 以及模块是否上电";
 constexpr const char* kOutcomeEchoOnly = "无应答 (等待 %1 ms, 只收到适配器的回显): 请检查接线、波特率、模块站地址, 以及模块是否上电";
+// A burst that fits a request which got 无应答 before: its late answer, never decoded.
+constexpr const char* kOutcomeLate = "迟到的应答 (属于之前无应答的请求 %1), 未采用";
 constexpr const char* kAdapterEchoes = "串口适配器回送所发的帧 (RS-485 回显), 以下应答中已略去";
 constexpr const char* kModuleBaudChanged =
     "模块波特率已设为 %1: 模块立即或在下次上电后 (视模块而定) 以 %1 波特率应答, 请以 %1 波特率重新打开串口";
@@ -80,8 +82,9 @@ constexpr const char* kOpenUnknownRateReason = "串口驱动不支持 %1 波特�
 constexpr const char* kChooseFirst = "请先选择";
 constexpr const char* kBadOffset = "第%1通道偏移值 \"%2\" 无法设置: 设置范围为(-12.8~12.7)。未发送。";
 constexpr const char* kBadAddress = "站地址 \"%1\" 无法设置: 请输入 0 至 65535 之间的数字。未发送。";
-constexpr const char* kBadModuleBaud =
-    "模块波特率 %1 无法设置: 模块改为此波特率后, 本软件将无法再与它通讯。支持的波特率: %2。未发送。";
+constexpr const char* kBadModuleBaud = "模块波特率 %1 无法设置: 模块改为此波特率后, 本软件将无法再与它通讯。%2。未发送。";
+// The rates the module runs at, and the slow ones listed "(不支持)" that can still be written.
+constexpr const char* kModuleBaudRates = "模块工作于 %1 至 %2 波特率; %3 标为 (不支持): 模块厂家不支持, 仍可选择和设置";
 constexpr const char* kBadRequest = "请求格式错误, 未发送: ";
 constexpr const char* kOpenPortForMonitor = "请先在主窗口打开串口, 再打开实时监视。";
 

@@ -17,9 +17,7 @@
 #include "core/ConsoleChoice.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
-#include "console/Encoders.h"
 #include "console/LogText.h"
-#include "console/ReplyDecision.h"
 #include "console/Texts.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
@@ -37,7 +35,6 @@ namespace vx {
 namespace {
 constexpr const char* kLogSection = "Log";
 constexpr const char* kTimestampsKey = "Timestamps";
-constexpr int kSettleMs = 300;
 constexpr const char* kPortPrefix = "COM";
 }  // namespace
 
@@ -100,15 +97,6 @@ void frmMain::buildWindow()
     }
     buildLogMenu();
 
-    m_Timer1 = m_env.timers.createTimer();
-    m_Timer1->setEnabled(false);
-    m_Timer1->setInterval(kSettleMs);
-    m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
-    m_timerPCComm = m_env.timers.createTimer();
-    m_replyWait = m_env.timers.createTimer();
-    m_replyWait->setEnabled(false);
-    m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
-
     connectOperations();
 }
 
@@ -135,14 +123,16 @@ void frmMain::connectOperations()
 
 void frmMain::Load()
 {
-    m_AllowMonitor = true;
     NewDetector();
-    // The port object owns the port; a monitor window speaks on it between the window's requests.
     m_line = std::make_unique<SharedLine>(m_env.comm, m_env.timers);
-    m_oComm = std::make_unique<cComm>(m_line->ownerSide(), m_env.clock);
-    m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
+    m_engine = std::make_unique<WindowEngine>(*m_line, m_env.clock, m_env.timers, m_env.messages);
+    m_oComm = &m_engine->oComm();
+    m_Timer1 = &m_engine->Timer1();
+    m_timerPCComm = &m_engine->timerPCComm();
+    m_engineLogSubscription = m_engine->OnLog.subscribe([this](const std::string& entry) { AppendMonitor(entry); });
+    m_engineControlsSubscription =
+        m_engine->OnControls.subscribe([this](const ControlUpdates& updates) { Apply(updates); });
     m_onLostSubscription = m_oComm->OnLost.subscribe([this] { oComm_OnLost(); });
-    m_oComm->InitObject(*m_timerPCComm);
     SetButtonState();
 
     const int found = ListPorts();
@@ -173,14 +163,12 @@ void frmMain::Unload()
     if (m_oComm)
         m_oComm->CloseComm();
     ReleaseDetector();
-    // A reply may be settling or awaited: the window no longer takes it.
-    m_timer1Subscription.reset();
-    m_Timer1->setEnabled(false);
-    m_replyWaitSubscription.reset();
-    m_replyWait->setEnabled(false);
-    m_onCommSubscription.reset();
     m_onLostSubscription.reset();
-    m_oComm.reset();
+    m_engineLogSubscription.reset();
+    m_engineControlsSubscription.reset();
+    // A reply may be settling or awaited: nobody takes it any more.
+    if (m_engine)
+        m_engine->shutDown();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -363,7 +351,7 @@ void frmMain::cmdOpenPort_Click()
     }
 
     if (result == cComm::kOpened) {
-        m_echoSeen = false;  // a new opening: whether its adapter echoes is not known yet
+        m_engine->portOpened();
         AppendMonitor(QString::fromUtf8(text::kPortOpened).arg(PortLabel(port)).arg(rate).toStdString());
         button("Command1")->setEnabled(false);
         return;
@@ -460,7 +448,7 @@ void frmMain::Command1_Click()
     if (button("Command1")->hasFocus())
         button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
     button("Command1")->setEnabled(false);
-    m_PendingCmd = kPendingDetect;
+    m_engine->setPendingCmd(kPendingDetect);
     NewDetector();
     m_oAC->InitComm(*m_oComm, *m_Timer1, probe);
     m_oAC->StartAutoDetect();
@@ -719,63 +707,31 @@ void frmMain::FastScan_Finished()
                       .toStdString());
 }
 
-// ---- the request/reply cycle -------------------------------------------------------------------
+// ---- the operations -------------------------------------------------------------------------------
 
 void frmMain::RunRead(const ReadOperation& op)
 {
     if (RefusedWhileSearching())
         return;
-    m_PendingCmd = op.code;
-    for (const std::string& name : op.blanked)
-        textBox(name)->setText(QStringLiteral(" "));
-    SendCommand(op.hexTemplate);
+    m_engine->runRead(op);
 }
 
 void frmMain::RunWrite(const WriteOperation& op)
 {
     if (RefusedWhileSearching())
         return;
-    if (op.needsSelection && combo(op.sources.front())->currentIndex() < 0) {
-        // The console keeps no record of run-time errors, so the prompt ends with its line break.
-        ShowMessage(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);
-        return;
-    }
-    if (op.sources.front() == "bt" && !ModuleBaudWritable(combo("bt")->currentIndex())) {
-        ShowMessage(FormatText(text::kBadModuleBaud, {combo("bt")->currentText().toStdString(), ModuleBaudWritableList()}),
-                    text::kAppTitle);
-        return;
-    }
-    m_PendingCmd = kPendingWrite;
-    std::string hexTemplate = op.prefix;
+    std::vector<ControlValue> sources;
     for (const std::string& source : op.sources) {
-        std::optional<RegisterText> value;
-        switch (op.encoder) {
-        case Encoder::Offset:
-            value = EncodeOffset(textBox(source)->text().toStdString());
-            break;
-        case Encoder::Address:
-            value = EncodeAddress(textBox(source)->text().toStdString());
-            break;
-        case Encoder::ListIndex:
-            value = EncodeListIndex(combo(source)->currentIndex());
-            break;
+        ControlValue value;
+        if (QLineEdit* box = textBox(source)) {
+            value.text = box->text().toStdString();
+        } else if (QComboBox* list = combo(source)) {
+            value.text = list->currentText().toStdString();
+            value.index = list->currentIndex();
         }
-        if (!value) {
-            ShowMessage(BadValueMessage(op.encoder, source), text::kAppTitle);
-            return;
-        }
-        hexTemplate += " " + value->high + " " + value->low;
+        sources.push_back(std::move(value));
     }
-    SendCommand(hexTemplate);
-}
-
-std::string frmMain::BadValueMessage(Encoder encoder, const std::string& source) const
-{
-    const QString entered = textBox(source)->text();
-    if (encoder == Encoder::Address)
-        return QString::fromUtf8(text::kBadAddress).arg(entered).toStdString();
-    const QString channel = QString::fromStdString(source).remove(QStringLiteral("just"));
-    return QString::fromUtf8(text::kBadOffset).arg(channel, entered).toStdString();
+    m_engine->runWrite(op, sources);
 }
 
 void frmMain::RunReset(const ResetOperation& op)
@@ -786,115 +742,6 @@ void frmMain::RunReset(const ResetOperation& op)
         else if (QComboBox* list = combo(target))
             list->setCurrentIndex(op.index);
     }
-}
-
-void frmMain::SendCommand(const std::string& hexTemplate)
-{
-    std::string why;
-    std::optional<ByteFrame> frame = BuildFrame(hexTemplate, &why);
-    if (!frame) {
-        // Only a request built from a user's text could get here; nothing is sent for it.
-        ShowMessage(text::kBadRequest + hexTemplate, text::kAppTitle);
-        return;
-    }
-    if (!m_oComm->PortOpen()) {
-        ShowMessage(text::kPortNotOpen, text::kAppTitle);
-        return;
-    }
-    m_oComm->SendData(*frame);
-    if (m_oComm->LastWriteFailed()) {
-        // The frame is not on the line, so it is not "sent", and nothing will answer it.
-        AppendMonitor(FormatText(text::kSendFailed,
-                                 {std::to_string(m_oComm->LastWriteResult()), GetHEXString(*frame)}));
-        return;
-    }
-    if (m_AllowMonitor)
-        AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(*frame));
-    AwaitReply(*frame);
-}
-
-void frmMain::AwaitReply(const ByteFrame& request)
-{
-    m_request = request;
-    m_awaiting = true;
-    m_waitOver = false;
-    m_onlyEcho = false;
-    const std::int32_t rate = Global::CodeToBaud(m_oComm->PortSettings().BaudCode);
-    m_replyWaitMs = ReplyWaitMs(request, rate, m_oComm->QuietTime());
-    m_replyWait->setInterval(m_replyWaitMs);
-    m_replyWait->restart();
-}
-
-void frmMain::EndWait()
-{
-    m_awaiting = false;
-    m_waitOver = false;
-    m_replyWait->setEnabled(false);
-    // The request has its outcome: a monitor sharing the line may poll again.
-    m_line->ownerReplyHandled();
-}
-
-void frmMain::ReplyWait_Tick()
-{
-    m_replyWait->setEnabled(false);
-    // A search has taken the port, or the port was closed: nobody waits for this answer any more.
-    if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
-        EndWait();
-        return;
-    }
-    // Bytes are still arriving or settling: ParseReply says what they are.
-    if (m_oComm->DataLen() > 0 || m_Timer1->enabled()) {
-        m_waitOver = true;
-        return;
-    }
-    AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
-    EndWait();
-}
-
-void frmMain::oComm_OnComm()
-{
-    if (m_PendingCmd == kPendingDetect)
-        return;
-    m_Timer1->restart();
-}
-
-void frmMain::Timer1_Tick()
-{
-    m_Timer1->setEnabled(false);
-    if (m_PendingCmd != kPendingDetect) {
-        ParseReply();
-        // A burst that answered no request of this window (a late answer, the echo alone while the
-        // answer is still awaited) hands the line back only when nothing is awaited.
-        if (!m_awaiting)
-            m_line->ownerReplyHandled();
-    }
-}
-
-void frmMain::ParseReply()
-{
-    if (m_PendingCmd == kPendingDetect)
-        return;
-    const ReplyDecision decision = DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), m_echoSeen);
-    m_RxFrame = decision.rxFrame;
-    if (decision.echoed && !m_echoSeen) {
-        m_echoSeen = true;
-        AppendMonitor(text::kAdapterEchoes);
-    }
-    if (!decision.conclusive) {
-        // Only the adapter's echo so far: the answer may follow, unless its time is already up.
-        m_onlyEcho = decision.echoed;
-        if (m_awaiting && m_waitOver) {
-            AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
-            EndWait();
-        }
-        return;
-    }
-    Apply(decision.updates);
-    if (m_AllowMonitor)
-        AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
-    for (const std::string& line : OutcomeLines(decision, m_PendingCmd, m_request))
-        AppendMonitor(line);
-    EndWait();
 }
 
 void frmMain::Apply(const ControlUpdates& updates)

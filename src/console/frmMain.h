@@ -1,6 +1,7 @@
 #pragma once
-// The console's main window: port controls, the module's registers, the traffic log, and the
-// request/reply cycle with the module.
+// The console's main window: port controls, the module's registers, the traffic log, the search
+// and the fast scan. The request/reply cycle behind its buttons is its engine's (WindowEngine): the
+// window gives it what the controls hold and applies what it decides.
 
 #include <QWidget>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "codec/FrameCodec.h"
 #include "console/ConsoleEnvironment.h"
 #include "console/Decoders.h"
+#include "console/WindowEngine.h"
 #include "console/FormBuilder.h"
 #include "core/SharedLine.h"
 #include "console/LogEnvironment.h"
@@ -29,7 +31,6 @@ namespace vx {
 struct ReadOperation;
 struct ResetOperation;
 struct WriteOperation;
-enum class Encoder;
 class TrafficLog;
 class frmMonitor;
 
@@ -41,41 +42,19 @@ public:
     frmMain(ConsoleEnvironment env, LogEnvironment logEnv, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The request/reply cycle. SendCommand writes a request and starts the wait for its answer;
-    // ParseReply, on the settle timer's tick, says what came of it; the reply-wait timer says 无应答
-    // when nothing came in time.
-    void SendCommand(const std::string& hexTemplate);
+    // Writes an entry to the log pane, ended by CR LF.
     void AppendMonitor(const std::string& entry);
-    void ParseReply();
-
     void SetButtonState();
 
-    int PendingCmd() const { return m_PendingCmd; }
-    // The pending code as an operation sets it before it sends (-1 hands replies to a search).
-    void setPendingCmd(int code) { m_PendingCmd = code; }
-    const ByteFrame& RxFrame() const { return m_RxFrame; }
-    cComm& oComm() { return *m_oComm; }
-    // The search engine of the current search (an idle one between searches; none after unload).
-    cAutoComm* oAC() const { return m_oAC.get(); }
+    // The request/reply cycle behind the buttons: PendingCmd, SendCommand, ParseReply, the port
+    // object and Timer1 (which a search borrows).
+    WindowEngine& engine() { return *m_engine; }
+    // A search (自动查找) or a fast scan (快速查找) under way.
     bool Searching() const { return m_oAC && m_oAC->Running(); }
-    // The fast scan (快速查找) under way, or none.
-    ModuleScan* fastScan() const { return m_fastScan.get(); }
     bool FastScanning() const { return m_fastScan && m_fastScan->running(); }
-    Timer& Timer1() { return *m_Timer1; }
-    Timer& timerPCComm() { return *m_timerPCComm; }
+    // The log pane's whole text, lines moved out of the pane included.
     std::string monitorText() const;
     const TrafficLog& trafficLog() const { return *m_log; }
-    // The log pane's context menu (复制, 全选, 清除, 显示时间, 保存日志…).
-    QMenu* logMenu() const { return m_logMenu; }
-    // The request last written, and how long it waits for its answer (0 when none waits).
-    const ByteFrame& request() const { return m_request; }
-    int replyWaitMs() const { return m_awaiting ? m_replyWaitMs : 0; }
-    bool echoSeen() const { return m_echoSeen; }
-
-    // The line the port object and the monitor window share (one port, one owner: the port object).
-    SharedLine& line() { return *m_line; }
-    // The monitor window (实时监视), once opened.
-    frmMonitor* monitorWindow() const { return m_monitor.get(); }
 
     // Controls by name, for the shell and for tests.
     QWidget* control(const std::string& name) const { return m_form.widget(name); }
@@ -131,13 +110,6 @@ private:
     void RunRead(const ReadOperation& op);
     void RunWrite(const WriteOperation& op);
     void RunReset(const ResetOperation& op);
-    std::string BadValueMessage(Encoder encoder, const std::string& source) const;
-
-    void oComm_OnComm();
-    void Timer1_Tick();
-    void ReplyWait_Tick();
-    void AwaitReply(const ByteFrame& request);
-    void EndWait();
     void Apply(const ControlUpdates& updates);
     void buildLogMenu();
     void SetShowTime(bool show);
@@ -155,13 +127,13 @@ private:
     FormBuilder m_form;
     std::unique_ptr<TrafficLog> m_log;
 
-    // Declared before the port object, which holds the poll timer until it is gone.
-    std::unique_ptr<Timer> m_Timer1;
-    std::unique_ptr<Timer> m_timerPCComm;
+    // The port object owns the port; a monitor window speaks on it between the engine's requests.
     std::unique_ptr<SharedLine> m_line;
-    // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
-    std::unique_ptr<Timer> m_replyWait;
-    std::unique_ptr<cComm> m_oComm;
+    std::unique_ptr<WindowEngine> m_engine;
+    // The engine's port object, timers and settle timer, as the search and the fast scan borrow them.
+    cComm* m_oComm = nullptr;
+    Timer* m_Timer1 = nullptr;
+    Timer* m_timerPCComm = nullptr;
     std::unique_ptr<frmMonitor> m_monitor;
     std::shared_ptr<cAutoComm> m_oAC;
     std::vector<Subscription> m_oACSubscriptions;
@@ -170,19 +142,9 @@ private:
     // Whether the port object's poll ran before the fast scan stopped it.
     bool m_pollBeforeScan = false;
 
-    int m_PendingCmd = 0;
-    ByteFrame m_RxFrame;
-    bool m_AllowMonitor = false;
     bool m_unloaded = false;
     // The burst of the search step under way was no answer to the probe.
     bool m_detectRejected = false;
-
-    ByteFrame m_request;       // the request last written
-    bool m_awaiting = false;   // its outcome has not been logged yet
-    bool m_waitOver = false;   // its wait ran out while a burst was still being received
-    bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
-    int m_replyWaitMs = 0;
-    bool m_echoSeen = false;   // this opening's adapter echoes what it sends
 
     std::unique_ptr<WallClock> m_ownWallClock;
     WallClock* m_wallClock = nullptr;
@@ -192,10 +154,9 @@ private:
     QAction* m_copyAction = nullptr;
     QAction* m_showTimeAction = nullptr;
 
-    Subscription m_onCommSubscription;
     Subscription m_onLostSubscription;
-    Subscription m_timer1Subscription;
-    Subscription m_replyWaitSubscription;
+    Subscription m_engineLogSubscription;
+    Subscription m_engineControlsSubscription;
 };
 
 }  // namespace vx

@@ -74,10 +74,10 @@ TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
     EXPECT_EQ(lines[lines.size() - 2],
               "完成检测: COM-" + std::to_string(p.port) + ", 波特率 = " + std::to_string(p.rate) + ", 通讯正常");
     EXPECT_EQ(lines.back(), "检测完成!");
-    EXPECT_FALSE(h.window().oComm().PortOpen());
-    EXPECT_FALSE(h.window().Timer1().enabled());
-    EXPECT_EQ(h.window().Timer1().interval(), 300);
-    EXPECT_EQ(h.window().PendingCmd(), -1);
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().Timer1().enabled());
+    EXPECT_EQ(h.window().engine().Timer1().interval(), 300);
+    EXPECT_EQ(h.window().engine().PendingCmd(), -1);
     // No step before the module's own was credited with an answer.
     for (std::size_t i = 0; i + 2 < lines.size(); ++i)
         EXPECT_EQ(lines[i].find("通讯正常"), std::string::npos) << lines[i];
@@ -203,7 +203,7 @@ TEST_F(DetectWindow, ClickBlanksTheFirstValuesAndStandsTheWindowAside)
         EXPECT_EQ(h.text(name), " ") << name;
     EXPECT_EQ(h.combo("bt")->currentIndex(), 0);
     EXPECT_FALSE(h.button("Command1")->isEnabled());
-    EXPECT_EQ(h.window().PendingCmd(), -1);
+    EXPECT_EQ(h.window().engine().PendingCmd(), -1);
     EXPECT_TRUE(h.window().Searching());
     h.clock.advance(300);
     EXPECT_EQ(logLines().back(), "开始检测: COM-1, 波特率 = 300");
@@ -228,8 +228,8 @@ TEST_F(DetectWindow, NothingAnsweringLeavesBothListsAsTheyWere)
     EXPECT_EQ(lines[lines.size() - 2], "完成检测: COM-16, 波特率 = 300, 通讯超时");
     EXPECT_EQ(lines[lines.size() - 3], "开始检测: COM-16, 波特率 = 300");
     EXPECT_TRUE(h.button("Command1")->isEnabled());
-    EXPECT_FALSE(h.window().Timer1().enabled());
-    EXPECT_EQ(h.window().Timer1().interval(), 10);
+    EXPECT_FALSE(h.window().engine().Timer1().enabled());
+    EXPECT_EQ(h.window().engine().Timer1().interval(), 10);
     // 57600 and 115200 are never tried: the port layer has no code for 56000.
     EXPECT_EQ(h.window().monitorText().find("57600"), std::string::npos);
     EXPECT_NE(h.window().monitorText().find("完成检测: COM-1, 波特率 = 56000, 通讯超时"), std::string::npos);
@@ -263,7 +263,7 @@ TEST_F(DetectWindow, OperationsAndPortButtonsAreRefusedWhileASearchRuns)
         EXPECT_EQ(h.messages.shown[0].text, "正在自动查找, 请等查找完成后再操作!");
     }
     EXPECT_EQ(line.written(1).size(), written);
-    EXPECT_EQ(h.window().PendingCmd(), -1);
+    EXPECT_EQ(h.window().engine().PendingCmd(), -1);
     ASSERT_TRUE(h.clock.advanceUntil([this] { return h.button("Command1")->isEnabled(); }, 200000));
     EXPECT_EQ(h.text("ComboPort"), "COM4");
     // After the search the operations work again, and the next one takes the port back.
@@ -284,9 +284,12 @@ TEST_F(DetectWindow, ClosingTheWindowInTheMiddleOfAStepEndsTheSearch)
             h.window().close();
     };
     h.clock.advance(300);
-    EXPECT_EQ(h.window().oAC(), nullptr);
+    EXPECT_FALSE(h.window().Searching());
     EXPECT_FALSE(line.isOpen(1));
+    // Nothing of the search goes on: no step, no report.
+    const std::string log = h.window().monitorText();
     h.clock.advance(5000);
+    EXPECT_EQ(h.window().monitorText(), log);
     h.unload();
 }
 

@@ -67,15 +67,15 @@ TEST_F(FastScanWindow, LogsEachPortListsTheModulesAndSelectsTheFirst)
     ASSERT_TRUE(h.openPort("COM2", "300"));
     h.click("cmdClosePort");
     ASSERT_TRUE(h.select("ComboPort", "COM3"));
-    ASSERT_TRUE(h.window().timerPCComm().enabled());
+    ASSERT_TRUE(h.window().engine().timerPCComm().enabled());
 
     h.click("cmdFastScan");
-    EXPECT_FALSE(h.window().timerPCComm().enabled()) << "the closed port's poll reads on during the scan";
+    EXPECT_FALSE(h.window().engine().timerPCComm().enabled()) << "the closed port's poll reads on during the scan";
     ASSERT_TRUE(h.clock.advanceUntil([this] { return !scanning(); }, 10000));
-    EXPECT_TRUE(h.window().timerPCComm().enabled());
+    EXPECT_TRUE(h.window().engine().timerPCComm().enabled());
     EXPECT_EQ(h.text("ComboPort"), "COM2");
     EXPECT_EQ(h.text("Combt"), "38400");
-    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
     for (int port = 1; port <= 6; ++port)
         EXPECT_FALSE(line.isOpen(port)) << port;
     EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
@@ -131,7 +131,7 @@ TEST_F(FastScanWindow, WhileItRunsTheWindowAnswersAndRefusesWhatWouldUseThePorts
         ASSERT_EQ(h.messages.shown.size(), 1u) << button;
         EXPECT_EQ(h.messages.lastText(), running) << button;
     }
-    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
     EXPECT_TRUE(h.button("Command1")->isEnabled());
     // The log pane and the lists stay the user's.
     h.click("Command23");
@@ -156,7 +156,7 @@ TEST_F(FastScanWindow, RefusedWhileThePortIsOpenAndNothingFoundChangesNoChoice)
     h.click("cmdFastScan");
     EXPECT_FALSE(scanning());
     EXPECT_EQ(h.messages.lastText(), text::kFastScanClosePort);
-    EXPECT_TRUE(h.window().oComm().PortOpen());
+    EXPECT_TRUE(h.window().engine().oComm().PortOpen());
 
     h.click("cmdClosePort");
     ASSERT_TRUE(scan());

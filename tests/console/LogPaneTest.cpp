@@ -40,7 +40,7 @@ protected:
     QPlainTextEdit* pane() const { return h.window().controlAs<QPlainTextEdit>("txtMonitor"); }
     QAction* action(const char* text) const
     {
-        for (QAction* a : h.window().logMenu()->actions()) {
+        for (QAction* a : h.logMenu()->actions()) {
             if (a->text() == QString::fromUtf8(text))
                 return a;
         }
@@ -73,7 +73,7 @@ TEST_F(LogPane, EveryEntryCarriesItsTimeOfDayByDefault)
 {
     h.documentedLogText = false;
     load();
-    EXPECT_TRUE(h.window().logMenu() && action("显示时间")->isChecked());
+    EXPECT_TRUE(h.logMenu() && action("显示时间")->isChecked());
     const std::size_t at = mark();
     const std::string sentAt = TimeOfDayText(LocalTimeOf(h.wallClock.now()).msOfDay);
     readCh1();
@@ -110,7 +110,7 @@ TEST_F(LogPane, ReadOnlyWithAContextMenuInChinese)
     EXPECT_TRUE(pane()->isReadOnly());
     EXPECT_EQ(pane()->contextMenuPolicy(), Qt::CustomContextMenu);
     QStringList texts;
-    for (QAction* a : h.window().logMenu()->actions())
+    for (QAction* a : h.logMenu()->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "复制|全选|清除|-|显示时间|保存日志…");
     const std::string before = h.window().monitorText();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <set>
 
 #include "console/MainLayout.h"
 #include "support/RecordingPComm.h"
@@ -41,11 +42,146 @@ QString Caption(QWidget* w)
     return {};
 }
 
+// Where every control stands, in twips, with the frame it sits in, as the window's documents give
+// it; written out here rather than read from the layout table, so that a slip in the table shows.
+struct Placement {
+    const char* name;
+    const char* parent;  // "" for the window itself
+    int left, top, width, height;
+};
+
+const Placement kPlacements[] = {
+    {"Label5", "", 225, 120, 6045, 615},
+    {"Frame1", "", 240, 840, 3930, 1095},
+    {"ComboPort", "Frame1", 120, 240, 975, 300},
+    {"Combt", "Frame1", 1200, 240, 1215, 330},
+    {"Command1", "Frame1", 2475, 225, 1335, 735},
+    {"cmdClosePort", "Frame1", 480, 600, 555, 345},
+    {"cmdOpenPort", "Frame1", 1440, 585, 585, 345},
+    // The console's own additions, right of the port controls.
+    {"cmdFastScan", "", 4290, 930, 2160, 345},
+    {"cmdMonitor", "", 4290, 1365, 2160, 345},
+    {"Frame3", "", 225, 2025, 2895, 4500},
+    {"CH1", "Frame3", 120, 315, 975, 375},
+    {"CH2", "Frame3", 105, 765, 975, 375},
+    {"CH3", "Frame3", 105, 1215, 975, 375},
+    {"CH4", "Frame3", 105, 1665, 975, 375},
+    {"CH5", "Frame3", 105, 2115, 975, 375},
+    {"CH6", "Frame3", 90, 2565, 975, 375},
+    {"CH7", "Frame3", 90, 3015, 975, 375},
+    {"CH8", "Frame3", 90, 3465, 975, 375},
+    {"Command8", "Frame3", 1215, 315, 1335, 375},
+    {"Command9", "Frame3", 1215, 765, 1335, 375},
+    {"Command10", "Frame3", 1215, 1215, 1335, 375},
+    {"Command11", "Frame3", 1215, 1680, 1335, 375},
+    {"Command31", "Frame3", 1200, 2115, 1335, 375},
+    {"Command30", "Frame3", 1200, 2565, 1335, 375},
+    {"Command29", "Frame3", 1200, 3015, 1335, 375},
+    {"Command28", "Frame3", 1200, 3480, 1335, 375},
+    {"Command12", "Frame3", 405, 3960, 1665, 375},
+    {"Frame2", "", 3240, 2025, 3315, 4500},
+    {"Command3", "Frame2", 120, 360, 855, 375},
+    {"Command13", "Frame2", 135, 810, 855, 375},
+    {"Command15", "Frame2", 135, 1260, 855, 375},
+    {"Command17", "Frame2", 135, 1710, 855, 375},
+    {"Command38", "Frame2", 120, 2160, 855, 375},
+    {"Command37", "Frame2", 135, 2610, 855, 375},
+    {"Command35", "Frame2", 135, 3060, 855, 375},
+    {"Command33", "Frame2", 135, 3510, 855, 375},
+    {"just1", "Frame2", 1125, 360, 1080, 375},
+    {"just2", "Frame2", 1140, 810, 1035, 375},
+    {"just3", "Frame2", 1140, 1260, 1035, 375},
+    {"just4", "Frame2", 1140, 1710, 1035, 375},
+    {"just5", "Frame2", 1125, 2160, 1035, 375},
+    {"just6", "Frame2", 1140, 2610, 1035, 375},
+    {"just7", "Frame2", 1140, 3060, 1035, 375},
+    {"just8", "Frame2", 1140, 3510, 1035, 375},
+    {"Command2", "Frame2", 2385, 360, 855, 375},
+    {"Command14", "Frame2", 2400, 810, 855, 375},
+    {"Command16", "Frame2", 2400, 1260, 855, 375},
+    {"Command18", "Frame2", 2400, 1710, 855, 375},
+    {"Command39", "Frame2", 2385, 2160, 855, 375},
+    {"Command36", "Frame2", 2400, 2610, 855, 375},
+    {"Command34", "Frame2", 2400, 3060, 855, 375},
+    {"Command32", "Frame2", 2400, 3510, 855, 375},
+    {"Command24", "Frame2", 2340, 0, 780, 330},
+    {"Command19", "Frame2", 135, 3960, 1350, 375},
+    {"Command22", "Frame2", 1620, 3960, 1395, 375},
+    {"Frame5", "", 225, 6615, 2910, 855},
+    {"Command21", "Frame5", 75, 360, 855, 375},
+    {"fhGPRSaddr", "Frame5", 1035, 360, 855, 375},
+    {"Command20", "Frame5", 1935, 360, 855, 375},
+    {"Frame7", "", 3240, 6615, 3315, 855},
+    {"Command6", "Frame7", 120, 360, 735, 375},
+    {"bt", "Frame7", 960, 360, 1485, 330},
+    {"Command7", "Frame7", 2520, 360, 735, 375},
+    {"Frame4", "", 7425, 2025, 3630, 4545},
+    {"Command26", "Frame4", 135, 360, 735, 375},
+    {"Command41", "Frame4", 135, 855, 735, 375},
+    {"Command43", "Frame4", 135, 1305, 735, 375},
+    {"Command45", "Frame4", 135, 1755, 735, 375},
+    {"Command47", "Frame4", 135, 2205, 735, 375},
+    {"Command49", "Frame4", 135, 2655, 735, 375},
+    {"Command51", "Frame4", 135, 3105, 735, 375},
+    {"Command53", "Frame4", 135, 3555, 735, 375},
+    {"Array_type_CH1", "Frame4", 990, 360, 1215, 330},
+    {"Array_type_CH2", "Frame4", 975, 855, 1215, 330},
+    {"Array_type_CH3", "Frame4", 990, 1305, 1215, 330},
+    {"Array_type_CH4", "Frame4", 990, 1755, 1215, 330},
+    {"Array_type_CH5", "Frame4", 990, 2205, 1215, 330},
+    {"Array_type_CH6", "Frame4", 990, 2655, 1215, 330},
+    {"Array_type_CH7", "Frame4", 990, 3105, 1215, 330},
+    {"Array_type_CH8", "Frame4", 990, 3555, 1215, 330},
+    {"Command27", "Frame4", 2295, 360, 1230, 375},
+    {"Command40", "Frame4", 2295, 855, 1230, 375},
+    {"Command42", "Frame4", 2295, 1305, 1230, 375},
+    {"Command44", "Frame4", 2295, 1755, 1230, 375},
+    {"Command46", "Frame4", 2295, 2205, 1230, 375},
+    {"Command48", "Frame4", 2295, 2655, 1230, 375},
+    {"Command50", "Frame4", 2295, 3105, 1230, 375},
+    {"Command52", "Frame4", 2295, 3555, 1230, 375},
+    {"Command56", "Frame4", 2835, 0, 780, 330},
+    {"Command55", "Frame4", 360, 4050, 1350, 375},
+    {"Command54", "Frame4", 1845, 4050, 1395, 375},
+    {"Frame6", "", 7605, 6615, 3135, 855},
+    {"NtcTemp", "Frame6", 240, 360, 1695, 375},
+    {"Command25", "Frame6", 2160, 360, 855, 375},
+    {"txtMonitor", "", 225, 7560, 6135, 1605},
+    {"Command23", "", 5085, 7650, 825, 330},
+};
+
+// 15 twips a pixel at 96 dpi; every figure above is a whole number of pixels.
+int Px(int twips) { return twips / 15; }
+
 class MainWindowTest : public ::testing::Test {
 protected:
     RecordingPComm lib;
     ConsoleHarness h;
 };
+
+TEST_F(MainWindowTest, EveryControlStandsWhereTheWindowsDocumentsPutIt)
+{
+    lib.openablePorts = {};
+    h.load(lib);
+    frmMain& w = h.window();
+    std::set<std::string> placed;
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.name);
+        placed.insert(p.name);
+        for (const int twips : {p.left, p.top, p.width, p.height})
+            ASSERT_EQ(twips % 15, 0);
+        QWidget* c = w.control(p.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->geometry(), QRect(Px(p.left), Px(p.top), Px(p.width), Px(p.height)));
+        QWidget* parent = *p.parent ? w.control(p.parent) : &w;
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(c->parentWidget(), parent);
+    }
+    // Nothing stands in the window that the documents do not place.
+    for (const ControlSpec& row : MainLayout::Controls())
+        EXPECT_EQ(placed.count(row.name), 1u) << row.name;
+    EXPECT_EQ(placed.size(), MainLayout::Controls().size());
+}
 
 TEST_F(MainWindowTest, EveryControlOfTheLayoutTableStandsWhereTheTableSays)
 {
@@ -127,7 +263,7 @@ TEST_F(MainWindowTest, FirstRunShows300AndNoPort)
     EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());
     EXPECT_TRUE(h.button("Command1")->isEnabled());
     EXPECT_TRUE(h.messages.shown.empty());
-    EXPECT_EQ(h.window().PendingCmd(), 0);
+    EXPECT_EQ(h.window().engine().PendingCmd(), 0);
     EXPECT_EQ(h.window().monitorText(),
               "本软件不支持43000波特率\r\n自动查找功能只能接一个设备\r\n正负温测量，温度精确到一位小数点\r\n");
 }
@@ -217,7 +353,7 @@ TEST_F(MainWindowTest, CloseEnablesThePortControlsAndTheSearch)
     h.load(lib);
     ASSERT_TRUE(h.openPort("COM1", "9600"));
     h.click("cmdClosePort");
-    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
     EXPECT_TRUE(h.combo("ComboPort")->isEnabled());
     EXPECT_TRUE(h.button("cmdOpenPort")->isEnabled());
     EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());

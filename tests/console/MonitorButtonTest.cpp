@@ -29,7 +29,7 @@ protected:
     void TearDown() override { h.unload(); }
 
     // The monitor's newest reading of channel `ch`, in tenths.
-    std::optional<int> trend(int ch) { return h.window().monitorWindow()->store().summary(ch, 0).current; }
+    std::optional<int> trend(int ch) { return h.monitorWindow()->store().summary(ch, 0).current; }
 
     ConsoleHarness h;
     sim::SimLine line{h.clock};
@@ -48,14 +48,14 @@ TEST_F(MonitorButtonTest, AsksForAnOpenPortFirst)
 {
     h.click("cmdMonitor");
     EXPECT_EQ(h.messages.lastText(), text::kOpenPortForMonitor);
-    EXPECT_EQ(h.window().monitorWindow(), nullptr);
+    EXPECT_EQ(h.monitorWindow(), nullptr);
 }
 
 TEST_F(MonitorButtonTest, TheWindowsWritesAndReadsDuringFastPollingAreSentConfirmedAndNotLost)
 {
     ASSERT_TRUE(h.openPort("COM1", "9600"));
     h.click("cmdMonitor");
-    frmMonitor* monitor = h.window().monitorWindow();
+    frmMonitor* monitor = h.monitorWindow();
     ASSERT_NE(monitor, nullptr);
     monitor->setIntervalMs(0);
     h.clock.advance(3000);
@@ -89,7 +89,7 @@ TEST_F(MonitorButtonTest, ClosingThePortPausesTheMonitorUntilItIsOpenedAgain)
 {
     ASSERT_TRUE(h.openPort("COM1", "9600"));
     h.click("cmdMonitor");
-    frmMonitor* monitor = h.window().monitorWindow();
+    frmMonitor* monitor = h.monitorWindow();
     h.clock.advance(2000);
     h.click("cmdClosePort");
     h.clock.advance(2000);

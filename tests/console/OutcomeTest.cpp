@@ -83,7 +83,7 @@ TEST_P(EachOutcome, FollowsTheReceivedEntry)
     for (const char* line : c.lines)
         expected += std::string(line) + "\r\n";
     EXPECT_EQ(logSince(mark), expected);
-    EXPECT_EQ(h.window().replyWaitMs(), 0);  // answered: no 无应答 follows
+    EXPECT_EQ(h.window().engine().replyWaitMs(), 0);  // answered: no 无应答 follows
     h.clock.advance(5000);
     EXPECT_EQ(logSince(mark), expected);
 }
@@ -140,7 +140,7 @@ TEST_P(NoReply, IsSaidOnceTheWaitForThatRateIsOver)
     open(c.rate);
     const std::size_t mark = click(c.button);
     const std::string sentEntry = "发送: \r\n" + sent() + "\r\n";
-    EXPECT_EQ(h.window().replyWaitMs(), c.waitMs);
+    EXPECT_EQ(h.window().engine().replyWaitMs(), c.waitMs);
     h.clock.advance(static_cast<std::uint32_t>(c.waitMs - 1));
     EXPECT_EQ(logSince(mark), sentEntry);
     h.clock.advance(1);
@@ -149,17 +149,18 @@ TEST_P(NoReply, IsSaidOnceTheWaitForThatRateIsOver)
     EXPECT_EQ(logSince(mark), sentEntry + "无应答 (等待 " + std::to_string(c.waitMs) + " ms): " + kHint + "\r\n");
 }
 
-// At least 1 s; at 300 bit/s a read of all eight is (8 + 21) × 10 / 300 = 967 ms on the line
-// + 50 ms for the module + 100 ms of quiet = 1117 ms.
+// At least 1 s, and long enough for a module that answers 500 ms late: at 300 bit/s a read of all
+// eight is 267 ms for the request + 117 ms of silence + 500 + 700 ms for the answer + 50 ms of
+// margin + 100 ms of quiet = 1734 ms; a read of one, 267 + 117 + 500 + 234 + 50 + 100 = 1268 ms.
 INSTANTIATE_TEST_SUITE_P(Console, NoReply,
-                         ::testing::Values(WaitCase{"300", "Command12", 1117}, WaitCase{"300", "Command8", 1000},
+                         ::testing::Values(WaitCase{"300", "Command12", 1734}, WaitCase{"300", "Command8", 1268},
                                            WaitCase{"9600", "Command12", 1000}, WaitCase{"38400", "Command8", 1000}));
 
 TEST_F(Outcomes, AnAnswerStillArrivingWhenTheWaitEndsIsNoNoReply)
 {
     open("300");
     const std::size_t mark = click("Command12");
-    h.clock.advance(1050);  // the answer starts late, 67 ms before the wait ends
+    h.clock.advance(1734 - 67);  // the answer starts late, 67 ms before the wait ends
     answer(WithCrc({0, 3, 16, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8}));
     EXPECT_EQ(h.text("CH8"), "0.8");
     EXPECT_EQ(logSince(mark).find("无应答"), std::string::npos) << logSince(mark);
@@ -172,9 +173,13 @@ TEST_F(Outcomes, AnAnswerAfterNoReplyIsStillShownAsTheLateAnswerItIs)
     const std::size_t mark = click("Command8");
     h.clock.advance(1000);
     answer(WithCrc({0, 3, 2, 0x00, 0xFD}));
-    EXPECT_EQ(h.text("CH1"), "25.3");
+    // Said, and decoded into nothing: a value that came after 无应答 may belong to any request.
+    EXPECT_EQ(h.text("CH1"), " ");
     const std::string log = logSince(mark);
-    EXPECT_LT(log.find("无应答"), log.find("读取成功: CH1=25.3℃")) << log;
+    EXPECT_LT(log.find("无应答"), log.find("接收: \r\n00 03 02 00 FD 44 05\r\n"
+                                          "迟到的应答 (属于之前无应答的请求 00 03 00 28 00 01 05 D3), 未采用\r\n"))
+        << log;
+    EXPECT_EQ(log.find("读取成功"), std::string::npos) << log;
 }
 
 TEST_F(Outcomes, AConfirmedModuleRateSaysToReopenThePortAtIt)
@@ -193,15 +198,16 @@ TEST_F(Outcomes, ModuleRatesTheConsoleCannotReachAreRefusedBeforeAnythingIsSent)
     open();
     for (const char* entry : {"56000(不支持)", "57600(不支持)"}) {
         h.messages.shown.clear();
-        h.window().setPendingCmd(10);
+        h.window().engine().setPendingCmd(10);
         ASSERT_TRUE(h.select("bt", entry));
         h.click("Command6");
         EXPECT_TRUE(lib.written.empty()) << entry;
-        EXPECT_EQ(h.window().PendingCmd(), 10);
+        EXPECT_EQ(h.window().engine().PendingCmd(), 10);
         ASSERT_EQ(h.messages.shown.size(), 1u);
         EXPECT_EQ(h.messages.lastText(), "模块波特率 " + std::string(entry) +
                                              " 无法设置: 模块改为此波特率后, 本软件将无法再与它通讯。"
-                                             "支持的波特率: 1200、2400、4800、9600、19200、38400。未发送。");
+                                             "模块工作于 1200 至 38400 波特率; 300、600 标为 (不支持): "
+                                             "模块厂家不支持, 仍可选择和设置。未发送。");
     }
     ASSERT_TRUE(h.select("bt", "115200(不支持)"));  // the module itself refuses this one
     h.click("Command6");
@@ -229,7 +235,7 @@ TEST_F(Outcomes, EchoBeforeAReadIsDroppedBeforeTheReplyIsRead)
     const std::size_t mark = click("Command8");
     answer(Join(lib.written.at(0), reply));
     EXPECT_EQ(h.text("CH1"), "25.3");
-    EXPECT_EQ(h.window().RxFrame(), reply);
+    EXPECT_EQ(h.window().engine().RxFrame(), reply);
     EXPECT_EQ(logSince(mark), "发送: \r\n00 03 00 28 00 01 05 D3\r\n" + kEchoLine + "接收: \r\n" + GetHEXString(reply) +
                                   "\r\n读取成功: CH1=25.3℃\r\n");
     // Said once per opening.
@@ -259,7 +265,7 @@ TEST_F(Outcomes, OnceThePortEchoesAnEchoAloneConfirmsNoWrite)
     open();
     h.click("Command8");
     answer(Join(lib.written.at(0), WithCrc({0, 3, 2, 0x00, 0xFD})));
-    ASSERT_TRUE(h.window().echoSeen());
+    ASSERT_TRUE(h.window().engine().echoSeen());
     h.setText("just1", "1.5");
     const std::size_t mark = click("Command3");
     answer(lib.written.at(1));  // only the adapter's copy: the module said nothing
@@ -275,7 +281,7 @@ TEST_F(Outcomes, OnAPortNotKnownToEchoACopyOfAWriteIsTheModulesConfirmation)
     const std::size_t mark = click("Command3");
     answer(lib.written.at(0));
     EXPECT_NE(logSince(mark).find("\r\n设置成功\r\n"), std::string::npos) << logSince(mark);
-    EXPECT_FALSE(h.window().echoSeen());
+    EXPECT_FALSE(h.window().engine().echoSeen());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(PortControls, ThePortListIsReadAgainBeforeItIsUsed)
         EXPECT_EQ(h.text("ComboPort"), "COM3");
         EXPECT_EQ(h.ports.refreshes, refreshes + 1);
         if (std::string(trigger.what) == "打开") {
-            EXPECT_TRUE(h.window().oComm().PortOpen());
+            EXPECT_TRUE(h.window().engine().oComm().PortOpen());
             EXPECT_EQ(h.saved("ComPort"), "3");
         }
         h.unload();
@@ -174,7 +174,7 @@ TEST_F(PortControls, AnOpenThatFailsSaysWhy)
         lib.failing[c.routine] = c.result;
         h.messages.shown.clear();
         h.click("cmdOpenPort");
-        EXPECT_FALSE(h.window().oComm().PortOpen());
+        EXPECT_FALSE(h.window().engine().oComm().PortOpen());
         ASSERT_EQ(h.messages.shown.size(), 1u);
         const std::string& text = h.messages.shown[0].text;
         EXPECT_EQ(text.rfind("串口打开失败!\r\n", 0), 0u) << text;
@@ -199,7 +199,7 @@ TEST_F(PortControls, ALostDeviceClosesThePortAndPluggingBackInOpensAgain)
     line.removePort(1);
     h.clock.advance(200);
     EXPECT_NE(log().find("串口已断开\r\nCOM1 (/dev/ttyUSB0) 已不可用"), std::string::npos) << log();
-    EXPECT_FALSE(h.window().oComm().PortOpen());
+    EXPECT_FALSE(h.window().engine().oComm().PortOpen());
     EXPECT_TRUE(h.button("cmdOpenPort")->isEnabled());
     EXPECT_TRUE(h.combo("ComboPort")->isEnabled());
     EXPECT_FALSE(h.button("cmdClosePort")->isEnabled());
@@ -233,7 +233,7 @@ TEST_F(PortControls, FocusGoesWhereTheNextActionIs)
     ASSERT_TRUE(h.select("ComboPort", "COM1"));
     h.button("cmdOpenPort")->setFocus(Qt::MouseFocusReason);
     h.click("cmdOpenPort");
-    ASSERT_TRUE(w.oComm().PortOpen());
+    ASSERT_TRUE(w.engine().oComm().PortOpen());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "Command12");
 

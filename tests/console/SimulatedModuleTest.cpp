@@ -150,7 +150,7 @@ TEST_F(SimulatedModule, ValueTheModuleRefusesComesBackAsAnExceptionAndChangesNot
 // The log as users see it by default, with the time of each entry.
 void ShowTimes(frmMain& window)
 {
-    for (QAction* action : window.logMenu()->actions()) {
+    for (QAction* action : test::LogMenuOf(window)->actions()) {
         if (action->text() == QStringLiteral("显示时间"))
             action->setChecked(true);
     }

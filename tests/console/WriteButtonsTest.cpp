@@ -59,12 +59,12 @@ TEST_P(WriteButtons, FrameOnTheWire)
     std::vector<std::string> before;
     for (const Setting& s : c.settings)
         before.push_back(h.text(s.control));
-    h.window().setPendingCmd(31);
+    h.window().engine().setPendingCmd(31);
     for (const char* button : c.clicks)
         h.click(button);
     ASSERT_EQ(lib.written.size(), 1u);
     EXPECT_EQ(GetHEXString(lib.written[0]), c.frame);
-    EXPECT_EQ(h.window().PendingCmd(), 0);
+    EXPECT_EQ(h.window().engine().PendingCmd(), 0);
     EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
     if (std::string(c.clicks.front()).rfind("Command24", 0) != 0 && std::string(c.clicks.front()) != "Command56") {
         for (std::size_t i = 0; i < c.settings.size(); ++i)
@@ -121,10 +121,10 @@ class WriteRefusals : public WriteButtons {};
 
 TEST_F(WriteRefusals, ModuleBaudWithoutSelectionAsksForOneAndSendsNothing)
 {
-    h.window().setPendingCmd(10);
+    h.window().engine().setPendingCmd(10);
     h.click("Command6");
     EXPECT_TRUE(lib.written.empty());
-    EXPECT_EQ(h.window().PendingCmd(), 10);
+    EXPECT_EQ(h.window().engine().PendingCmd(), 10);
     ASSERT_EQ(h.messages.shown.size(), 1u);
     EXPECT_EQ(h.messages.shown[0].text, "请先选择\r\n");
     EXPECT_EQ(h.messages.shown[0].icon, MessageIcon::None);
@@ -139,11 +139,11 @@ TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)
                              {"fhGPRSaddr", "-1"},  {"fhGPRSaddr", "70000"}, {"fhGPRSaddr", "65536"}};
     for (const Setting& s : cases) {
         h.messages.shown.clear();
-        h.window().setPendingCmd(9);
+        h.window().engine().setPendingCmd(9);
         h.setText(s.control, s.value);
         h.click(s.control == "just1" ? "Command3" : "Command21");
         EXPECT_TRUE(lib.written.empty()) << s.value;
-        EXPECT_EQ(h.window().PendingCmd(), 0) << s.value;
+        EXPECT_EQ(h.window().engine().PendingCmd(), 0) << s.value;
         ASSERT_EQ(h.messages.shown.size(), 1u) << s.value;
         EXPECT_NE(h.messages.shown[0].text.find("\"" + s.value + "\" 无法设置: "), std::string::npos) << h.messages.lastText();
         // The offset's refusal names the module's range as the boxes' tooltips do.
@@ -168,7 +168,7 @@ TEST_F(WriteRefusals, WritesWithThePortClosedShowTheClosedPortMessage)
     h.click("Command21");
     EXPECT_TRUE(lib.written.empty());
     EXPECT_EQ(h.messages.lastText(), "串口未打开!");
-    EXPECT_EQ(h.window().PendingCmd(), 0);
+    EXPECT_EQ(h.window().engine().PendingCmd(), 0);
 }
 
 }  // namespace

@@ -14,14 +14,14 @@
 #include "module/Values.h"
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
-#include "support/WindowLikeOwner.h"
+#include "support/WindowEngineHarness.h"
 
 namespace vx {
 namespace {
 
 using sim::SimLine;
 using test::VirtualScheduler;
-using test::WindowLikeOwner;
+using test::WindowEngineHarness;
 
 constexpr int kPort = 1;
 
@@ -50,7 +50,7 @@ protected:
     VirtualScheduler clock;
     SimLine line{clock};
     SharedLine shared{line, clock};
-    WindowLikeOwner owner{shared, clock};
+    WindowEngineHarness owner{shared, clock};
     TransactionEngine engine{shared.guestSide(), clock, clock};
     sim::SimModule* module = nullptr;
 };
@@ -62,8 +62,8 @@ TEST_F(SharedLineTest, WithoutAGuestTheOwnersFramesAndRepliesPassStraightThrough
     owner.send(request);
     ASSERT_EQ(writes(), 1u);
     clock.advance(1000);
-    ASSERT_EQ(owner.replies.size(), 1u);
-    EXPECT_EQ(owner.replies[0].size(), ExpectedReplyLength(request));
+    ASSERT_EQ(owner.received().size(), 1u);
+    EXPECT_EQ(owner.received()[0].size(), ExpectedReplyLength(request));
     EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
 }
 
@@ -74,7 +74,7 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     clock.advance(5);  // the poll is on the wire: 8 bytes take 8.3 ms at 9600 bit/s
     const ByteFrame write = WriteSingleRequest(0, Reg::kOffset1, 15);
     owner.send(write);
-    EXPECT_FALSE(owner.comm.LastWriteFailed());
+    EXPECT_FALSE(owner.engine.oComm().LastWriteFailed());
     EXPECT_EQ(writes(), 1u) << "the owner's frame must not go out over the guest's request";
     EXPECT_EQ(shared.turn(), SharedLine::Turn::OwnerWaiting);
 
@@ -90,9 +90,9 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
 
     // The owner's reply reaches the owner, whole; the guest's poll goes out once it has been handled.
     ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 3; }, 1000));
-    EXPECT_EQ(owner.fetched.size(), 1u);
-    ASSERT_EQ(owner.replies.size(), 1u);
-    EXPECT_EQ(owner.replies[0], write) << "a write of one register is confirmed by its copy";
+    EXPECT_EQ(owner.received().size(), 1u);
+    ASSERT_EQ(owner.received().size(), 1u);
+    EXPECT_EQ(owner.received()[0], write) << "a write of one register is confirmed by its copy";
     EXPECT_EQ(module->offsetTenths(1), 15);
 
     ASSERT_TRUE(clock.advanceUntil([&] { return second.has_value(); }, 200));
@@ -113,7 +113,7 @@ TEST_F(SharedLineTest, OwnersTurnEndsByItselfWhenNoReplyComes)
     clock.advance(30);
     EXPECT_EQ(writes(), 2u);
     EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
-    EXPECT_TRUE(owner.fetched.empty());
+    EXPECT_TRUE(owner.received().empty());
 }
 
 TEST_F(SharedLineTest, ClosingThePortDropsTheOwnersWaitingFrameAndFreesTheGuest)
@@ -122,7 +122,7 @@ TEST_F(SharedLineTest, ClosingThePortDropsTheOwnersWaitingFrameAndFreesTheGuest)
     guestPoll(poll);
     clock.advance(5);
     owner.send(WriteSingleRequest(0, Reg::kOffset1, 15));
-    owner.comm.CloseComm();
+    owner.engine.oComm().CloseComm();
     EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
     clock.advance(500);
     EXPECT_EQ(writes(), 1u);
@@ -133,7 +133,7 @@ TEST_F(SharedLineTest, ClosingThePortDropsTheOwnersWaitingFrameAndFreesTheGuest)
 TEST_F(SharedLineTest, AWaitingFrameThatCannotBeWrittenIsReportedAtTheOwnersNextRead)
 {
     int lost = 0;
-    const Subscription onLost = owner.comm.OnLost.subscribe([&] { ++lost; });
+    const Subscription onLost = owner.engine.oComm().OnLost.subscribe([&] { ++lost; });
     std::optional<Outcome> poll;
     guestPoll(poll);
     clock.advance(5);

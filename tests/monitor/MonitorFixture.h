@@ -12,7 +12,7 @@
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
 #include "support/VirtualWallClock.h"
-#include "support/WindowLikeOwner.h"
+#include "support/WindowEngineHarness.h"
 
 namespace vx::test {
 
@@ -32,9 +32,9 @@ protected:
 
     std::optional<OwnerPort> ownerPort()
     {
-        if (!owner.comm.PortOpen())
+        if (!owner.engine.oComm().PortOpen())
             return std::nullopt;
-        return OwnerPort{owner.comm.PortSettings().PortNumber, baud, "COM1", "/dev/ttyUSB0"};
+        return OwnerPort{owner.engine.oComm().PortSettings().PortNumber, baud, "COM1", "/dev/ttyUSB0"};
     }
 
     void openAndStart(std::int32_t rate = 9600)
@@ -49,7 +49,7 @@ protected:
     VirtualWallClock wallClock{clock};
     sim::SimLine line{clock};
     SharedLine shared{line, clock};
-    WindowLikeOwner owner{shared, clock};
+    WindowEngineHarness owner{shared, clock};
     MonitorSession session{shared, clock, clock, [this] { return ownerPort(); }};
     sim::SimModule* module = nullptr;
     std::vector<Reading> readings;

@@ -62,8 +62,8 @@ TEST_F(MonitorSessionTest, AWindowWriteDuringFastPollingIsSentConfirmedAndShowsI
     const std::size_t before = readings.size();
     const ByteFrame write = WriteSingleRequest(0, Reg::kOffset1 + 2, 25);  // channel 3 offset +2.5
     owner.send(write);
-    ASSERT_TRUE(clock.advanceUntil([&] { return !owner.replies.empty(); }, 2000));
-    EXPECT_EQ(owner.replies[0], write);
+    ASSERT_TRUE(clock.advanceUntil([&] { return !owner.received().empty(); }, 2000));
+    EXPECT_EQ(owner.received()[0], write);
     EXPECT_EQ(module->offsetTenths(3), 25);
     clock.advance(3000);
     // Polling went on, and the trend has the offset in it.
@@ -82,9 +82,9 @@ TEST_F(MonitorSessionTest, EveryWindowRequestIsAnsweredToTheWindowWhileThePollsG
         owner.send(ReadRequest(0, Reg::kStationAddress, 1));
         clock.advance(700 + 37 * static_cast<std::uint32_t>(i));
     }
-    ASSERT_EQ(owner.fetched.size(), 20u);
-    ASSERT_EQ(owner.replies.size(), 20u);
-    for (const ByteFrame& reply : owner.replies) {
+    ASSERT_EQ(owner.received().size(), 20u);
+    ASSERT_EQ(owner.received().size(), 20u);
+    for (const ByteFrame& reply : owner.received()) {
         ASSERT_EQ(reply.size(), 7u);
         EXPECT_EQ(RegisterValue(reply[3], reply[4]), 1) << "the module's station address";
     }
@@ -138,7 +138,7 @@ TEST_F(MonitorSessionTest, FollowsTheWindowClosingAndOpeningItsPort)
     session.setIntervalMs(500);
     openAndStart();
     clock.advance(2000);
-    owner.comm.CloseComm();
+    owner.engine.oComm().CloseComm();
     clock.advance(2000);
     EXPECT_EQ(session.trouble(), Trouble::NoPort);
     const std::size_t before = readings.size();

@@ -67,7 +67,7 @@ public:
         combo("ComboPort")->setCurrentText(port);
         combo("Combt")->setCurrentText(rate);
         button("cmdOpenPort")->click();
-        return window.oComm().PortOpen();
+        return window.engine().oComm().PortOpen();
     }
 
     QtTimerFactory timers;

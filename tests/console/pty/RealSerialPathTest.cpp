@@ -19,6 +19,7 @@
 #include "sim/pty/PtyHost.h"
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
+#include "support/qt/ConsoleHarness.h"
 
 namespace vx {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(RealSerialPath, SearchFindsTheModuleAt19200OnItsComNumber)
     EXPECT_TRUE(std::regex_search(window->monitorText(),
                                   std::regex(kTime + " 完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n" + kTime + " 检测完成!\r\n")))
         << window->monitorText();
-    EXPECT_FALSE(window->oComm().PortOpen());
+    EXPECT_FALSE(window->engine().oComm().PortOpen());
 }
 
 TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
@@ -89,7 +90,7 @@ TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
     combo("ComboPort")->setCurrentIndex(0);
     combo("Combt")->setCurrentText(QStringLiteral("19200"));
     button("cmdOpenPort")->click();
-    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    ASSERT_TRUE(window->engine().oComm().PortOpen()) << messages.lastText();
     button("Command12")->click();
     auto* ch8 = window->controlAs<QLineEdit>("CH8");
     ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
@@ -107,12 +108,12 @@ TEST_F(RealSerialPath, APulledDeviceClosesThePortAndSaysSo)
     combo("ComboPort")->setCurrentIndex(0);
     combo("Combt")->setCurrentText(QStringLiteral("19200"));
     button("cmdOpenPort")->click();
-    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    ASSERT_TRUE(window->engine().oComm().PortOpen()) << messages.lastText();
     EXPECT_NE(window->monitorText().find("已打开 COM3 (" + host->slavePath() + "), 19200 bit/s\r\n"),
               std::string::npos)
         << window->monitorText();
     host->hangUp();
-    ASSERT_TRUE(RunUntil([&] { return !window->oComm().PortOpen(); }, 5000)) << window->monitorText();
+    ASSERT_TRUE(RunUntil([&] { return !window->engine().oComm().PortOpen(); }, 5000)) << window->monitorText();
     EXPECT_NE(window->monitorText().find("串口已断开\r\n"), std::string::npos) << window->monitorText();
     EXPECT_TRUE(button("cmdOpenPort")->isEnabled());
     EXPECT_TRUE(button("Command1")->isEnabled());
@@ -124,9 +125,9 @@ TEST_F(RealSerialPath, TheWindowsReadAllWhileTheMonitorPollsAsFastAsTheLineAllow
     combo("ComboPort")->setCurrentIndex(0);
     combo("Combt")->setCurrentText(QStringLiteral("19200"));
     button("cmdOpenPort")->click();
-    ASSERT_TRUE(window->oComm().PortOpen()) << messages.lastText();
+    ASSERT_TRUE(window->engine().oComm().PortOpen()) << messages.lastText();
     button("cmdMonitor")->click();
-    frmMonitor* monitor = window->monitorWindow();
+    frmMonitor* monitor = test::MonitorWindowOf();
     ASSERT_NE(monitor, nullptr);
     monitor->setIntervalMs(0);
     ASSERT_TRUE(RunUntil([&] { return monitor->session().answered() >= 20; }, 5000));

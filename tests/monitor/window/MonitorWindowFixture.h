@@ -16,7 +16,7 @@
 #include "support/RecordingMessageBox.h"
 #include "support/VirtualScheduler.h"
 #include "support/VirtualWallClock.h"
-#include "support/WindowLikeOwner.h"
+#include "support/WindowEngineHarness.h"
 
 namespace vx::test {
 
@@ -50,7 +50,7 @@ protected:
         window = std::make_unique<frmMonitor>(MonitorEnvironment{
             shared, clock, clock, wallClock, files, messages,
             [this]() -> std::optional<OwnerPort> {
-                if (!owner.comm.PortOpen())
+                if (!owner.engine.oComm().PortOpen())
                     return std::nullopt;
                 return OwnerPort{kPort, 9600, "COM1", "/dev/ttyUSB0"};
             },
@@ -64,7 +64,7 @@ protected:
     VirtualWallClock wallClock{clock};
     sim::SimLine line{clock};
     SharedLine shared{line, clock};
-    WindowLikeOwner owner{shared, clock};
+    WindowEngineHarness owner{shared, clock};
     RecordingMessageBox messages;
     ScriptedFileDialog files;
     QTemporaryDir folder;

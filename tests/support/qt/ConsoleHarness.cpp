@@ -2,7 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 namespace vx::test {
+
+QMenu* LogMenuOf(const frmMain& window)
+{
+    QWidget* pane = window.control("txtMonitor");
+    return pane ? pane->findChild<QMenu*>() : nullptr;
+}
+
+frmMonitor* MonitorWindowOf()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* monitor = qobject_cast<frmMonitor*>(top))
+            return monitor;
+    }
+    return nullptr;
+}
 
 frmMain& ConsoleHarness::load(PComm& comm)
 {
@@ -77,7 +94,7 @@ bool ConsoleHarness::openPort(const std::string& portEntry, const std::string& r
     if (!select("ComboPort", portEntry) || !select("Combt", rate))
         return false;
     click("cmdOpenPort");
-    return form->oComm().PortOpen();
+    return form->engine().oComm().PortOpen();
 }
 
 }  // namespace vx::test

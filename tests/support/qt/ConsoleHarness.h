@@ -3,12 +3,14 @@
 // message boxes. Tests click buttons, advance the clock and read controls.
 
 #include <QComboBox>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
 #include <string>
 
 #include "console/frmMain.h"
+#include "monitor/window/frmMonitor.h"
 #include "support/FakePortDirectory.h"
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingFileDialog.h"
@@ -20,6 +22,11 @@ namespace vx::test {
 
 constexpr const char* kTestAppName = "vx36-console";
 
+// The log pane's context menu (复制, 全选, 清除, 显示时间, 保存日志…).
+QMenu* LogMenuOf(const frmMain& window);
+// The monitor window (实时监视) once 实时监视 has opened it; none before.
+frmMonitor* MonitorWindowOf();
+
 class ConsoleHarness {
 public:
     // Creates (and so loads) the window over `comm`. Unless the settings say otherwise (or
@@ -29,6 +36,8 @@ public:
     bool documentedLogText = true;
     frmMain& window() const { return *form; }
     void unload() { form.reset(); }
+    QMenu* logMenu() const { return LogMenuOf(*form); }
+    frmMonitor* monitorWindow() const { return MonitorWindowOf(); }
 
     void click(const std::string& button);
     std::string text(const std::string& control) const;

@@ -93,18 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                      false, Kind::Values, true, WithCrc({0, 3, 2, 0x01, 0x01}), {}, {"读取成功: 传感器 CH1=代码257(无此项)"}}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.what); });
 
-TEST(ReplyWait, AtLeastASecondAndLongerAtLowRates)
+TEST(ReplyWait, CoversAModuleThatAnswersHalfASecondLateAndIsNeverUnderASecond)
 {
     const struct {
         ByteFrame request;
         std::int32_t rate;
         int ms;
     } cases[] = {
-        {kReadAll, 300, 1117},     // (8 + 21) × 10 / 300 = 966.7 → 967 + 50 + 100
-        {kReadAll, 600, 1000},     // 484 + 150
-        {kReadCh1, 300, 1000},     // (8 + 7) × 10 / 300 = 500 + 150
+        // request + silence + allowance + answer + margin, each rounded up, + 100 ms of quiet
+        {kReadAll, 300, 1734},     // 267 + 117 + 500 + 700 + 50 + 100
+        {kReadAll, 600, 1193},     // 134 + 59 + 500 + 350 + 50 + 100
+        {kReadCh1, 300, 1268},     // 267 + 117 + 500 + 234 + 50 + 100
+        {kReadAll, 9600, 1000},    // 9 + 4 + 500 + 22 + 50 + 100 = 685
         {kReadAll, 38400, 1000},
-        {*BuildFrame("00 10 01 F4 00 08 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), 300, 1250},  // (25 + 8) × 10 / 300 = 1100 + 150
+        {*BuildFrame("00 10 01 F4 00 08 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"), 300, 1868},  // 834 + 117 + 500 + 267 + 50 + 100
         {kReadAll, 0, 1000},       // a line that reports no speed
     };
     for (const auto& c : cases)

@@ -3,14 +3,41 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "console/LogHistory.h"
 
 namespace vx {
 namespace {
+
+namespace fs = std::filesystem;
+
+// A directory of its own under the system's temporary directory, removed with all it holds.
+class TemporaryDir {
+public:
+    TemporaryDir()
+    {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("vx36-log-test-" + std::to_string(random()));
+            std::error_code error;
+            if (fs::create_directory(candidate, error))
+                m_path = candidate;
+        }
+        EXPECT_FALSE(m_path.empty()) << "no temporary directory could be made";
+    }
+    ~TemporaryDir()
+    {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    std::string filePath(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
 
 std::string Everything(const LogHistory& history)
 {
@@ -26,11 +53,11 @@ std::string Line(int i) { return "接收: \r\n00 03 02 00 FD 44 05 #" + std::to_
 
 TEST(LogHistory, PastItsLimitTheOlderTextGoesToTheCacheAndComesBackWhole)
 {
-    QTemporaryDir cache;
+    TemporaryDir cache;
     std::string expected;
     std::string spillPath;
     {
-        LogHistory history(cache.filePath(QStringLiteral("vx36")).toStdString(), 256 * 1024);
+        LogHistory history(cache.filePath("vx36"), 256 * 1024);
         for (int i = 0; i < 40000; ++i) {
             history.append(Line(i));
             expected += Line(i);
@@ -38,22 +65,20 @@ TEST(LogHistory, PastItsLimitTheOlderTextGoesToTheCacheAndComesBackWhole)
         }
         spillPath = history.spillPath();
         ASSERT_FALSE(spillPath.empty());
-        EXPECT_TRUE(QFile::exists(QString::fromStdString(spillPath)));
+        EXPECT_TRUE(fs::exists(spillPath));
         EXPECT_EQ(history.totalBytes(), expected.size());
         EXPECT_EQ(history.droppedBytes(), 0u);
         EXPECT_EQ(Everything(history), expected);
     }
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(spillPath)));  // the history's file goes with it
+    EXPECT_FALSE(fs::exists(spillPath));  // the history's file goes with it
 }
 
 TEST(LogHistory, WithoutAWritableCacheItKeepsSixteenMegabytesAndSaysWhatWasLost)
 {
-    QTemporaryDir dir;
-    const QString notADirectory = dir.filePath(QStringLiteral("file"));
-    QFile file(notADirectory);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    LogHistory history((notADirectory + QStringLiteral("/vx36")).toStdString(), 256 * 1024);
+    TemporaryDir dir;
+    const std::string notADirectory = dir.filePath("file");
+    ASSERT_TRUE(std::ofstream(notADirectory).good());
+    LogHistory history(notADirectory + "/vx36", 256 * 1024);
     const std::string piece(1000, 'x');
     for (int i = 0; i < 20000; ++i)  // 20 MB
         history.append(piece + "\r\n");

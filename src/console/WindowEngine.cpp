@@ -1,0 +1,292 @@
+#include "console/WindowEngine.h"
+
+#include "console/Encoders.h"
+#include "console/LogText.h"
+#include "console/ReadOperations.h"
+#include "console/RegisterMap.h"
+#include "console/ReplyDecision.h"
+#include "console/Texts.h"
+#include "console/WriteOperations.h"
+#include "module/Modbus.h"
+#include "port/Global.h"
+#include "port/LineTiming.h"
+
+namespace vx {
+
+WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& timers, MessageBox& messages)
+    : m_line(line), m_clock(clock), m_messages(messages)
+{
+    m_Timer1 = timers.createTimer();
+    m_Timer1->setEnabled(false);
+    m_Timer1->setInterval(LineTiming::kWindowSettleMs);
+    m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
+    m_timerPCComm = timers.createTimer();
+    m_replyWait = timers.createTimer();
+    m_replyWait->setEnabled(false);
+    m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
+
+    m_oComm = std::make_unique<cComm>(m_line.ownerSide(), m_clock);
+    m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
+    m_oComm->InitObject(*m_timerPCComm);
+}
+
+WindowEngine::~WindowEngine() { shutDown(); }
+
+void WindowEngine::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_oComm->CloseComm();
+    // A reply may be settling or awaited: nobody takes it any more.
+    m_timer1Subscription.reset();
+    m_Timer1->setEnabled(false);
+    m_replyWaitSubscription.reset();
+    m_replyWait->setEnabled(false);
+    m_onCommSubscription.reset();
+    m_awaiting = false;
+    m_owed.reset();
+}
+
+void WindowEngine::setPendingCmd(int code)
+{
+    m_PendingCmd = code;
+    if (code == kPendingDetect)
+        m_owed.reset();
+}
+
+void WindowEngine::portOpened()
+{
+    m_echoSeen = false;
+    m_owed.reset();
+}
+
+std::optional<ByteFrame> WindowEngine::owedRequest() const
+{
+    if (!m_owed)
+        return std::nullopt;
+    return m_owed->request;
+}
+
+// ---- the operations ------------------------------------------------------------------------------
+
+void WindowEngine::runRead(const ReadOperation& op)
+{
+    setPendingCmd(op.code);
+    ControlUpdates blanks;
+    for (const std::string& name : op.blanked)
+        blanks.push_back(ControlUpdate::Text(name, " "));
+    if (!blanks.empty())
+        OnControls.raise(blanks);
+    SendCommand(op.hexTemplate);
+}
+
+namespace {
+
+std::string BadValueMessage(Encoder encoder, const std::string& source, const std::string& entered)
+{
+    if (encoder == Encoder::Address)
+        return FormatText(text::kBadAddress, {entered});
+    std::string channel = source;
+    const std::string prefix = "just";
+    if (channel.compare(0, prefix.size(), prefix) == 0)
+        channel.erase(0, prefix.size());
+    return FormatText(text::kBadOffset, {channel, entered});
+}
+
+}  // namespace
+
+void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlValue>& sources)
+{
+    if (sources.size() != op.sources.size())
+        return;
+    if (op.needsSelection && sources.front().index < 0) {
+        // The console keeps no record of run-time errors, so the prompt ends with its line break.
+        m_messages.show(std::string(text::kChooseFirst) + text::kCrLf, text::kAppTitle, MessageIcon::None);
+        return;
+    }
+    if (op.sources.front() == "bt" && !ModuleBaudWritable(sources.front().index)) {
+        ShowMessage(FormatText(text::kBadModuleBaud, {sources.front().text, ModuleBaudRatesText()}));
+        return;
+    }
+    setPendingCmd(kPendingWrite);
+    std::string hexTemplate = op.prefix;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        std::optional<RegisterText> value;
+        switch (op.encoder) {
+        case Encoder::Offset:
+            value = EncodeOffset(sources[i].text);
+            break;
+        case Encoder::Address:
+            value = EncodeAddress(sources[i].text);
+            break;
+        case Encoder::ListIndex:
+            value = EncodeListIndex(sources[i].index);
+            break;
+        }
+        if (!value) {
+            ShowMessage(BadValueMessage(op.encoder, op.sources[i], sources[i].text));
+            return;
+        }
+        hexTemplate += " " + value->high + " " + value->low;
+    }
+    SendCommand(hexTemplate);
+}
+
+// ---- the request/reply cycle -------------------------------------------------------------------
+
+void WindowEngine::SendCommand(const std::string& hexTemplate)
+{
+    std::optional<ByteFrame> frame = BuildFrame(hexTemplate);
+    if (!frame) {
+        // Only a request built from a user's text could get here; nothing is sent for it.
+        ShowMessage(text::kBadRequest + hexTemplate);
+        return;
+    }
+    if (!m_oComm->PortOpen()) {
+        ShowMessage(text::kPortNotOpen);
+        return;
+    }
+    LapseOwedIfQuiet();
+    m_oComm->SendData(*frame);
+    if (m_oComm->LastWriteFailed()) {
+        // The frame is not on the line, so it is not "sent", and nothing will answer it.
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(*frame)}));
+        return;
+    }
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(*frame));
+    AwaitReply(*frame);
+}
+
+void WindowEngine::LapseOwedIfQuiet()
+{
+    if (!m_owed)
+        return;
+    // Bytes in the store or settling may be the owed answer: the debt stands until they are judged.
+    if (m_oComm->DataLen() > 0 || m_Timer1->enabled())
+        return;
+    const std::uint32_t quiet = m_clock.GetTickCount() - m_owed->since;
+    if (quiet >= LineTiming::QuietAfterFailureMs(Rate()))
+        m_owed.reset();
+}
+
+std::int32_t WindowEngine::Rate() const { return Global::CodeToBaud(m_oComm->PortSettings().BaudCode); }
+
+void WindowEngine::AwaitReply(const ByteFrame& request)
+{
+    m_request = request;
+    m_awaiting = true;
+    m_waitOver = false;
+    m_onlyEcho = false;
+    m_replyWaitMs = ReplyWaitMs(request, Rate(), m_oComm->QuietTime());
+    m_replyWait->setInterval(m_replyWaitMs);
+    m_replyWait->restart();
+}
+
+void WindowEngine::EndWait()
+{
+    m_awaiting = false;
+    m_waitOver = false;
+    m_replyWait->setEnabled(false);
+    // The request has its outcome: a monitor sharing the line may poll again.
+    m_line.ownerReplyHandled();
+}
+
+void WindowEngine::NoReply()
+{
+    AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
+    // Its answer may still come: until the debt lapses, a burst that fits it is that late answer.
+    m_owed = Owed{m_request, m_clock.GetTickCount()};
+    EndWait();
+}
+
+void WindowEngine::ReplyWait_Tick()
+{
+    m_replyWait->setEnabled(false);
+    // A search has taken the port, or the port was closed: nobody waits for this answer any more.
+    if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
+        EndWait();
+        return;
+    }
+    // Bytes are still arriving or settling: ParseReply says what they are.
+    if (m_oComm->DataLen() > 0 || m_Timer1->enabled()) {
+        m_waitOver = true;
+        return;
+    }
+    NoReply();
+}
+
+void WindowEngine::oComm_OnComm()
+{
+    if (m_PendingCmd == kPendingDetect)
+        return;
+    m_Timer1->restart();
+}
+
+void WindowEngine::Timer1_Tick()
+{
+    m_Timer1->setEnabled(false);
+    if (m_PendingCmd != kPendingDetect) {
+        ParseReply();
+        // A burst that answered no request of this window (a late answer, the echo alone while the
+        // answer is still awaited) hands the line back only when nothing is awaited.
+        if (!m_awaiting)
+            m_line.ownerReplyHandled();
+    }
+}
+
+bool WindowEngine::IsOwedAnswer(const ReplyDecision& decision) const
+{
+    if (!m_owed)
+        return false;
+    const Outcome owed = InterpretReply(m_owed->request, decision.rxFrame, false);
+    const bool fits = owed.kind == Outcome::Kind::Values || owed.kind == Outcome::Kind::Confirmed ||
+                      owed.kind == Outcome::Kind::Exception;
+    return fits && owed.frame.size() == decision.rxFrame.size();
+}
+
+void WindowEngine::ParseReply()
+{
+    if (m_PendingCmd == kPendingDetect)
+        return;
+    const ReplyDecision decision = DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), m_echoSeen);
+    m_RxFrame = decision.rxFrame;
+    if (decision.echoed && !m_echoSeen) {
+        m_echoSeen = true;
+        AppendMonitor(text::kAdapterEchoes);
+    }
+    if (!decision.conclusive) {
+        // Only the adapter's echo so far: the answer may follow, unless its time is already up.
+        m_onlyEcho = decision.echoed;
+        if (m_awaiting && m_waitOver)
+            NoReply();
+        return;
+    }
+    if (IsOwedAnswer(decision)) {
+        // Fits the request that got 无应答: its late answer, whatever waits now. The request now
+        // waiting keeps waiting for its own.
+        const ByteFrame owed = m_owed->request;
+        m_owed.reset();
+        if (m_AllowMonitor)
+            AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+        AppendMonitor(LateAnswerLine(owed));
+        if (m_awaiting && m_waitOver)
+            NoReply();
+        return;
+    }
+    if (!decision.updates.empty())
+        OnControls.raise(decision.updates);
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+    for (const std::string& line : OutcomeLines(decision, m_PendingCmd, m_request))
+        AppendMonitor(line);
+    // An answer that fits the request now waiting, and not the owed one: the module has moved on.
+    if (m_awaiting && decision.outcome.kind != Outcome::Kind::Misfit && decision.outcome.kind != Outcome::Kind::BadCrc)
+        m_owed.reset();
+    EndWait();
+}
+
+void WindowEngine::ShowMessage(const std::string& text) { m_messages.show(text, text::kAppTitle, MessageIcon::Information); }
+
+}  // namespace vx

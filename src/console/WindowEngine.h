@@ -1,0 +1,151 @@
+#pragma once
+// The main window's request/reply cycle without the window: what a button's operation sends, how
+// its reply is awaited, fetched, judged and decoded, and what the log pane and the controls are told.
+// Widget-free; runs on the Timer, TickClock, PComm (through cComm on the owner's side of a shared
+// line) and MessageBox seams. The window gives it what its controls hold and applies what it
+// decides: log entries (OnLog) and control updates (OnControls).
+//
+// The cycle:
+// - SendCommand builds the frame (template + CRC-16), writes it when the port is open ("串口未打开!"
+//   otherwise), logs "发送:" and starts the reply wait (ReplyWaitMs: the request and its answer on
+//   the line, the end-of-frame silence, the module's answer allowance, the port object's quiet).
+// - The port object polls every 50 ms and raises OnComm after more than 100 ms of quiet; OnComm
+//   restarts Timer1 (300 ms), whose tick runs ParseReply on the bytes fetched whole.
+// - ParseReply judges the burst against the request last written (an adapter's echo skipped),
+//   logs "接收:" and one outcome line, and decodes only a reply that fits the pending read.
+// - The reply wait's tick says 无应答 when nothing came; bytes still arriving then are ParseReply's.
+// - PendingCmd -1 lends the port object and Timer1 to a search: the engine stands aside.
+//
+// Modbus RTU has no transaction number, so after a 无应答 the request stays owed: a burst that fits
+// it is its late answer, logged as such and decoded into nothing, even when another request (of the
+// same shape, say CH2 after CH1) waits meanwhile. The debt lapses when a later request is answered
+// by a reply that fits only that request, when the port is opened or lent to a search, or when a
+// new request goes out once the line has been quiet for the answer allowance after the 无应答
+// (LineTiming::QuietAfterFailureMs) with nothing arriving.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/FrameCodec.h"
+#include "console/Decoders.h"
+#include "core/SharedLine.h"
+#include "platform/Event.h"
+#include "platform/MessageBox.h"
+#include "platform/TickClock.h"
+#include "platform/Timer.h"
+#include "port/cComm.h"
+
+namespace vx {
+
+struct ReadOperation;
+struct WriteOperation;
+struct ReplyDecision;
+
+// What a control holds when a write reads it: a text box's text, or a list's current entry and its
+// index (-1: nothing selected).
+struct ControlValue {
+    std::string text;
+    int index = -1;
+};
+
+class WindowEngine {
+public:
+    // The port object is built on the owner's side of `line`; the engine's timers come from
+    // `timers`. AllowMonitor is on and PendingCmd 0, as when the window loads.
+    WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& timers, MessageBox& messages);
+    ~WindowEngine();
+    WindowEngine(const WindowEngine&) = delete;
+    WindowEngine& operator=(const WindowEngine&) = delete;
+
+    // A read button: its code pending, its controls blanked, its request sent.
+    void runRead(const ReadOperation& op);
+    // A write button, with what its source controls hold (in the operation's source order):
+    // refused with a message (nothing sent, PendingCmd untouched) when a list has no selection, a
+    // value cannot be encoded, or the module's rate would leave the console unable to reach it.
+    void runWrite(const WriteOperation& op, const std::vector<ControlValue>& sources);
+
+    void SendCommand(const std::string& hexTemplate);
+    void ParseReply();
+
+    int PendingCmd() const { return m_PendingCmd; }
+    // -1 lends the port object and Timer1 to a search (and drops any owed answer); an operation's
+    // own code takes them back.
+    void setPendingCmd(int code);
+    const ByteFrame& RxFrame() const { return m_RxFrame; }
+    bool AllowMonitor() const { return m_AllowMonitor; }
+
+    // The port object, its poll timer and the settle timer, which a search and the fast scan borrow.
+    cComm& oComm() { return *m_oComm; }
+    Timer& Timer1() { return *m_Timer1; }
+    Timer& timerPCComm() { return *m_timerPCComm; }
+    SharedLine& line() { return m_line; }
+
+    // A port has just been opened: whether its adapter echoes is not known yet, and nothing is owed.
+    void portOpened();
+    // The window unloads: the port is closed and no reply is taken any more.
+    void shutDown();
+
+    // The request last written; how long it waits for its answer (0 when none waits); whether this
+    // opening's adapter echoes; the request that got 无应答 and may still be answered late.
+    const ByteFrame& request() const { return m_request; }
+    int replyWaitMs() const { return m_awaiting ? m_replyWaitMs : 0; }
+    bool echoSeen() const { return m_echoSeen; }
+    std::optional<ByteFrame> owedRequest() const;
+
+    // An entry for the log pane (the pane ends it with CR LF).
+    Event<const std::string&> OnLog;
+    // Controls to blank before a read, or to fill from its reply.
+    Event<const ControlUpdates&> OnControls;
+
+private:
+    struct Owed {
+        ByteFrame request;
+        std::uint32_t since = 0;  // tick of its 无应答
+    };
+
+    void AwaitReply(const ByteFrame& request);
+    void EndWait();
+    void NoReply();
+    void ReplyWait_Tick();
+    void oComm_OnComm();
+    void Timer1_Tick();
+    // The burst is the late answer to the owed request: said, never decoded.
+    bool IsOwedAnswer(const ReplyDecision& decision) const;
+    void LapseOwedIfQuiet();
+    std::int32_t Rate() const;
+    void AppendMonitor(const std::string& entry) { OnLog.raise(entry); }
+    void ShowMessage(const std::string& text);
+
+    SharedLine& m_line;
+    TickClock& m_clock;
+    MessageBox& m_messages;
+
+    // Declared before the port object, which holds the poll timer until it is gone.
+    std::unique_ptr<Timer> m_Timer1;
+    std::unique_ptr<Timer> m_timerPCComm;
+    // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
+    std::unique_ptr<Timer> m_replyWait;
+    std::unique_ptr<cComm> m_oComm;
+
+    int m_PendingCmd = 0;
+    ByteFrame m_RxFrame;
+    bool m_AllowMonitor = true;
+
+    ByteFrame m_request;       // the request last written
+    bool m_awaiting = false;   // its outcome has not been logged yet
+    bool m_waitOver = false;   // its wait ran out while a burst was still being received
+    bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
+    int m_replyWaitMs = 0;
+    bool m_echoSeen = false;   // this opening's adapter echoes what it sends
+    std::optional<Owed> m_owed;
+    bool m_shutDown = false;
+
+    Subscription m_onCommSubscription;
+    Subscription m_timer1Subscription;
+    Subscription m_replyWaitSubscription;
+};
+
+}  // namespace vx
