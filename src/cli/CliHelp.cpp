@@ -48,6 +48,7 @@ Commands:
   save FILE                  save the module's settings to a profile
   apply FILE                 write a profile to the module, step by step, each step verified
   calibrate CH REFERENCE     correct a channel's offset against a reference temperature
+  serve                      watch many modules, publish to Prometheus and MQTT
   help [COMMAND]             show this help, or a command's
 
 Examples:
@@ -208,6 +209,36 @@ channel before and after. A proposal outside the module's range (-12.8 to 12.7 Â
 
 Example:
   vx36 calibrate 3 100.0 --samples 20
+)"},
+        {"serve",
+         R"(Usage: vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] [--module ...]
+                  [--config FILE] [--interval SECONDS] [--metrics HOST:PORT]
+                  [--mqtt mqtt://HOST[:PORT]/PREFIX]
+Watches many modules at once and publishes them to Prometheus and MQTT, until SIGTERM or
+Ctrl-C. Modules on one port (one bus, each at its station) are asked one request at a time;
+different ports are polled at the same time. Read only: serve never writes to a module.
+
+  --module SPEC       a module: its port (as --port takes it), then baud=, station= and name=
+                      (the name is its `module` label and topic; default: the port and station)
+  --config FILE       an INI file with [serve] (interval, metrics, mqtt, mqtt_credentials,
+                      mqtt_ca_file, mqtt_cert_file, mqtt_key_file) and a [module NAME] section
+                      a module (port, baud, station, tag); /etc/vx36/serve.ini for the service
+  --interval SECONDS  time between polls of the temperatures, 0.1 to 86400 (default 1); the
+                      module temperature and the settings are read at start and every 10 min
+  --metrics HOST:PORT serve the Prometheus text format at http://HOST:PORT/metrics (default
+                      127.0.0.1:9936 when neither --metrics nor --mqtt is given)
+  --mqtt URL          publish to PREFIX/NAME/state (retained JSON a poll) and
+                      PREFIX/NAME/availability (online/offline, last will); mqtts:// for TLS.
+                      A user and password come only from the config's mqtt_credentials file
+
+A port that does not open or is lost is opened again with backoff (1 s to 30 s); its modules
+show vx36_up 0 and offline meanwhile. Changes of a port or of a module's state are noted on
+standard error.
+
+Examples:
+  vx36 serve --module /dev/ttyUSB0,station=1,name=kiln1 --module /dev/ttyUSB0,station=2,name=kiln2
+  vx36 serve --module COM3 --metrics 127.0.0.1:9936 --mqtt mqtt://127.0.0.1/plant/line7
+  vx36 serve --config /etc/vx36/serve.ini
 )"},
         {"help",
          R"(Usage: vx36 help [COMMAND]

@@ -37,11 +37,15 @@ const std::map<std::string, OptionRule>& Options()
         {"--ports", {true, {"scan"}}},
         {"--stations", {true, {"scan"}}},
         {"--csv", {false, {"read", "watch"}}},  // a value after watch
-        {"--interval", {true, {"watch", "calibrate"}}},
+        {"--interval", {true, {"watch", "calibrate", "serve"}}},
         {"--count", {true, {"watch"}}},
         {"--record", {true, {"apply"}}},
         {"--samples", {true, {"calibrate"}}},
         {"--yes", {false, {"calibrate"}}},
+        {"--module", {true, {"serve"}}},
+        {"--config", {true, {"serve"}}},
+        {"--metrics", {true, {"serve"}}},
+        {"--mqtt", {true, {"serve"}}},
     };
     return options;
 }
@@ -162,7 +166,7 @@ std::optional<std::vector<int>> ParseStationList(const std::string& text, std::s
 const std::vector<std::string>& CliCommands()
 {
     static const std::vector<std::string> commands = {"ports", "scan",  "read",      "watch", "set",
-                                                      "save",  "apply", "calibrate", "help"};
+                                                      "save",  "apply", "calibrate", "serve", "help"};
     return commands;
 }
 
@@ -321,6 +325,16 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
                 return parse;
             }
             o.ports = *ports;
+        } else if (name == "--module" || name == "--config" || name == "--metrics" || name == "--mqtt") {
+            // Checked by serve, which reads them with its config file.
+            if (value.empty()) {
+                fail("give a value");
+                return parse;
+            }
+            if (name == "--module")
+                o.modules.push_back(value);
+            else
+                (name == "--config" ? o.configFile : name == "--metrics" ? o.metrics : o.mqtt) = value;
         } else if (name == "--stations") {
             std::string why;
             const std::optional<std::vector<int>> stations = ParseStationList(value, why);

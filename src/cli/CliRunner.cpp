@@ -51,6 +51,8 @@ int RunCli(const std::vector<std::string>& args, CliEnvironment& env)
         return RunSave(env, o);
     if (o.command == "apply")
         return RunApply(env, o);
+    if (o.command == "serve")
+        return RunServe(env, o);
     return RunCalibrate(env, o);
 }
 

@@ -78,12 +78,4 @@ std::vector<const ModuleState*> ServeSession::states() const
     return states;
 }
 
-std::vector<ModuleState*> ServeSession::states()
-{
-    std::vector<ModuleState*> states;
-    for (const auto& state : m_states)
-        states.push_back(state.get());
-    return states;
-}
-
 }  // namespace vx

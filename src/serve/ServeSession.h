@@ -48,7 +48,6 @@ public:
 
     const ServeConfig& config() const { return m_config; }
     std::vector<const ModuleState*> states() const;
-    std::vector<ModuleState*> states();
     const std::vector<std::unique_ptr<PortPoller>>& pollers() const { return m_pollers; }
 
     Event<ModuleState&> OnPolled;
