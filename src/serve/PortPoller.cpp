@@ -104,45 +104,53 @@ void PortPoller::pollNext()
         ++state.polls[outcome];
         state.lastOutcome = outcome;
         state.lastPollEpochMs = wallMs();
-        const bool answered = result.ok();
-        if (answered) {
-            state.temperatures = result.value;
-            state.lastAnswerEpochMs = state.lastPollEpochMs;
-            state.answers.observe(ElapsedMs(m_clock.GetTickCount(), sent));
-            m_cycleAnswered = true;
-            m_backoffMs = m_timing.firstBackoffMs;
-        } else {
+        if (!result.ok()) {
             state.temperatures.reset();
             state.moduleTemperature.reset();
-        }
-        const bool changed = state.up != answered;
-        state.up = answered;
-        OnPolled.raise(state);
-        if (!alive || !m_running)
-            return;
-        if (changed) {
-            OnUpChanged.raise(state);
-            if (!alive || !m_running)
-                return;
-        }
-        if (!answered && result.failure->kind == Failure::Kind::PortLost) {
-            lose("the port was lost");
+            // Whatever answers next (the same module back, or another in its place) is read afresh.
+            m_settingsDue[index] = true;
+            finishPoll(index, false, result.failure->kind == Failure::Kind::PortLost);
             return;
         }
+        state.temperatures = result.value;
+        state.lastAnswerEpochMs = state.lastPollEpochMs;
+        state.answers.observe(ElapsedMs(m_clock.GetTickCount(), sent));
+        m_cycleAnswered = true;
+        m_backoffMs = m_timing.firstBackoffMs;
         const bool settingsDue =
             m_settingsDue[index] || ElapsedMs(m_clock.GetTickCount(), m_settingsAt[index]) >= m_timing.settingsEveryMs;
-        if (answered && settingsDue) {
-            readSlow(index, [this, alive] {
-                if (!alive || !m_running)
-                    return;
-                ++m_index;
-                pollNext();
-            });
+        if (!settingsDue) {
+            finishPoll(index, true, false);
             return;
         }
-        ++m_index;
-        pollNext();
+        // The first answer after a gap is published with the module temperature and the settings.
+        readSlow(index, [this, index, alive] {
+            if (alive && m_running)
+                finishPoll(index, true, false);
+        });
     });
+}
+
+void PortPoller::finishPoll(std::size_t index, bool answered, bool portLost)
+{
+    ModuleState& state = *m_modules[index];
+    const bool changed = state.up != answered;
+    state.up = answered;
+    const LifetimeGuard::Token alive = m_guard.token();
+    OnPolled.raise(state);
+    if (!alive || !m_running)
+        return;
+    if (changed) {
+        OnUpChanged.raise(state);
+        if (!alive || !m_running)
+            return;
+    }
+    if (portLost) {
+        lose("the port was lost");
+        return;
+    }
+    ++m_index;
+    pollNext();
 }
 
 void PortPoller::readSlow(std::size_t index, std::function<void()> then)

@@ -78,6 +78,8 @@ private:
     void tryOpen();
     void beginCycle();
     void pollNext();
+    // The poll of module `index` has ended: tells, then goes on with the next module.
+    void finishPoll(std::size_t index, bool answered, bool portLost);
     void readSlow(std::size_t index, std::function<void()> then);
     void endCycle();
     void lose(const std::string& why);

@@ -177,6 +177,8 @@ TEST_F(PortPollerTest, ReadsTheSettingsAtStartAndEveryTenMinutesAndNeverWrites)
     config.sensorTypes = {1, 0, 0, 0, 0, 0, 0, 1};
     line.addModule(1, config);
     auto s = session({Module("COM1", 5)}, 5000);
+    std::vector<ModuleState> published;
+    Subscription sub = s->OnPolled.subscribe([&](ModuleState& m) { published.push_back(m); });
     s->start();
     clock.advance(25 * 60'000);
     int settingsReads = 0;
@@ -194,6 +196,10 @@ TEST_F(PortPollerTest, ReadsTheSettingsAtStartAndEveryTenMinutesAndNeverWrites)
     EXPECT_EQ(state.settings->offsets, (ChannelValues{1, 2, 3, 4, 5, 6, 7, -8}));
     EXPECT_EQ(state.settings->types, (ChannelValues{1, 0, 0, 0, 0, 0, 0, 1}));
     EXPECT_EQ(state.moduleTemperature, 312);
+    // The first poll is told with the module temperature and the settings already read.
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(published[0].moduleTemperature, 312);
+    EXPECT_TRUE(published[0].settings);
 }
 
 TEST_F(PortPollerTest, ALostPortIsOpenedAgainWithGrowingBackoffAndTheModuleComesBack)
