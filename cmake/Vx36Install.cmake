@@ -15,6 +15,11 @@ install(FILES resources/vx36-console-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}
 # in the folder named after the package.
 install(FILES packaging/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vx36-console)
 
+# vx36 serve as a service: the unit (installed, never enabled by the package) and a sample of its
+# configuration, kept as the administrator edits it.
+install(FILES packaging/vx36-serve.service DESTINATION lib/systemd/system)
+install(FILES packaging/serve.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vx36)
+
 set(CPACK_PACKAGE_NAME "vx36-console")
 set(CPACK_PACKAGE_VENDOR "Qarvello")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
