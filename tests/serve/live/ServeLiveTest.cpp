@@ -327,6 +327,38 @@ TEST_F(ServeLive, PublishesSixteenTemperaturesAndFollowsAModuleThatGoesAndComesB
     serve.reset();
 }
 
+TEST_F(ServeLive, ModulesOnOneBusAreEachAnsweredAtTheirStation)
+{
+    sims[0] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--address", "5", "--stations", "3",
+                                                                             "--link", link(0)});
+    ASSERT_TRUE(sims[0]->started()) << sims[0]->error();
+    ASSERT_FALSE(sims[0]->firstLine(kDeadlineMs).empty()) << sims[0]->err();
+    metricsPort = FreePort();
+    serve = std::make_unique<ChildProcess>(
+        kVx36, std::vector<std::string>{"serve", "--module", link(0) + ",station=5", "--module", link(0) + ",station=6",
+                                        "--module", link(0) + ",station=7", "--interval", "0.2", "--metrics",
+                                        "127.0.0.1:" + std::to_string(metricsPort)});
+    ASSERT_TRUE(serve->started()) << serve->error();
+    std::string text;
+    const std::string name = link(0) + "/";
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_module_address{module=\"" + name + "7\"} 7") &&
+               Has(text, "vx36_module_address{module=\"" + name + "5\"} 5") &&
+               Has(text, "vx36_module_address{module=\"" + name + "6\"} 6");
+    })) << text << serve->err();
+    for (int station = 5; station <= 7; ++station) {
+        const std::string module = "module=\"" + name + std::to_string(station) + "\"";
+        EXPECT_TRUE(Has(text, "vx36_up{" + module + "} 1")) << text;
+        EXPECT_TRUE(Has(text, "vx36_temperature_celsius{" + module + ",channel=\"1\"} 23.1")) << text;
+        EXPECT_TRUE(Has(text, "vx36_polls_total{" + module + ",outcome=\"no_reply\"} 0")) << text;
+        EXPECT_TRUE(Has(text, "vx36_polls_total{" + module + ",outcome=\"bad_crc\"} 0")) << text;
+    }
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0) << serve->err();
+    serve.reset();
+}
+
 TEST_F(ServeLive, PrometheusScrapesTheSixteenSeriesAndPromtoolPassesTheExposition)
 {
     ASSERT_TRUE(Executable(kPrometheus)) << kPrometheus << " is missing: install Debian's prometheus";
