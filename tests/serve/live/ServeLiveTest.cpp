@@ -359,6 +359,30 @@ TEST_F(ServeLive, ModulesOnOneBusAreEachAnsweredAtTheirStation)
     serve.reset();
 }
 
+TEST_F(ServeLive, BadLinesAreUsageErrorsThatNeverRepeatAPassword)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"serve"}, "no module to serve"},
+        {{"serve", "--module", "COM1,station=300"}, "1 to 247"},
+        {{"serve", "--module", "/dev/null", "--mqtt", "mqtt://vx36:hunter2@127.0.0.1/p"}, "credentials file"},
+        {{"serve", "--module", "/dev/null", "--interval", "0.05"}, "0.1 to 86400"},
+        {{"serve", "--module", "/dev/null", "--metrics", "127.0.0.1:0"}, "not a TCP port"},
+        {{"serve", "--module", "/dev/null", "--port", "COM1"}, "in --module"},
+        {{"serve", "--config", "/nonexistent/serve.ini"}, "no such file"},
+        {{"serve", "--module", "nosuch://x"}, "not a port this program knows"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess process(kVx36, c.args);
+        ASSERT_TRUE(process.started()) << process.error();
+        EXPECT_EQ(process.finish(kDeadlineMs), 2) << process.err();
+        EXPECT_NE(process.err().find(c.says), std::string::npos) << process.err();
+        EXPECT_EQ(process.err().find("hunter2"), std::string::npos) << process.err();
+    }
+}
+
 TEST_F(ServeLive, PrometheusScrapesTheSixteenSeriesAndPromtoolPassesTheExposition)
 {
     ASSERT_TRUE(Executable(kPrometheus)) << kPrometheus << " is missing: install Debian's prometheus";
