@@ -145,10 +145,12 @@ struct Figures {
     double meanPerPort = 0;
 };
 
-bool Serve(const std::vector<std::string>& ptys, const char* interval, Figures& f)
+bool Serve(const std::vector<std::string>& ptys, const char* interval, Figures& f, int brokerPort = 0)
 {
     const int metricsPort = FreePort();
     std::vector<std::string> args = {"serve", "--interval", interval, "--metrics", "127.0.0.1:" + std::to_string(metricsPort)};
+    if (brokerPort)
+        args.insert(args.end(), {"--mqtt", "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/bench"});
     for (const std::string& pty : ptys) {
         for (int s = 1; s <= kStationsPerPort; ++s)
             args.insert(args.end(), {"--module", pty + ",station=" + std::to_string(s)});
@@ -210,6 +212,25 @@ int main()
         std::printf("  --interval %-3s  CPU %5.1f %%  resident %6.1f MiB  threads %3ld  polls/s a port: mean %5.2f (%5.2f to %5.2f)\n",
                     interval, f.cpuPercent, f.rssKiB / 1024.0, f.threads, f.meanPerPort, f.minPerPort, f.maxPerPort);
     }
+
+    // With MQTT too: a connection (and a libmosquitto thread) a module, to a broker started here.
+    const int brokerPort = FreePort();
+    const std::string config = "/tmp/bench_serve_mosquitto_" + std::to_string(::getpid()) + ".conf";
+    std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+    {
+        ChildProcess broker("/usr/sbin/mosquitto", {"-c", config});
+        if (!broker.started()) {
+            std::fprintf(stderr, "bench_serve: mosquitto: %s\n", broker.error().c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Figures f;
+        if (!Serve(ptys, "1", f, brokerPort))
+            return 1;
+        std::printf("  --interval 1 and MQTT  CPU %5.1f %%  resident %6.1f MiB  threads %3ld  polls/s a port: mean %5.2f (%5.2f to %5.2f)\n",
+                    f.cpuPercent, f.rssKiB / 1024.0, f.threads, f.meanPerPort, f.minPerPort, f.maxPerPort);
+    }
+    std::remove(config.c_str());
 
     // vx36 watch on one of the ports, as fast as the line allows.
     ChildProcess watch(VX36_CLI_PATH, {"watch", "--interval", "0", "--count", "300", "--port", ptys[0], "--baud", "9600",
