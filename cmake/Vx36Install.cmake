@@ -18,7 +18,8 @@ install(FILES packaging/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vx36-
 # vx36 serve as a service: the unit (installed, never enabled by the package) and a sample of its
 # configuration, kept as the administrator edits it.
 install(FILES packaging/vx36-serve.service DESTINATION lib/systemd/system)
-install(FILES packaging/serve.ini DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/vx36)
+install(FILES packaging/serve.ini DESTINATION /etc/vx36)
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/conffiles")
 
 set(CPACK_PACKAGE_NAME "vx36-console")
 set(CPACK_PACKAGE_VENDOR "Qarvello")
