@@ -359,6 +359,33 @@ TEST_F(ServeLive, ModulesOnOneBusAreEachAnsweredAtTheirStation)
     serve.reset();
 }
 
+TEST_F(ServeLive, ABrokerThatComesLateGetsEachModulesAvailabilityAndLatestState)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startSim(0);
+    startSim(1);
+    brokerPort = FreePort();
+    ASSERT_NE(brokerPort, 0);
+    startServe(true);
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text << serve->err();
+
+    // The broker starts only now, at the address serve has been trying.
+    const fs::path config = directory / "mosquitto.conf";
+    std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+    broker = std::make_unique<ChildProcess>(kMosquitto, std::vector<std::string>{"-c", config.string()});
+    ASSERT_TRUE(broker->started()) << broker->error();
+    ASSERT_TRUE(WaitFor([&] { return retained("test/line7/+/availability", 2).size() == 2; })) << serve->err();
+    EXPECT_EQ(retained("test/line7/two/availability", 1), std::vector<std::string>{"test/line7/two/availability online"});
+    const std::vector<std::string> state = retained("test/line7/two/state", 1);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_NE(state[0].find("\"temperatures\":[10.5,-3.2,100.0,0.1,55.5,20.0,849.9,-199.9]"), std::string::npos)
+        << state[0];
+}
+
 TEST_F(ServeLive, BadLinesAreUsageErrorsThatNeverRepeatAPassword)
 {
     const struct {
