@@ -31,6 +31,12 @@ install(FILES ${VX36_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${VX36_DOCS_DIR}/vx36.bash" DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME vx36)
 install(FILES "${VX36_DOCS_DIR}/_vx36" DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
+# vx36 serve as a service: the unit (installed, never enabled by the package) and a sample of its
+# configuration, kept as the administrator edits it.
+install(FILES packaging/vx36-serve.service DESTINATION lib/systemd/system)
+install(FILES packaging/serve.ini DESTINATION /etc/vx36)
+list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/conffiles")
+
 set(CPACK_PACKAGE_NAME "vx36-console")
 set(CPACK_PACKAGE_VENDOR "Qarvello")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

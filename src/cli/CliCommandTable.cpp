@@ -209,6 +209,38 @@ const std::vector<CliCommandSpec>& CliCommandTable()
          {"vx36 calibrate 3 100.0 --samples 20"},
          {},
          false},
+        {"serve", "serve", "watch many modules, publish to Prometheus and MQTT", RunServe,
+         "Usage: vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] [--module ...]\n"
+         "                  [--config FILE] [--interval SECONDS] [--metrics HOST:PORT]\n"
+         "                  [--mqtt mqtt://HOST[:PORT]/PREFIX]",
+         "Watches many modules at once and publishes them to Prometheus and MQTT, until SIGTERM or\n"
+         "Ctrl-C. Modules on one port (one bus, each at its station) are asked one request at a time;\n"
+         "different ports are polled at the same time. Read only: serve never writes to a module.",
+         {{"--module", "SPEC", CliValueKind::Port,
+           "a module: its port (as --port takes it), then baud=, station= and name=\n"
+           "(the name is its `module` label and topic; default: the port and station)"},
+          {"--config", "FILE", CliValueKind::File,
+           "an INI file with [serve] (interval, metrics, mqtt, mqtt_credentials,\n"
+           "mqtt_ca_file, mqtt_cert_file, mqtt_key_file) and a [module NAME] section\n"
+           "a module (port, baud, station, tag); /etc/vx36/serve.ini for the service"},
+          {"--interval", "SECONDS", CliValueKind::Number,
+           "time between polls of the temperatures, 0.1 to 86400 (default 1); the\n"
+           "module temperature and the settings are read at start and every 10 min"},
+          {"--metrics", "HOST:PORT", CliValueKind::Text,
+           "serve the Prometheus text format at http://HOST:PORT/metrics (default\n"
+           "127.0.0.1:9936 when neither --metrics nor --mqtt is given)"},
+          {"--mqtt", "URL", CliValueKind::Text,
+           "publish to PREFIX/NAME/state (retained JSON a poll) and\n"
+           "PREFIX/NAME/availability (online/offline, last will); mqtts:// for TLS.\n"
+           "A user and password come only from the config's mqtt_credentials file"}},
+         "A port that does not open or is lost is opened again with backoff (1 s to 30 s); its modules\n"
+         "show vx36_up 0 and offline meanwhile. Changes of a port or of a module's state are noted on\n"
+         "standard error.",
+         {"vx36 serve --module /dev/ttyUSB0,station=1,name=kiln1 --module /dev/ttyUSB0,station=2,name=kiln2",
+          "vx36 serve --module COM3 --metrics 127.0.0.1:9936 --mqtt mqtt://127.0.0.1/plant/line7",
+          "vx36 serve --config /etc/vx36/serve.ini"},
+         {},
+         false},
         {"help", "help [COMMAND]", "show this help, or a command's", RunHelp,
          "Usage: vx36 help [COMMAND]",
          "Shows the help of vx36, or of one command.",

@@ -63,7 +63,7 @@ const CliOptionSpec* FindCliOption(const std::string& name, const std::string& c
 // Whether `command` takes option `name` (its own or a common one).
 bool CliCommandTakes(const std::string& command, const std::string& name);
 
-// "ports, scan, read, watch, set, save, apply, calibrate and help".
+// "ports, scan, read, watch, set, save, apply, calibrate, serve and help".
 std::string CliCommandList();
 
 }  // namespace vx

@@ -16,6 +16,7 @@ int RunSave(CliEnvironment& env, const CliOptions& options);
 int RunApply(CliEnvironment& env, const CliOptions& options);
 int RunCalibrate(CliEnvironment& env, const CliOptions& options);
 int RunHelp(CliEnvironment& env, const CliOptions& options);
+int RunServe(CliEnvironment& env, const CliOptions& options);
 
 // The whole command line: `args` without the program's name.
 int RunCli(const std::vector<std::string>& args, CliEnvironment& env);

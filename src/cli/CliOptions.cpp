@@ -286,6 +286,16 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
                 return parse;
             }
             o.ports = *ports;
+        } else if (name == "--module" || name == "--config" || name == "--metrics" || name == "--mqtt") {
+            // Checked by serve, which reads them with its config file.
+            if (value.empty()) {
+                fail("give a value");
+                return parse;
+            }
+            if (name == "--module")
+                o.modules.push_back(value);
+            else
+                (name == "--config" ? o.configFile : name == "--metrics" ? o.metrics : o.mqtt) = value;
         } else if (name == "--stations") {
             std::string why;
             const std::optional<std::vector<int>> stations = ParseStationList(value, why);

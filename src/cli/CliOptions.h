@@ -22,7 +22,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
 
-    std::string command;            // "ports", "scan", "read", "watch", "set", "save", "apply", "calibrate", "help"
+    std::string command;            // "ports", "scan", "read", "watch", "set", "save", "apply", "calibrate", "serve", "help"
     std::vector<std::string> args;  // what follows the command
 
     bool json = false;
@@ -35,6 +35,10 @@ struct CliOptions {
     bool yes = false;                       // calibrate
     std::vector<std::string> ports;         // scan: the ports named by --ports, ranges expanded
     std::vector<int> stations;              // scan: a bus's stations, 1 to 247, each once
+    std::vector<std::string> modules;       // serve: --module, as given, in order
+    std::string configFile;                 // serve
+    std::string metrics;                    // serve: HOST:PORT
+    std::string mqtt;                       // serve: mqtt://HOST[:PORT]/PREFIX
 };
 
 struct CliParse {

@@ -491,7 +491,7 @@ TEST_F(CliTest, UnknownHelpTopicOrCommandIsAUsageErrorNamingTheCommands)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"help", "bogus"}, {"bogus"}, {}}) {
         EXPECT_EQ(run(args), Exit::kUsage) << (args.empty() ? "" : args[0]);
-        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate and help"), std::string::npos)
+        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate, serve and help"), std::string::npos)
             << err.str();
         EXPECT_EQ(out.str(), "");
     }

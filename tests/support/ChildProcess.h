@@ -79,6 +79,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    // The process id while it runs (for a benchmark reading /proc); -1 once finished or never started.
+    pid_t pid() const { return m_pid; }
     const std::string& error() const { return m_error; }
     // What the program has written so far (as far as the waits have read it).
     const std::string& out() const { return m_outText; }

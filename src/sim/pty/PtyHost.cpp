@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "sim/LineTiming.h"
 #include "sim/pty/PtyLineSettings.h"
@@ -74,6 +75,7 @@ struct PtyHost::Impl {
 
     std::mutex mutex;  // guards the module and the two hooks
     SimModule module;
+    std::vector<SimModule> others;  // more modules on the bus, at stations of their own
     std::function<void(const std::string&)> log;
     std::function<void(SimModule&)> beforeReply;
     std::atomic<bool> echo{false};
@@ -145,9 +147,15 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
         heard = settings->baud == listening && settings->eightBits && !settings->parity;
         if (heard) {
             answer = module.handle(frame, nowMs);
+            SimModule* answering = &module;
+            // handle() leaves the reply empty for another station: then it may be one of the others'.
+            for (std::size_t i = 0; i < others.size() && !answer.replied && answer.reply.empty(); ++i) {
+                answering = &others[i];
+                answer = answering->handle(frame, nowMs);
+            }
             if (answer.replied && beforeReply)
-                beforeReply(module);
-            plan = PlanReply(answer, module.config(), module.faults());
+                beforeReply(*answering);
+            plan = PlanReply(answer, answering->config(), answering->faults());
         }
     }
     if (!heard) {
@@ -331,6 +339,12 @@ void PtyHost::withModule(const std::function<void(SimModule&)>& fn)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     fn(m_impl->module);
+}
+
+void PtyHost::addModule(ModuleConfig config)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->others.emplace_back(std::move(config));
 }
 
 void PtyHost::hangUp()

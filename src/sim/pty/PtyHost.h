@@ -23,6 +23,9 @@ public:
 
     // Runs `fn` on the module while the serving thread is held off.
     void withModule(const std::function<void(SimModule&)>& fn);
+    // Puts one more module on the terminal's bus, listening at the first module's rate. Each module
+    // answers its own station; station 0 reaches the first alone. Call before any program talks.
+    void addModule(ModuleConfig config);
 
     // Closes the master side now, as if the device were pulled; the path stops working.
     void hangUp();

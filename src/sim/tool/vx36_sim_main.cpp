@@ -54,6 +54,9 @@ first line is the gateway's address as the console's [Ports] section takes it.
   --offsets O1,...,O8  channel offsets in degrees Celsius, -12.8 to 12.7 (default all 0)
   --open-circuit CH[,CH...]
                        channels (1 to 8) whose sensor is open: they read -204.8
+  --stations N         N modules (1 to 247) on the terminal's bus, at stations ADDRESS to
+                       ADDRESS+N-1, alike but for their address; station 0 reaches the first
+                       (default 1; on the pseudo-terminal only)
   --rate-at-power-up   keep listening at the old rate after a baud-rate write (the new code
                        is stored and read back, as by a module that takes it at power-up)
   --steady             no drift and no noise: each channel reads its temperature plus offset
@@ -87,6 +90,7 @@ struct Options {
     ModuleConfig config;
     FaultSwitches faults;
     int noiseCount = 0;
+    int stations = 1;
     std::string link;
     std::optional<vx::sim::GatewayMode> gateway;
     std::uint16_t listenPort = 0;
@@ -226,6 +230,8 @@ Options parseOptions(int argc, char** argv)
                 throw UsageError(option + " needs channel numbers from 1 to 8");
             for (const auto& item : items)
                 options.config.openCircuit[static_cast<std::size_t>(integerOption(option, item, 1, 8) - 1)] = true;
+        } else if (option == "--stations") {
+            options.stations = static_cast<int>(integerOption(option, value(), 1, 247));
         } else if (option == "--rate-at-power-up") {
             noValue();
             options.config.newRateAtPowerUp = true;
@@ -274,6 +280,10 @@ Options parseOptions(int argc, char** argv)
     }
     if (options.bindAddress && !options.gateway)
         throw UsageError("--bind goes with --tcp or --modbus-tcp");
+    if (options.stations > 1 && options.gateway)
+        throw UsageError("--stations puts modules on a pseudo-terminal's bus; not with --tcp or --modbus-tcp");
+    if (options.config.stationAddress + options.stations - 1 > 247)
+        throw UsageError("--stations: the stations from --address would pass 247");
     if (options.gateway && !options.link.empty())
         throw UsageError("--link makes a link to a terminal; with --tcp or --modbus-tcp there is none");
     return options;
@@ -362,6 +372,11 @@ int main(int argc, char** argv)
             return kExitFailed;
         }
         where = pty->slavePath();
+        for (int i = 1; i < options.stations; ++i) {
+            vx::sim::ModuleConfig other = options.config;
+            other.stationAddress += i;
+            pty->addModule(other);
+        }
     }
     auto withModule = [&](const std::function<void(vx::sim::SimModule&)>& fn) {
         pty ? pty->withModule(fn) : gateway->withModule(fn);

@@ -1,0 +1,247 @@
+// vx36 serve at scale, in real time: one process serving 64 modules on 16 ports (16 vx36-sim
+// pseudo-terminals at 9600 bit/s, four stations each), beside `vx36 watch` on one port.
+//   - at --interval 1: the process's CPU share and resident memory, and the polls a second it
+//     keeps up on each port (4 expected: four modules, one poll a second each);
+//   - at --interval 0.1: the polls a second each port sustains when asked for more than its line
+//     carries (a read of eight at 9600 bit/s is 29 bytes, 30.2 ms, plus the answer time);
+//   - `vx36 watch --interval 0` on one of the ports: its polls a second.
+// The figures come from the process's /proc entries and its own /metrics.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace {
+
+using vx::test::ChildProcess;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPorts = 16;
+constexpr int kStationsPerPort = 4;
+constexpr int kWarmUpSeconds = 5;
+constexpr int kMeasureSeconds = 30;
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The body of http://127.0.0.1:PORT/metrics (Content-Length tells its end).
+std::string Metrics(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return {};
+    }
+    const std::string request = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) < 0) {
+        ::close(fd);
+        return {};
+    }
+    std::string response;
+    const std::regex lengthHeader("\r\ncontent-length: *(\\d+)", std::regex::icase);
+    for (int waited = 0; waited < 50; ++waited) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        response.append(buffer, static_cast<std::size_t>(n));
+        const auto end = response.find("\r\n\r\n");
+        std::smatch m;
+        const std::string headers = response.substr(0, end);
+        if (end != std::string::npos && std::regex_search(headers, m, lengthHeader) &&
+            response.size() - end - 4 >= std::stoul(m[1].str()))
+            break;
+    }
+    ::close(fd);
+    const auto body = response.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+// Answered polls of every module, by the port in its name (PORT/STATION).
+std::map<std::string, double> AnsweredByPort(const std::string& metrics)
+{
+    std::map<std::string, double> byPort;
+    const std::regex line("vx36_polls_total\\{module=\"(.*)/\\d+\",outcome=\"answered\"\\} (\\d+)");
+    std::istringstream text(metrics);
+    for (std::string l; std::getline(text, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, line))
+            byPort[m[1].str()] += std::stod(m[2].str());
+    }
+    return byPort;
+}
+
+// User and system CPU seconds of a process, from /proc/PID/stat.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0;
+    double stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15) {
+            stime = std::stod(field);
+            break;
+        }
+    }
+    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+long Status(pid_t pid, const char* key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(std::string(key).size()));
+    }
+    return -1;
+}
+
+struct Figures {
+    double cpuPercent = 0;
+    long rssKiB = 0;
+    long threads = 0;
+    double minPerPort = 1e9;
+    double maxPerPort = 0;
+    double meanPerPort = 0;
+};
+
+bool Serve(const std::vector<std::string>& ptys, const char* interval, Figures& f, int brokerPort = 0)
+{
+    const int metricsPort = FreePort();
+    std::vector<std::string> args = {"serve", "--interval", interval, "--metrics", "127.0.0.1:" + std::to_string(metricsPort)};
+    if (brokerPort)
+        args.insert(args.end(), {"--mqtt", "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/bench"});
+    for (const std::string& pty : ptys) {
+        for (int s = 1; s <= kStationsPerPort; ++s)
+            args.insert(args.end(), {"--module", pty + ",station=" + std::to_string(s)});
+    }
+    ChildProcess serve(VX36_CLI_PATH, args);
+    if (!serve.started()) {
+        std::fprintf(stderr, "bench_serve: %s\n", serve.error().c_str());
+        return false;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
+    const auto before = AnsweredByPort(Metrics(metricsPort));
+    const double cpuBefore = CpuSeconds(serve.pid());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
+    const auto after = AnsweredByPort(Metrics(metricsPort));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    f.cpuPercent = 100 * (CpuSeconds(serve.pid()) - cpuBefore) / seconds;
+    f.rssKiB = Status(serve.pid(), "VmRSS:");
+    f.threads = Status(serve.pid(), "Threads:");
+    if (after.size() != ptys.size()) {
+        std::fprintf(stderr, "bench_serve: /metrics names %zu ports of %zu\n", after.size(), ptys.size());
+        return false;
+    }
+    double total = 0;
+    for (const auto& [port, count] : after) {
+        const double rate = (count - before.at(port)) / seconds;
+        f.minPerPort = std::min(f.minPerPort, rate);
+        f.maxPerPort = std::max(f.maxPerPort, rate);
+        total += rate;
+    }
+    f.meanPerPort = total / static_cast<double>(after.size());
+    serve.signal(SIGTERM);
+    serve.finish(10000);
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+    std::vector<std::string> ptys;
+    for (int i = 0; i < kPorts; ++i) {
+        sims.push_back(std::make_unique<ChildProcess>(
+            VX36_SIM_PATH, std::vector<std::string>{"--steady", "--stations", std::to_string(kStationsPerPort)}));
+        const std::string pty = sims.back()->firstLine(10000);
+        if (pty.empty()) {
+            std::fprintf(stderr, "bench_serve: vx36-sim did not start: %s\n", sims.back()->error().c_str());
+            return 1;
+        }
+        ptys.push_back(pty);
+    }
+    std::printf("vx36 serve, %d modules on %d ports at 9600 bit/s (vx36-sim, %d stations a port); %d s measured\n",
+                kPorts * kStationsPerPort, kPorts, kStationsPerPort, kMeasureSeconds);
+    for (const char* interval : {"1", "0.1"}) {
+        Figures f;
+        if (!Serve(ptys, interval, f))
+            return 1;
+        std::printf("  --interval %-3s  CPU %5.1f %%  resident %6.1f MiB  threads %3ld  polls/s a port: mean %5.2f (%5.2f to %5.2f)\n",
+                    interval, f.cpuPercent, f.rssKiB / 1024.0, f.threads, f.meanPerPort, f.minPerPort, f.maxPerPort);
+    }
+
+    // With MQTT too: a connection (and a libmosquitto thread) a module, to a broker started here.
+    const int brokerPort = FreePort();
+    const std::string config = "/tmp/bench_serve_mosquitto_" + std::to_string(::getpid()) + ".conf";
+    std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+    {
+        ChildProcess broker("/usr/sbin/mosquitto", {"-c", config});
+        if (!broker.started()) {
+            std::fprintf(stderr, "bench_serve: mosquitto: %s\n", broker.error().c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Figures f;
+        if (!Serve(ptys, "1", f, brokerPort))
+            return 1;
+        std::printf("  --interval 1 and MQTT  CPU %5.1f %%  resident %6.1f MiB  threads %3ld  polls/s a port: mean %5.2f (%5.2f to %5.2f)\n",
+                    f.cpuPercent, f.rssKiB / 1024.0, f.threads, f.meanPerPort, f.minPerPort, f.maxPerPort);
+    }
+    std::remove(config.c_str());
+
+    // vx36 watch on one of the ports, as fast as the line allows.
+    ChildProcess watch(VX36_CLI_PATH, {"watch", "--interval", "0", "--count", "300", "--port", ptys[0], "--baud", "9600",
+                                       "--station", "1"});
+    const int status = watch.finish(120000);
+    std::smatch m;
+    const std::string err = watch.err();
+    if (status != 0 || !std::regex_search(err, m, std::regex("\\(([0-9.]+) a second\\)"))) {
+        std::fprintf(stderr, "bench_serve: vx36 watch failed (%d): %s\n", status, err.c_str());
+        return 1;
+    }
+    std::printf("  vx36 watch --interval 0 on one port: %s polls/s\n", m[1].str().c_str());
+    return 0;
+}

@@ -1,0 +1,237 @@
+// vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] ... [--config FILE]
+//            [--interval SECONDS] [--metrics HOST:PORT] [--mqtt mqtt://HOST[:PORT]/PREFIX]
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "cli/CliCommands.h"
+#include "cli/CliMessages.h"
+#include "platform/qtcore/QtWallClock.h"
+#include "port/PortInfo.h"
+#include "port/net/NetAddress.h"
+#include "serve/MetricsText.h"
+#include "serve/ServeSession.h"
+#include "serve/http/MetricsHttpServer.h"
+#include "serve/mqtt/MqttPublisher.h"
+
+namespace vx {
+
+namespace {
+
+// A config or credentials file is small; anything larger is not one.
+constexpr std::uintmax_t kLargestConfigFile = 1 << 20;
+// How long a stop waits for the broker to take the modules' `offline`.
+constexpr int kOfflineWaitMs = 2000;
+
+// The text of a small regular file; false with `error` otherwise.
+bool ReadSmallFile(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (!std::filesystem::exists(status)) {
+        error = "cannot read " + path + ": no such file";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = path + " is not a regular file";
+        return false;
+    }
+    if (std::filesystem::file_size(path, failed) > kLargestConfigFile) {
+        error = path + " is larger than 1 MiB: not a config file";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path + " (permission denied?)";
+        return false;
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+std::string OpenFailureText(const PortLibrary& library, const TransactionEngine::OpenResult& opened)
+{
+    if (opened.code == TransactionEngine::OpenResult::Code::UnknownRate)
+        return "cannot open " + library.label + ": the rate is not one the line takes";
+    // A network port connects in the first line routine after sio_open, and fails there.
+    const bool connection = !DescribeSioResult(opened.line.libraryResult).empty();
+    std::string why;
+    if ((opened.line.failedAt == LineOpenResult::Step::Open || connection) && library.explainOpenFailure)
+        why = library.explainOpenFailure(library.device, opened.line.libraryResult);
+    else
+        why = "the port refused its line settings (" + std::string(LineStepName(opened.line.failedAt)) + " answered " +
+              std::to_string(opened.line.libraryResult) + ")";
+    return "cannot open: " + why;
+}
+
+}  // namespace
+
+int RunServe(CliEnvironment& env, const CliOptions& options)
+{
+    if (!options.args.empty())
+        return UsageError(env, "serve takes no arguments: give the modules with --module", "serve");
+    if (options.port || options.station != 0)
+        return UsageError(env, "give each module's port and station in --module PORT,station=N", "serve");
+
+    ServeConfig config;
+    std::string error;
+    if (!options.configFile.empty()) {
+        std::string text;
+        if (!ReadSmallFile(options.configFile, text, error))
+            return UsageError(env, error, "serve");
+        if (!ParseServeIni(text, config, error))
+            return UsageError(env, options.configFile + ", " + error, "serve");
+    }
+    for (const std::string& spec : options.modules) {
+        const std::optional<ServeModule> module = ParseModuleSpec(spec, error);
+        if (!module)
+            return UsageError(env, "--module " + error, "serve");
+        config.modules.push_back(*module);
+    }
+    if (options.baud) {
+        for (ServeModule& module : config.modules) {
+            if (!module.baud)
+                module.baud = *options.baud;
+        }
+    }
+    if (options.intervalSeconds) {
+        const double ms = *options.intervalSeconds * 1000;
+        if (ms < kShortestIntervalMs)
+            return UsageError(env, "--interval: give seconds from 0.1 to 86400", "serve");
+        config.intervalMs = static_cast<std::uint32_t>(ms + 0.5);
+    }
+    if (!options.metrics.empty()) {
+        std::string host;
+        int port = kDefaultMetricsPort;
+        if (!ParseListenAddress(options.metrics, host, port, error))
+            return UsageError(env, "--metrics " + error, "serve");
+        config.metricsHost = host;
+        config.metricsPort = port;
+    }
+    if (!options.mqtt.empty()) {
+        std::optional<MqttSettings> mqtt = ParseMqttUrl(options.mqtt, error);
+        if (!mqtt)
+            return UsageError(env, "--mqtt " + error, "serve");
+        // The config's TLS files and credentials stay; the address is the command line's.
+        if (config.mqtt) {
+            mqtt->tls = mqtt->tls || config.mqtt->tls;
+            mqtt->caFile = config.mqtt->caFile;
+            mqtt->certFile = config.mqtt->certFile;
+            mqtt->keyFile = config.mqtt->keyFile;
+            mqtt->credentialsFile = config.mqtt->credentialsFile;
+        }
+        config.mqtt = mqtt;
+    }
+    if (config.mqtt && config.mqtt->host.empty())
+        return UsageError(env, "the config names MQTT files but no broker: give mqtt = mqtt://HOST[:PORT]/PREFIX", "serve");
+    if (config.mqtt && !config.mqtt->credentialsFile.empty()) {
+        std::string text;
+        if (!ReadSmallFile(config.mqtt->credentialsFile, text, error) || !ParseMqttCredentials(text, *config.mqtt, error))
+            return UsageError(env, "MQTT credentials: " + config.mqtt->credentialsFile + ": " + error, "serve");
+    }
+    if (!FinishServeConfig(config, error))
+        return UsageError(env, error, "serve");
+    if (!config.metricsHost && !config.mqtt) {
+        config.metricsHost = kDefaultMetricsHost;
+        config.metricsPort = kDefaultMetricsPort;
+    }
+
+    EngineTiming timing;
+    if (options.retries)
+        timing.retries = *options.retries;
+    if (options.answerTimeMs)
+        timing.answerTimeMs = *options.answerTimeMs;
+    std::vector<Subscription> notes;
+    bool unknownKind = false;
+    const auto factory = [&env, &notes, &unknownKind](const std::string& name) {
+        auto library = std::make_shared<PortLibrary>(env.portLibrary(name));
+        ServePort port;
+        if (!library->comm) {
+            port.error = library->error;
+            unknownKind = library->unknownKind;
+            return port;
+        }
+        port.comm = library->comm;
+        port.number = library->port;
+        port.owner = library;
+        port.network = HasScheme(library->device);
+        port.explainOpenFailure = [library = library.get()](const TransactionEngine::OpenResult& opened) {
+            return OpenFailureText(*library, opened);
+        };
+        notes.push_back(ShowPortNotes(env, *library->comm, [label = library->label](int) { return label; }));
+        return port;
+    };
+    QtWallClock wall;
+    ServeSession session(config, factory, env.clock, env.timers, wall, ServeTiming{}, timing);
+    if (!session.prepare(error)) {
+        SayError(env, error);
+        return unknownKind ? Exit::kUsage : Exit::kPort;
+    }
+
+    std::unique_ptr<MetricsHttpServer> http;
+    if (config.metricsHost) {
+        http = std::make_unique<MetricsHttpServer>([&session] { return MetricsExposition(session.states()); });
+        if (!http->listen(*config.metricsHost, config.metricsPort, error)) {
+            SayError(env, "metrics: " + error);
+            return Exit::kPort;
+        }
+    }
+    std::unique_ptr<MqttPublisher> mqtt;
+    if (config.mqtt) {
+        std::vector<std::string> names;
+        for (const ServeModule& module : config.modules)
+            names.push_back(module.name);
+        mqtt = std::make_unique<MqttPublisher>(*config.mqtt, names);
+        if (!mqtt->start(error)) {
+            SayError(env, "MQTT: " + error);
+            return Exit::kUsage;
+        }
+    }
+
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(session.OnPolled.subscribe([&mqtt](ModuleState& state) {
+        if (mqtt)
+            mqtt->publish(state);
+    }));
+    subscriptions.push_back(session.OnUpChanged.subscribe([&env, &mqtt](ModuleState& state) {
+        SayNote(env, env.now() + " " + state.module.name +
+                         (state.up ? ": answers" : ": does not answer (" + state.lastOutcome + ")"));
+        // A lost port makes its modules offline without a poll.
+        if (mqtt && !state.up)
+            mqtt->publish(state);
+    }));
+    subscriptions.push_back(session.OnPortState.subscribe([&env](const std::string& port, bool, const std::string& words) {
+        SayNote(env, env.now() + " " + port + ": " + words);
+    }));
+
+    std::string where = "serving " + std::to_string(config.modules.size()) + " module" +
+                        (config.modules.size() == 1 ? "" : "s") + " on " + std::to_string(session.pollers().size()) +
+                        " port" + (session.pollers().size() == 1 ? "" : "s");
+    if (http) {
+        const bool v6 = config.metricsHost->find(':') != std::string::npos;
+        where += "; metrics at http://" + (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" +
+                 std::to_string(http->port()) + "/metrics";
+    }
+    if (config.mqtt)
+        where += "; MQTT to " + config.mqtt->host + ":" + std::to_string(config.mqtt->port) + " under " +
+                 config.mqtt->prefix + "/";
+    SayNote(env, where);
+
+    session.start();
+    env.loop.runUntil([&env] { return env.interrupted && env.interrupted(); });
+
+    // Offline first, while the ports are still open; then the ports.
+    if (mqtt)
+        mqtt->shutdown(kOfflineWaitMs);
+    session.stop();
+    subscriptions.clear();
+    SayNote(env, "stopped");
+    return Exit::kOk;
+}
+
+}  // namespace vx

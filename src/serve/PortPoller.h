@@ -1,0 +1,115 @@
+#pragma once
+// The modules of one port, polled over one transaction engine, one request at a time: on a bus
+// only one frame is ever on the line. Each port has its own poller, so different ports are polled
+// at the same time. Read only: nothing here writes to a module.
+//
+// A cycle begins every `intervalMs`: the eight temperatures of each module in turn, and, at the
+// first answer after the port opened and every `settingsEveryMs` after, the module's temperature
+// and its settings (address, baud-rate code, sensor types, offsets). A cycle that takes longer than
+// the interval is followed by the next at once; cycles never overlap and never pile up.
+//
+// Staying up:
+// - a port that does not open, or is lost (a pulled adapter, a gateway that closed the
+//   connection), is opened again after a backoff of 1 s, doubled after each failure up to 30 s,
+//   and back to 1 s once a module answers; its modules are down meanwhile;
+// - on a network port, cycles in which no module answered at all (a gateway that went away
+//   without closing the connection) make the poller drop the connection and open it again.
+//
+// Events come from the engine's timer or the poller's own, never from inside a call to it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ModuleClient.h"
+#include "core/TransactionEngine.h"
+#include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
+#include "platform/TickClock.h"
+#include "platform/Timer.h"
+#include "platform/WallClock.h"
+#include "serve/ModuleState.h"
+
+namespace vx {
+
+struct ServeTiming {
+    std::uint32_t intervalMs = 1000;
+    std::uint32_t settingsEveryMs = 600'000;  // ten minutes
+    std::uint32_t firstBackoffMs = 1000;
+    std::uint32_t longestBackoffMs = 30'000;
+    // Cycles without any answer before a network port is opened afresh.
+    int silentCyclesBeforeReopen = 3;
+};
+
+class PortPoller {
+public:
+    // `modules` share the port (each at its station) and outlive the poller. `reopenWhenSilent`:
+    // the port is a network connection, which may die without a word.
+    PortPoller(PComm& library, int port, std::int32_t baud, std::vector<ModuleState*> modules, TickClock& clock,
+               TimerFactory& timers, WallClock& wall, ServeTiming timing = {}, EngineTiming engineTiming = {},
+               bool reopenWhenSilent = false);
+    ~PortPoller();
+    PortPoller(const PortPoller&) = delete;
+    PortPoller& operator=(const PortPoller&) = delete;
+
+    // Opens the port and begins polling (or the backoff, when it does not open).
+    void start();
+    // Drops what is under way and closes the port; no more events.
+    void stop();
+
+    bool portOpen() const { return m_engine.isOpen(); }
+    // The wait after the next failure to open (it doubles after each, up to the longest).
+    std::uint32_t nextBackoffMs() const { return m_backoffMs; }
+    TransactionEngine& engine() { return m_engine; }
+    const std::vector<ModuleState*>& modules() const { return m_modules; }
+
+    // After every poll of a module's temperatures, answered or not (its state is updated first).
+    Event<ModuleState&> OnPolled;
+    // A module's `up` changed (after OnPolled for a poll; also when the port is lost).
+    Event<ModuleState&> OnUpChanged;
+    // The port opened (true) or did not / was lost (false), with words for a log.
+    Event<bool, const std::string&> OnPortState;
+    // Describes a failed opening in words (the command line knows the devices); optional.
+    std::function<std::string(const TransactionEngine::OpenResult&)> explainOpenFailure;
+
+private:
+    void tryOpen();
+    void beginCycle();
+    void pollNext();
+    // The poll of module `index` has ended: tells, then goes on with the next module.
+    void finishPoll(std::size_t index, bool answered, bool portLost);
+    void readSlow(std::size_t index, std::function<void()> then);
+    void endCycle();
+    void lose(const std::string& why);
+    void after(std::uint32_t ms, void (PortPoller::*step)());
+    std::int64_t wallMs() { return m_wall.now().epochMs; }
+
+    PComm& m_library;
+    int m_port;
+    std::int32_t m_baud;
+    std::vector<ModuleState*> m_modules;
+    TickClock& m_clock;
+    WallClock& m_wall;
+    ServeTiming m_timing;
+    bool m_reopenWhenSilent;
+    TransactionEngine m_engine;
+    std::vector<std::unique_ptr<ModuleClient>> m_clients;
+    std::unique_ptr<Timer> m_timer;
+    Subscription m_tick;
+    void (PortPoller::*m_due)() = nullptr;
+
+    bool m_running = false;
+    std::uint32_t m_backoffMs;
+    std::uint32_t m_cycleStart = 0;
+    std::size_t m_index = 0;
+    bool m_cycleAnswered = false;
+    int m_silentCycles = 0;
+    // Per module: when its settings were last read (valid when m_settingsRead), and whether due now.
+    std::vector<std::uint32_t> m_settingsAt;
+    std::vector<bool> m_settingsDue;
+    LifetimeGuard m_guard;
+};
+
+}  // namespace vx

@@ -1,0 +1,467 @@
+// vx36 serve in real time: two vx36-sim modules on pseudo-terminals, a real mosquitto broker and a
+// real Prometheus server, each started here on 127.0.0.1 at a free port and stopped at the end.
+// Every wait has a deadline generous for a loaded two-core machine; a program that is missing
+// fails the test and says so.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "support/ChildProcess.h"
+
+namespace vx {
+namespace {
+
+using test::ChildProcess;
+namespace fs = std::filesystem;
+
+constexpr int kDeadlineMs = 20000;
+constexpr const char* kMosquitto = "/usr/sbin/mosquitto";
+constexpr const char* kMosquittoSub = "/usr/bin/mosquitto_sub";
+constexpr const char* kPrometheus = "/usr/bin/prometheus";
+constexpr const char* kPromtool = "/usr/bin/promtool";
+
+#ifdef VX36_CLI_PATH
+constexpr const char* kVx36 = VX36_CLI_PATH;
+constexpr const char* kSim = VX36_SIM_PATH;
+#else
+constexpr const char* kVx36 = "";
+constexpr const char* kSim = "";
+#endif
+
+// A TCP port on 127.0.0.1 that nothing listens on now.
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return 0;
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// GET http://127.0.0.1:PORT/PATH; the body, or empty when nothing answered in a few seconds.
+std::string HttpGet(int port, const std::string& path)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) {
+        ::close(fd);
+        return {};
+    }
+    std::string response;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        char buffer[8192];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        response.append(buffer, static_cast<std::size_t>(n));
+        // A server may keep the connection open after the whole body: Content-Length says when it is in.
+        const auto headersEnd = response.find("\r\n\r\n");
+        std::smatch length;
+        const std::string headers = response.substr(0, headersEnd);
+        if (headersEnd != std::string::npos &&
+            std::regex_search(headers, length, std::regex("\r\ncontent-length: *(\\d+)", std::regex::icase)) &&
+            response.size() - headersEnd - 4 >= std::stoul(length[1].str()))
+            break;
+    }
+    ::close(fd);
+    const auto body = response.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : response.substr(body + 4);
+}
+
+// Calls `done` every 100 ms until it holds or `ms` have passed.
+bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool Executable(const char* path) { return ::access(path, X_OK) == 0; }
+
+class ServeLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Executable(kVx36)) << "vx36 was not built beside this test (VX36_CLI_PATH)";
+        ASSERT_TRUE(Executable(kSim)) << "vx36-sim was not built beside this test (VX36_SIM_PATH)";
+        directory = fs::temp_directory_path() /
+                    ("vx36-serve-" + std::to_string(::getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(directory);
+        fs::create_directories(directory);
+    }
+    void TearDown() override
+    {
+        if (serve)
+            serve->signal(SIGTERM);
+        serve.reset();
+        prometheus.reset();
+        broker.reset();
+        sims[0].reset();
+        sims[1].reset();
+        if (!directory.empty())
+            fs::remove_all(directory);
+    }
+
+    std::string link(int i) const { return (directory / ("sim" + std::to_string(i + 1))).string(); }
+
+    // Module i's simulator, its terminal linked at link(i).
+    void startSim(int i)
+    {
+        std::vector<std::string> args = {"--steady", "--link", link(i)};
+        if (i == 1)
+            args.insert(args.end(), {"--temps", "10.5,-3.2,100.0,0.1,55.5,20.0,849.9,-199.9"});
+        sims[i] = std::make_unique<ChildProcess>(kSim, args);
+        ASSERT_TRUE(sims[i]->started()) << sims[i]->error();
+        ASSERT_FALSE(sims[i]->firstLine(kDeadlineMs).empty()) << "vx36-sim printed no terminal path: " << sims[i]->err();
+    }
+
+    void startBroker()
+    {
+        ASSERT_TRUE(Executable(kMosquitto)) << kMosquitto << " is missing: install Debian's mosquitto (scripts/install-deps)";
+        brokerPort = FreePort();
+        ASSERT_NE(brokerPort, 0);
+        const fs::path config = directory / "mosquitto.conf";
+        std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+        broker = std::make_unique<ChildProcess>(kMosquitto, std::vector<std::string>{"-c", config.string()});
+        ASSERT_TRUE(broker->started()) << broker->error();
+        ASSERT_TRUE(WaitFor([&] { return Connects(brokerPort); })) << "mosquitto does not listen: " << broker->err();
+    }
+
+    static bool Connects(int port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    void startServe(bool mqtt)
+    {
+        metricsPort = FreePort();
+        std::vector<std::string> args = {"serve",
+                                         "--module",
+                                         link(0) + ",name=one",
+                                         "--module",
+                                         link(1) + ",station=1,name=two",
+                                         "--interval",
+                                         "0.5",
+                                         "--metrics",
+                                         "127.0.0.1:" + std::to_string(metricsPort)};
+        if (mqtt)
+            args.insert(args.end(), {"--mqtt", "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/test/line7"});
+        serve = std::make_unique<ChildProcess>(kVx36, args);
+        ASSERT_TRUE(serve->started()) << serve->error();
+    }
+
+    std::string metrics() { return HttpGet(metricsPort, "/metrics"); }
+
+    static bool Has(const std::string& text, const std::string& line)
+    {
+        return text.find(line + "\n") != std::string::npos;
+    }
+
+    // The retained messages under `topic` that a new subscriber gets at once, "topic payload" a line.
+    std::vector<std::string> retained(const std::string& topic, int count)
+    {
+        ChildProcess sub(kMosquittoSub, {"-h", "127.0.0.1", "-p", std::to_string(brokerPort), "-v", "-t", topic, "-C",
+                                         std::to_string(count), "-W", "10"});
+        EXPECT_TRUE(sub.started()) << sub.error();
+        sub.finish(kDeadlineMs);
+        std::vector<std::string> lines;
+        std::istringstream text(sub.out());
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    fs::path directory;
+    std::unique_ptr<ChildProcess> sims[2];
+    std::unique_ptr<ChildProcess> broker;
+    std::unique_ptr<ChildProcess> prometheus;
+    std::unique_ptr<ChildProcess> serve;
+    int brokerPort = 0;
+    int metricsPort = 0;
+};
+
+const char* const kSixteen[] = {
+    "vx36_temperature_celsius{module=\"one\",channel=\"1\"} 23.1",
+    "vx36_temperature_celsius{module=\"one\",channel=\"2\"} 22.8",
+    "vx36_temperature_celsius{module=\"one\",channel=\"3\"} 23.5",
+    "vx36_temperature_celsius{module=\"one\",channel=\"4\"} 22.6",
+    "vx36_temperature_celsius{module=\"one\",channel=\"5\"} 24.0",
+    "vx36_temperature_celsius{module=\"one\",channel=\"6\"} 21.9",
+    "vx36_temperature_celsius{module=\"one\",channel=\"7\"} 23.3",
+    "vx36_temperature_celsius{module=\"one\",channel=\"8\"} 22.5",
+    "vx36_temperature_celsius{module=\"two\",channel=\"1\"} 10.5",
+    "vx36_temperature_celsius{module=\"two\",channel=\"2\"} -3.2",
+    "vx36_temperature_celsius{module=\"two\",channel=\"3\"} 100.0",
+    "vx36_temperature_celsius{module=\"two\",channel=\"4\"} 0.1",
+    "vx36_temperature_celsius{module=\"two\",channel=\"5\"} 55.5",
+    "vx36_temperature_celsius{module=\"two\",channel=\"6\"} 20.0",
+    "vx36_temperature_celsius{module=\"two\",channel=\"7\"} 849.9",
+    "vx36_temperature_celsius{module=\"two\",channel=\"8\"} -199.9",
+};
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(ServeLive, PublishesSixteenTemperaturesAndFollowsAModuleThatGoesAndComesBack)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startSim(0);
+    startSim(1);
+    startBroker();
+    startServe(true);
+
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text << serve->err();
+    for (const char* line : kSixteen)
+        EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+    EXPECT_EQ(Count(text, "\nvx36_temperature_celsius{"), 16u) << text;
+
+    // A state message a module, and both online.
+    const std::vector<std::string> states = retained("test/line7/+/state", 2);
+    ASSERT_EQ(states.size(), 2u) << serve->err();
+    for (const std::string& state : states) {
+        const bool one = state.rfind("test/line7/one/state {", 0) == 0;
+        const bool two = state.rfind("test/line7/two/state {", 0) == 0;
+        EXPECT_TRUE(one || two) << state;
+        EXPECT_NE(state.find(one ? "\"temperatures\":[23.1,22.8,23.5,22.6,24.0,21.9,23.3,22.5]"
+                                 : "\"temperatures\":[10.5,-3.2,100.0,0.1,55.5,20.0,849.9,-199.9]"),
+                  std::string::npos)
+            << state;
+        EXPECT_NE(state.find("\"outcome\":\"answered\",\"temperatures\""), std::string::npos) << state;
+        EXPECT_NE(state.find("\"module_temperature\":31.2}"), std::string::npos) << state;
+    }
+    EXPECT_EQ(retained("test/line7/one/availability", 1), std::vector<std::string>{"test/line7/one/availability online"});
+
+    // Module one's simulator goes away: it is down and offline; module two goes on.
+    sims[0]->signal(SIGTERM);
+    EXPECT_EQ(sims[0]->finish(kDeadlineMs), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 0");
+    })) << text << serve->err();
+    EXPECT_TRUE(Has(text, "vx36_up{module=\"two\"} 1")) << text;
+    EXPECT_EQ(Count(text, "\nvx36_temperature_celsius{module=\"one\""), 0u) << text;
+    EXPECT_EQ(Count(text, "\nvx36_temperature_celsius{module=\"two\""), 8u) << text;
+    ASSERT_TRUE(WaitFor([&] {
+        return retained("test/line7/one/availability", 1) ==
+               std::vector<std::string>{"test/line7/one/availability offline"};
+    }));
+
+    // It comes back at the same place: up and online again, without a restart of serve.
+    startSim(0);
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1");
+    })) << text << serve->err();
+    EXPECT_TRUE(Has(text, kSixteen[0])) << text;
+    ASSERT_TRUE(WaitFor([&] {
+        return retained("test/line7/one/availability", 1) ==
+               std::vector<std::string>{"test/line7/one/availability online"};
+    }));
+
+    // SIGTERM: both offline, then a clean exit.
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0) << serve->err();
+    const std::vector<std::string> last = retained("test/line7/+/availability", 2);
+    EXPECT_EQ(Count(serve->err(), "stopped"), 1u) << serve->err();
+    ASSERT_EQ(last.size(), 2u);
+    for (const std::string& line : last)
+        EXPECT_NE(line.find(" offline"), std::string::npos) << line;
+    serve.reset();
+}
+
+TEST_F(ServeLive, ModulesOnOneBusAreEachAnsweredAtTheirStation)
+{
+    sims[0] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--address", "5", "--stations", "3",
+                                                                             "--link", link(0)});
+    ASSERT_TRUE(sims[0]->started()) << sims[0]->error();
+    ASSERT_FALSE(sims[0]->firstLine(kDeadlineMs).empty()) << sims[0]->err();
+    metricsPort = FreePort();
+    serve = std::make_unique<ChildProcess>(
+        kVx36, std::vector<std::string>{"serve", "--module", link(0) + ",station=5", "--module", link(0) + ",station=6",
+                                        "--module", link(0) + ",station=7", "--interval", "0.2", "--metrics",
+                                        "127.0.0.1:" + std::to_string(metricsPort)});
+    ASSERT_TRUE(serve->started()) << serve->error();
+    std::string text;
+    const std::string name = link(0) + "/";
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_module_address{module=\"" + name + "7\"} 7") &&
+               Has(text, "vx36_module_address{module=\"" + name + "5\"} 5") &&
+               Has(text, "vx36_module_address{module=\"" + name + "6\"} 6");
+    })) << text << serve->err();
+    for (int station = 5; station <= 7; ++station) {
+        const std::string module = "module=\"" + name + std::to_string(station) + "\"";
+        EXPECT_TRUE(Has(text, "vx36_up{" + module + "} 1")) << text;
+        EXPECT_TRUE(Has(text, "vx36_temperature_celsius{" + module + ",channel=\"1\"} 23.1")) << text;
+        EXPECT_TRUE(Has(text, "vx36_polls_total{" + module + ",outcome=\"no_reply\"} 0")) << text;
+        EXPECT_TRUE(Has(text, "vx36_polls_total{" + module + ",outcome=\"bad_crc\"} 0")) << text;
+    }
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0) << serve->err();
+    serve.reset();
+}
+
+TEST_F(ServeLive, ABrokerThatComesLateGetsEachModulesAvailabilityAndLatestState)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startSim(0);
+    startSim(1);
+    brokerPort = FreePort();
+    ASSERT_NE(brokerPort, 0);
+    startServe(true);
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text << serve->err();
+
+    // The broker starts only now, at the address serve has been trying.
+    const fs::path config = directory / "mosquitto.conf";
+    std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+    broker = std::make_unique<ChildProcess>(kMosquitto, std::vector<std::string>{"-c", config.string()});
+    ASSERT_TRUE(broker->started()) << broker->error();
+    ASSERT_TRUE(WaitFor([&] { return retained("test/line7/+/availability", 2).size() == 2; })) << serve->err();
+    EXPECT_EQ(retained("test/line7/two/availability", 1), std::vector<std::string>{"test/line7/two/availability online"});
+    const std::vector<std::string> state = retained("test/line7/two/state", 1);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_NE(state[0].find("\"temperatures\":[10.5,-3.2,100.0,0.1,55.5,20.0,849.9,-199.9]"), std::string::npos)
+        << state[0];
+}
+
+TEST_F(ServeLive, BadLinesAreUsageErrorsThatNeverRepeatAPassword)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"serve"}, "no module to serve"},
+        {{"serve", "--module", "COM1,station=300"}, "1 to 247"},
+        {{"serve", "--module", "/dev/null", "--mqtt", "mqtt://vx36:hunter2@127.0.0.1/p"}, "credentials file"},
+        {{"serve", "--module", "/dev/null", "--interval", "0.05"}, "0.1 to 86400"},
+        {{"serve", "--module", "/dev/null", "--metrics", "127.0.0.1:0"}, "not a TCP port"},
+        {{"serve", "--module", "/dev/null", "--port", "COM1"}, "in --module"},
+        {{"serve", "--config", "/nonexistent/serve.ini"}, "no such file"},
+        {{"serve", "--module", "nosuch://x"}, "not a port this program knows"},
+    };
+    for (const auto& c : cases) {
+        ChildProcess process(kVx36, c.args);
+        ASSERT_TRUE(process.started()) << process.error();
+        EXPECT_EQ(process.finish(kDeadlineMs), 2) << process.err();
+        EXPECT_NE(process.err().find(c.says), std::string::npos) << process.err();
+        EXPECT_EQ(process.err().find("hunter2"), std::string::npos) << process.err();
+    }
+}
+
+TEST_F(ServeLive, PrometheusScrapesTheSixteenSeriesAndPromtoolPassesTheExposition)
+{
+    ASSERT_TRUE(Executable(kPrometheus)) << kPrometheus << " is missing: install Debian's prometheus";
+    ASSERT_TRUE(Executable(kPromtool)) << kPromtool << " is missing: install Debian's prometheus";
+    startSim(0);
+    startSim(1);
+    startServe(false);
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text << serve->err();
+
+    ChildProcess check(kPromtool, {"check", "metrics"}, text);
+    ASSERT_TRUE(check.started()) << check.error();
+    EXPECT_EQ(check.finish(kDeadlineMs), 0) << check.out() << check.err();
+    EXPECT_EQ(check.out() + check.err(), "") << "promtool has remarks";
+
+    const int prometheusPort = FreePort();
+    const fs::path config = directory / "prometheus.yml";
+    std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                             "scrape_configs:\n  - job_name: vx36\n    static_configs:\n"
+                             "      - targets: ['127.0.0.1:"
+                          << metricsPort << "']\n";
+    prometheus = std::make_unique<ChildProcess>(
+        kPrometheus, std::vector<std::string>{"--config.file=" + config.string(),
+                                              "--storage.tsdb.path=" + (directory / "tsdb").string(),
+                                              "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort)});
+    ASSERT_TRUE(prometheus->started()) << prometheus->error();
+    std::string answer;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            answer = HttpGet(prometheusPort, "/api/v1/query?query=vx36_temperature_celsius");
+            return Count(answer, "\"__name__\":\"vx36_temperature_celsius\"") == 16;
+        },
+        40000))
+        << answer;
+    EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
+    // Every value as the simulators give it.
+    const std::regex sample("\"channel\":\"(\\d)\".*?\"module\":\"(one|two)\"\\}.*?\"value\":\\[[0-9.]+,\"([-0-9.]+)\"\\]");
+    int matched = 0;
+    for (std::sregex_iterator it(answer.begin(), answer.end(), sample), end; it != end; ++it) {
+        const std::string expected = std::string("vx36_temperature_celsius{module=\"") + (*it)[2].str() +
+                                     "\",channel=\"" + (*it)[1].str() + "\"} ";
+        const auto line = std::find_if(std::begin(kSixteen), std::end(kSixteen),
+                                       [&](const char* l) { return std::string(l).rfind(expected, 0) == 0; });
+        ASSERT_NE(line, std::end(kSixteen)) << expected;
+        EXPECT_DOUBLE_EQ(std::stod(std::string(*line).substr(expected.size())), std::stod((*it)[3].str())) << expected;
+        ++matched;
+    }
+    EXPECT_EQ(matched, 16) << answer;
+}
+
+}  // namespace
+}  // namespace vx
