@@ -222,7 +222,7 @@ const std::vector<CliCommandSpec>& CliCommandTable()
           {"--config", "FILE", CliValueKind::File,
            "an INI file with [serve] (interval, metrics, mqtt, mqtt_credentials,\n"
            "mqtt_ca_file, mqtt_cert_file, mqtt_key_file) and a [module NAME] section\n"
-           "a module (port, baud, station, tag); /etc/vx36/serve.ini for the service"},
+           "per module (port, baud, station, tag); /etc/vx36/serve.ini for the service"},
           {"--interval", "SECONDS", CliValueKind::Number,
            "time between polls of the temperatures, 0.1 to 86400 (default 1); the\n"
            "module temperature and the settings are read at start and every 10 min"},
