@@ -177,7 +177,7 @@ int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
     if (answer == 0)
         answer = request.size();
     const double lineMs = static_cast<double>(request.size() + answer) * kBitsPerByte * 1000.0 / rate;
-    const double wait = std::ceil(lineMs) + kModuleAnswerMs + quietTimeMs;
+    const double wait = std::ceil(lineMs) + LineTiming::kPromptAnswerMs + quietTimeMs;
     return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
 }
 

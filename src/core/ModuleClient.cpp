@@ -57,14 +57,12 @@ std::string TypeText(std::uint16_t code)
 
 ModuleClient::ModuleClient(TransactionEngine& engine, int station) : m_engine(engine), m_station(station) {}
 
-ModuleClient::~ModuleClient() { *m_alive = false; }
+ModuleClient::~ModuleClient() = default;
 
 void ModuleClient::submit(ByteFrame request, std::function<void(const Transaction&)> handle)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_engine.submit(std::move(request), [alive, handle = std::move(handle)](const Transaction& transaction) {
-        const auto living = alive.lock();
-        if (living && *living)
+    m_engine.submit(std::move(request), [alive = m_guard.token(), handle = std::move(handle)](const Transaction& transaction) {
+        if (alive)
             handle(transaction);
     });
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LifetimeGuard.h"
 #include "core/Failure.h"
 #include "core/ModuleData.h"
 #include "core/TransactionEngine.h"
@@ -78,7 +79,7 @@ private:
 
     TransactionEngine& m_engine;
     int m_station;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

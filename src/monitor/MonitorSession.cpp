@@ -19,7 +19,6 @@ MonitorSession::MonitorSession(SharedLine& line, TickClock& clock, TimerFactory&
 
 MonitorSession::~MonitorSession()
 {
-    *m_alive = false;
     m_tickSubscription.reset();
     m_timer->setEnabled(false);
     if (m_line.guest() == &m_engine)
@@ -111,9 +110,9 @@ void MonitorSession::tick()
     }
     if (!m_settingsKnown && !m_settingsInFlight) {
         m_settingsInFlight = true;
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_guard.token();
         m_client.readSettings([this, alive](const Result<ModuleSettings>& result) {
-            if (*alive)
+            if (alive)
                 settingsRead(result);
         });
     }
@@ -134,9 +133,9 @@ void MonitorSession::settingsRead(const Result<ModuleSettings>& result)
 
 void MonitorSession::readSettings(ModuleClient::Then<ModuleSettings> then)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_client.readSettings([this, alive, then = std::move(then)](const Result<ModuleSettings>& result) {
-        if (!*alive)
+        if (!alive)
             return;
         if (result.ok()) {
             if (!m_firstSettings)
@@ -152,9 +151,9 @@ void MonitorSession::poll()
 {
     m_inFlight = true;
     m_lastPollStartMs = nowMs();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_client.readTemperatures([this, alive](const Result<ChannelValues>& result) {
-        if (*alive)
+        if (alive)
             polled(result);
     });
 }

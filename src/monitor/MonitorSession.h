@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/LifetimeGuard.h"
 #include "core/ModuleClient.h"
 #include "core/ModuleData.h"
 #include "core/SharedLine.h"
@@ -149,7 +150,7 @@ private:
     std::optional<ModuleSettings> m_lastSettings;
     std::uint64_t m_polls = 0;
     std::uint64_t m_answered = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

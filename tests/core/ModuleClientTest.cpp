@@ -45,7 +45,7 @@ protected:
 
     VirtualScheduler clock;
     VirtualEventLoop loop{clock};
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     ModuleClient client{engine};
     SimModule* module = nullptr;

@@ -53,7 +53,7 @@ protected:
 
     test::VirtualScheduler clock;
     test::VirtualEventLoop loop{clock};
-    sim::SimLine line{clock};
+    sim::SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     ModuleClient client{engine};
     sim::SimModule* module = nullptr;

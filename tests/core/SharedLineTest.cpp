@@ -48,7 +48,7 @@ protected:
     std::size_t writes() const { return line.written(kPort).size(); }
 
     VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     SharedLine shared{line, clock};
     WindowLikeOwner owner{shared, clock};
     TransactionEngine engine{shared.guestSide(), clock, clock};

@@ -7,6 +7,7 @@
 #include "core/TransactionEngine.h"
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
+#include "port/LineTiming.h"
 #include "sim/SimLine.h"
 #include "support/RecordingPComm.h"
 #include "support/VirtualScheduler.h"
@@ -44,9 +45,11 @@ protected:
         ASSERT_TRUE(engine.open(kPort, baud).opened());
     }
 
-    // Runs one request to its end; the end time is virtual ms after the submit.
+    // Runs one request to its end; the end time is virtual ms after the submit. The line is let
+    // free first (the silence after the last request), so that the time is the request's own.
     Transaction run(const ByteFrame& request)
     {
+        clock.advance(engine.lineFreeInMs());
         bool done = false;
         Transaction result;
         const std::uint64_t start = clock.elapsed();
@@ -60,7 +63,7 @@ protected:
     }
 
     VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     SimModule* module = nullptr;
     std::uint64_t endMs = 0;
@@ -75,8 +78,8 @@ struct FrameEndCase {
     int gapMs;
     std::vector<std::uint8_t> noise;
     Kind kind;
-    // When the reply's last byte has passed: request + 5 ms answer delay + noise and reply + gaps,
-    // at 9600 bit/s (1.0417 ms a byte).
+    // When the reply's last byte has passed: request + the silence after it (3.65 ms) + 5 ms answer
+    // delay + noise and reply + gaps, at 9600 bit/s (1.0417 ms a byte).
     double lastByteMs;
 };
 
@@ -104,18 +107,23 @@ TEST_P(FrameEnd, ReplyEndsWithItsLastByteWhateverThePiecesAndNoiseBefore)
     }
 }
 
-// Read of eight: 8 bytes out (8.33 ms), 5 ms, 21 bytes back (21.88 ms) = 35.2 ms.
+// Read of eight: 8 bytes out (8.33 ms), the silence (3.65 ms), 5 ms, 21 bytes back (21.88 ms) = 38.9 ms.
+constexpr double kSilence9600 = 3.646;
 INSTANTIATE_TEST_SUITE_P(
     Engine, FrameEnd,
-    ::testing::Values(FrameEndCase{"whole", kReadTemps, 1, 0, {}, Kind::Values, 35.21},
-                      FrameEndCase{"3 pieces 20 ms apart", kReadTemps, 3, 20, {}, Kind::Values, 75.21},
-                      FrameEndCase{"21 pieces 3 ms apart", kReadTemps, 21, 3, {}, Kind::Values, 95.21},
-                      FrameEndCase{"noise before", kReadTemps, 1, 0, {0xFF, 0x00, 0x03, 0x10, 0x55}, Kind::Values, 40.42},
+    ::testing::Values(FrameEndCase{"whole", kReadTemps, 1, 0, {}, Kind::Values, 35.21 + kSilence9600},
+                      FrameEndCase{"3 pieces 20 ms apart", kReadTemps, 3, 20, {}, Kind::Values, 75.21 + kSilence9600},
+                      FrameEndCase{"21 pieces 3 ms apart", kReadTemps, 21, 3, {}, Kind::Values, 95.21 + kSilence9600},
+                      FrameEndCase{"noise before", kReadTemps, 1, 0, {0xFF, 0x00, 0x03, 0x10, 0x55}, Kind::Values,
+                                   40.42 + kSilence9600},
                       // Noise that starts like the reply (station 00, function 03, count 10).
-                      FrameEndCase{"reply-like noise, 2 pieces", kReadTemps, 2, 15, {0x00, 0x03, 0x10, 0x00}, Kind::Values, 54.38},
-                      FrameEndCase{"one register", kReadOne, 2, 10, {0x42}, Kind::Values, 8.33 + 5 + 8 * 1.0417 + 10},
-                      FrameEndCase{"write one", kWriteOffset, 2, 10, {}, Kind::Confirmed, 8.33 + 5 + 8.33 + 10},
-                      FrameEndCase{"write eight", kWriteTypes, 4, 5, {0x00}, Kind::Confirmed, 26.04 + 5 + 9.375 + 15}));
+                      FrameEndCase{"reply-like noise, 2 pieces", kReadTemps, 2, 15, {0x00, 0x03, 0x10, 0x00}, Kind::Values,
+                                   54.38 + kSilence9600},
+                      FrameEndCase{"one register", kReadOne, 2, 10, {0x42}, Kind::Values,
+                                   8.33 + kSilence9600 + 5 + 8 * 1.0417 + 10},
+                      FrameEndCase{"write one", kWriteOffset, 2, 10, {}, Kind::Confirmed, 8.33 + kSilence9600 + 5 + 8.33 + 10},
+                      FrameEndCase{"write eight", kWriteTypes, 4, 5, {0x00}, Kind::Confirmed,
+                                   26.04 + kSilence9600 + 5 + 9.375 + 15}));
 
 // ---- time-outs --------------------------------------------------------------------------------
 
@@ -138,9 +146,13 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
     const Transaction t = run(c.request);
     EXPECT_EQ(t.outcome.kind, Kind::NoReply);
     EXPECT_EQ(t.attempts, 2);
-    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs);
-    EXPECT_LE(t.elapsedMs, 2 * (c.timeoutMs + engine.timing().pollIntervalMs));
+    // The retry waits for the quiet after the first attempt; the last attempt's outcome does not.
+    const std::uint32_t quiet = engine.quietAfterFailureMs();
+    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs + quiet);
+    EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + quiet + 2);
     EXPECT_EQ(line.written(kPort).size(), 2u);
+    // Nothing more goes out until the quiet after the last attempt has passed too.
+    EXPECT_EQ(engine.lineFreeInMs(), quiet);
 }
 
 TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
@@ -150,7 +162,8 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     engine.timing().retries = 0;
     const std::size_t replyBytes = ExpectedReplyLength(c.request);
     // The module answers so late that its last byte passes 3 ms before, then 3 ms after, the end.
-    const std::uint32_t lineMs = TransactionEngine::LineTimeMs(c.request.size() + replyBytes, c.baud);
+    const std::uint32_t lineMs =
+        LineTiming::LineTimeMs(c.request.size() + replyBytes, c.baud) + LineTiming::FrameSilenceMs(c.baud);
     const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
     module->faults().replyDelayMs = lateBy - 3;
     EXPECT_TRUE(run(c.request).outcome.answered());
@@ -160,28 +173,34 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     EXPECT_TRUE(late == Kind::NoReply || late == Kind::BadCrc) << static_cast<int>(late);
 }
 
-// (8 + 21) × 10 / 300 = 966.7 ms → 967, + 50 answer time + 50 margin = 1067.
-// (8 + 21) × 10 / 38400 = 7.55 → 8, + 100 = 108; a write of eight: (25 + 8) × 10 / 38400 = 8.6 → 9, + 100.
+// Request, silence, the 500 ms allowance, reply and 50 ms margin, each rounded up: at 300 bit/s
+// 267 + 117 + 500 + 700 + 50 = 1634 for a read of eight, 267 + 117 + 500 + 267 + 50 = 1201 for a
+// write of one; at 38400 3 + 2 + 500 + 6 + 50 = 561, and a write of eight 7 + 2 + 500 + 3 + 50 = 562.
 INSTANTIATE_TEST_SUITE_P(Engine, Timeouts,
-                         ::testing::Values(TimeoutCase{300, 0, kReadTemps, 1067}, TimeoutCase{300, 0, kWriteOffset, 634},
-                                           TimeoutCase{38400, 7, kReadTemps, 108},
-                                           TimeoutCase{38400, 7, kWriteTypes, 109}));
+                         ::testing::Values(TimeoutCase{300, 0, kReadTemps, 1634}, TimeoutCase{300, 0, kWriteOffset, 1201},
+                                           TimeoutCase{38400, 7, kReadTemps, 561},
+                                           TimeoutCase{38400, 7, kWriteTypes, 562}));
 
-TEST_F(EngineTest, LateReplyIsDroppedBeforeTheNextRequestAndNotTakenForItsAnswer)
+TEST_F(EngineTest, LateReplyIsSaidAsLateAndNotTakenForTheNextRequestsAnswer)
 {
     open();
     engine.timing().retries = 0;
     std::vector<ByteFrame> dropped;
+    std::vector<ByteFrame> late;
     Subscription sub = engine.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
-    module->faults().replyDelayMs = 200;
+    Subscription lateSub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
+    // Past the 500 ms allowance: the attempt gives up at 585 ms, the answer starts at 717 ms.
+    module->faults().replyDelayMs = 700;
     EXPECT_EQ(run(kReadTemps).outcome.kind, Kind::NoReply);
     module->faults().replyDelayMs = 0;
-    clock.advance(300);
+    // The next request is submitted at once, and waits for the quiet.
+    clock.advance(10);
     const Transaction t = run(ReadRequest(0, Reg::kOffset1, 8));
     ASSERT_EQ(t.outcome.kind, Kind::Values);
     EXPECT_EQ(t.outcome.registers, std::vector<std::uint16_t>(8, 0));
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0].size(), 21u);
+    EXPECT_TRUE(dropped.empty());
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].size(), 21u);
 }
 
 // ---- exceptions -------------------------------------------------------------------------------
@@ -205,8 +224,8 @@ TEST_P(Exceptions, RefusalIsNamedAndNotRepeated)
     EXPECT_EQ(t.outcome.exception, c.code);
     EXPECT_STREQ(ExceptionName(t.outcome.exception), c.name);
     EXPECT_EQ(t.attempts, 1);
-    // 8 bytes out, 5 ms, 5 bytes back: 18.5 ms; no waiting for the time-out.
-    EXPECT_LE(endMs, 22u);
+    // 8 bytes out, 3.65 ms of silence, 5 ms, 5 bytes back: 22.2 ms; no waiting for the time-out.
+    EXPECT_LE(endMs, 26u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Exceptions,
@@ -247,24 +266,24 @@ TEST_P(Echo, EchoIsPassedOverAndRememberedForTheOpening)
     EXPECT_LE(endMs, c.lastEndsByMs);
 }
 
-// Write of one: 8.33 + 5 + 8.33 = 21.7 ms. Until the echo is known a bare copy of a write waits for
-// the time-out (8 + 8 bytes: 16.7 → 17 ms + 100 = 117 ms), in case the module's answer follows it.
+// Write of one: 8.33 + 3.65 + 5 + 8.33 = 25.3 ms. Until the echo is known a bare copy of a write
+// waits for the time-out (9 + 4 + 500 + 9 + 50 = 572 ms), in case the module's answer follows it.
 INSTANTIATE_TEST_SUITE_P(
     Engine, Echo,
     ::testing::Values(
-        EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 38},
-        EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 38},
+        EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 42},
+        EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 42},
         EchoCase{"first write, no echo: the copy is the answer at the time-out", false, {kWriteOffset},
-                 Kind::Confirmed, false, EchoState::Unknown, 119},
+                 Kind::Confirmed, false, EchoState::Unknown, 574},
         EchoCase{"first write, echo: echo then answer", true, {kWriteOffset}, Kind::Confirmed, true,
-                 EchoState::Echoes, 24},
+                 EchoState::Echoes, 28},
         EchoCase{"write after a read, no echo", false, {kReadOne, kWriteOffset}, Kind::Confirmed, false,
-                 EchoState::NoEcho, 24},
+                 EchoState::NoEcho, 28},
         EchoCase{"write after a read, echo", true, {kReadOne, kWriteOffset}, Kind::Confirmed, true,
-                 EchoState::Echoes, 24},
-        EchoCase{"write of eight, echo", true, {kWriteTypes}, Kind::Confirmed, true, EchoState::Echoes, 42},
+                 EchoState::Echoes, 28},
+        EchoCase{"write of eight, echo", true, {kWriteTypes}, Kind::Confirmed, true, EchoState::Echoes, 46},
         EchoCase{"refused write, echo", true, {WriteSingleRequest(0, Reg::kOffset1, 0x0080)}, Kind::Exception, true,
-                 EchoState::Echoes, 22}));
+                 EchoState::Echoes, 26}));
 
 TEST_F(EngineTest, EchoAloneIsNoAnswerOnceTheAdapterIsKnownToEcho)
 {

@@ -112,7 +112,7 @@ protected:
     PortScanResult result(int index) const { return m_scan->results().at(static_cast<std::size_t>(index)); }
 
     test::VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     bool finished = false;
 
 private:

@@ -62,7 +62,7 @@ protected:
 
     VirtualScheduler clock;
     VirtualWallClock wallClock{clock};
-    sim::SimLine line{clock};
+    sim::SimLine line{clock, &clock};
     SharedLine shared{line, clock};
     WindowLikeOwner owner{shared, clock};
     RecordingMessageBox messages;
