@@ -99,6 +99,7 @@ int CliSession::open()
         m_traffic.push_back(m_engine->OnSent.subscribe(show("sent     ")));
         m_traffic.push_back(m_engine->OnReceived.subscribe(show("received ")));
         m_traffic.push_back(m_engine->OnDropped.subscribe(show("dropped  ")));
+        m_traffic.push_back(m_engine->OnLate.subscribe(show("late     ")));
         SayNote(m_env, where());
     }
     return Exit::kOk;

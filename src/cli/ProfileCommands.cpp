@@ -25,6 +25,8 @@ const char* StateText(ApplyStep::State state)
         return "unchanged";
     case ApplyStep::State::Written:
         return "written";
+    case ApplyStep::State::Confirmed:
+        return "written and confirmed, not read back";
     case ApplyStep::State::Failed:
         return "FAILED";
     case ApplyStep::State::NotWritten:
@@ -168,6 +170,10 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
         for (const ApplyStep& step : report->steps) {
             if (step.state == ApplyStep::State::Written)
                 written += (written.empty() ? "" : ", ") + step.name;
+            if (step.state == ApplyStep::State::Confirmed) {
+                stoppedAt = step.name;
+                written += (written.empty() ? "" : ", ") + step.name + " (confirmed, not read back)";
+            }
             if (step.state == ApplyStep::State::Failed) {
                 stoppedAt = step.name;
                 notWritten += (notWritten.empty() ? "" : ", ") + step.name;

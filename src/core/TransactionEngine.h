@@ -101,6 +101,9 @@ public:
     std::int32_t baud() const { return m_baud; }
     EchoState echo() const { return m_echo; }
 
+    // The serial library the engine talks through.
+    PComm& library() const { return m_library; }
+
     EngineTiming& timing() { return m_timing; }
     const EngineTiming& timing() const { return m_timing; }
 

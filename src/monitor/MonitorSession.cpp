@@ -15,11 +15,23 @@ MonitorSession::MonitorSession(SharedLine& line, TickClock& clock, TimerFactory&
       m_lastTick(clock.GetTickCount())
 {
     m_tickSubscription = m_timer->Tick.subscribe([this] { tick(); });
+    m_lateSubscription = m_engine.OnLate.subscribe([this](const ByteFrame& bytes) {
+        ++m_lateAnswers;
+        OnLate.raise(MissedPoll{nowMs(), "an answer came after the wait of " + std::to_string(answerAllowanceMs()) +
+                                             " ms for it had ended (" + std::to_string(bytes.size()) +
+                                             " bytes, not used)"});
+    });
+}
+
+void MonitorSession::setAnswerAllowanceMs(int ms)
+{
+    m_engine.timing().answerTimeMs = std::clamp(ms, kMinAnswerAllowanceMs, kMaxAnswerAllowanceMs);
 }
 
 MonitorSession::~MonitorSession()
 {
     m_tickSubscription.reset();
+    m_lateSubscription.reset();
     m_timer->setEnabled(false);
     if (m_line.guest() == &m_engine)
         m_line.setGuest(nullptr);

@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/LifetimeGuard.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "scan/PortScan.h"

@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/LifetimeGuard.h"
 #include "core/ModuleClient.h"
 #include "core/TransactionEngine.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "scan/ScanPlan.h"
