@@ -240,9 +240,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "57600 bit/s is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
                                "19200, 38400)"}));
 
-TEST_F(ModuleClientTest, RateChangeToAModuleThatFallsSilentNamesBothRates)
+TEST_F(ModuleClientTest, ConfirmedRateWriteIsNoFailureEvenWhenTheModuleThenFallsSilent)
 {
     Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { module->faults().silent = line.written(kPort).size() > 1; });
+    const Result<ModuleClient::BaudChange> change =
+        wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(4800, then); });
+    ASSERT_TRUE(change.ok()) << change.failure->text;
+    EXPECT_TRUE(change.value.confirmed);
+    EXPECT_EQ(change.value.answersAt, 0);
+    EXPECT_FALSE(change.value.viaGateway);
+    EXPECT_EQ(module->baudCode(), 4);
+    EXPECT_EQ(engine.baud(), 9600);
+}
+
+TEST_F(ModuleClientTest, RateChangeToAModuleSilentThroughoutNamesBothRates)
+{
+    module->faults().silent = true;
     const Result<ModuleClient::BaudChange> change =
         wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(4800, then); });
     ASSERT_FALSE(change.ok());

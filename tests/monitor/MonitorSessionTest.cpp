@@ -37,11 +37,11 @@ TEST_F(MonitorSessionTest, AsFastAsTheLineAllowsPollsBackToBack)
     clock.advance(2000);  // the settings are read first
     const std::size_t before = readings.size();
     clock.advance(10000);
-    // 30.2 ms of line time and 5 ms of answer a poll: at most 28 a second; the engine's 2 ms poll of
-    // the port adds up to 2 ms.
+    // 30.2 ms of line time, the silence after the request and after the reply (3.6 ms each) and
+    // 5 ms of answer a poll: 42.5 ms, at most 23.5 a second; whole milliseconds add up to 1 ms.
     const double perSecond = static_cast<double>(readings.size() - before) / 10;
-    EXPECT_GE(perSecond, 25);
-    EXPECT_LE(perSecond, 29);
+    EXPECT_GE(perSecond, 22.5);
+    EXPECT_LE(perSecond, 23.6);
 }
 
 TEST_F(MonitorSessionTest, IntervalsOutsideTheRangeAreClamped)
@@ -98,7 +98,8 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     openAndStart();
     clock.advance(2000);
     module->faults().silent = true;
-    ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 2; }, 5000));
+    // Three attempts of 585 ms and the quiet of 554 ms between them: 2.9 s a poll.
+    ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 2; }, 10000));
     EXPECT_EQ(session.trouble(), Trouble::None) << "one or two lost polls are not yet trouble";
     ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 3; }, 5000));
     EXPECT_EQ(session.trouble(), Trouble::NoAnswer);
@@ -106,7 +107,7 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     EXPECT_EQ(session.troubleDetail(), "reading the temperatures: no reply");
     module->faults().silent = false;
     const std::size_t before = readings.size();
-    clock.advance(2000);
+    clock.advance(4000);
     EXPECT_EQ(session.trouble(), Trouble::None);
     EXPECT_GT(readings.size(), before);
 }
