@@ -22,6 +22,7 @@
 #include "sim/SimLine.h"
 #include "support/VirtualEventLoop.h"
 #include "support/VirtualScheduler.h"
+#include "support/WireLog.h"
 
 namespace vx {
 namespace {
@@ -31,39 +32,9 @@ using sim::SimLine;
 using sim::SimModule;
 using test::VirtualEventLoop;
 using test::VirtualScheduler;
+using test::WireLog;
 
 constexpr int kPort = 1;
-
-// What went over the port, in order: each write, and how many bytes came back before the next.
-class WireLog : public ForwardingPComm {
-public:
-    using ForwardingPComm::ForwardingPComm;
-
-    int sio_write(int port, const std::uint8_t* buf, int len) override
-    {
-        writes.emplace_back(buf, buf + std::max(len, 0));
-        answered.push_back(0);
-        return inner().sio_write(port, buf, len);
-    }
-    int sio_read(int port, std::uint8_t* buf, int len) override
-    {
-        const int n = inner().sio_read(port, buf, len);
-        if (n > 0 && !answered.empty())
-            answered.back() += static_cast<std::size_t>(n);
-        return n;
-    }
-
-    // Every request but the last had its whole answer, and nothing more, before the next went out:
-    // no request was ever on the wire while another's answer was owed.
-    void expectOneAnswerPerRequest() const
-    {
-        for (std::size_t i = 0; i + 1 < writes.size(); ++i)
-            EXPECT_EQ(answered[i], ExpectedReplyLength(writes[i])) << "request " << i << ": " << GetHEXString(writes[i]);
-    }
-
-    std::vector<ByteFrame> writes;
-    std::vector<std::size_t> answered;
-};
 
 struct SweepCase {
     std::int32_t rate;
