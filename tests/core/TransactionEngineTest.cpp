@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/TransactionEngine.h"
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
+#include "port/ForwardingPComm.h"
 #include "port/LineTiming.h"
 #include "sim/SimLine.h"
+#include "support/FaultyAdapter.h"
 #include "support/RecordingPComm.h"
 #include "support/VirtualScheduler.h"
 
@@ -386,6 +390,102 @@ INSTANTIATE_TEST_SUITE_P(Engine, Stations,
                                            StationCase{17, 18, Kind::NoReply}, StationCase{17, 1, Kind::NoReply}));
 
 // ---- the port ---------------------------------------------------------------------------------
+
+// ---- timing on a real line ------------------------------------------------------------------
+
+TEST_F(EngineTest, NextRequestLeavesTheEndOfFrameSilenceAfterTheLastReply)
+{
+    open(300, 0);
+    std::vector<std::uint64_t> sentAt;
+    std::vector<std::uint64_t> receivedAt;
+    Subscription sent = engine.OnSent.subscribe([&](const ByteFrame&) { sentAt.push_back(clock.elapsed()); });
+    Subscription received = engine.OnReceived.subscribe([&](const ByteFrame&) { receivedAt.push_back(clock.elapsed()); });
+    int done = 0;
+    engine.submit(kReadOne, [&](const Transaction& t) { done += t.outcome.answered(); });
+    engine.submit(kReadOne, [&](const Transaction& t) { done += t.outcome.answered(); });
+    ASSERT_TRUE(clock.advanceUntil([&] { return done == 2; }, 10000));
+    ASSERT_EQ(sentAt.size(), 2u);
+    ASSERT_EQ(receivedAt.size(), 2u);
+    // 3.5 characters at 300 bit/s: 116.7 ms → 117.
+    EXPECT_EQ(sentAt[1] - receivedAt[0], LineTiming::FrameSilenceMs(300));
+}
+
+TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsLateAndNotRetried)
+{
+    open();
+    engine.timing().retries = 2;
+    std::vector<ByteFrame> late;
+    Subscription sub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
+    // The attempt gives up at 585 ms; the answer starts 717 ms after the write, in the quiet.
+    module->faults().replyDelayMs = 700;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Late);
+    EXPECT_EQ(t.outcome.frame.size(), 21u);
+    EXPECT_TRUE(t.outcome.registers.empty()) << "a late answer is never decoded";
+    EXPECT_EQ(t.attempts, 1);
+    EXPECT_EQ(line.written(kPort).size(), 1u) << "no retry while an answer may still come";
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0], t.outcome.frame);
+}
+
+TEST_F(EngineTest, AnswerWithinALongAllowanceIsTaken)
+{
+    open();
+    engine.timing().answerTimeMs = 2000;
+    module->faults().replyDelayMs = 1900;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Values);
+    EXPECT_EQ(t.attempts, 1);
+}
+
+TEST_F(EngineTest, BytesBeforeTheModuleCouldHaveHeardTheRequestAreDroppedNotTaken)
+{
+    // The adapter's noise comes right after the request's last byte, before the module's silence
+    // is over: it answers something earlier, if anything.
+    test::FaultyAdapter adapter(line, clock);
+    adapter.noise = ReadRequest(0, Reg::kOffset1, 8);
+    TransactionEngine polled{adapter, clock, clock};
+    module = &line.attachModule(kPort, Steady());
+    ASSERT_TRUE(polled.open(kPort, 9600).opened());
+    EXPECT_FALSE(polled.wakesOnBytes()) << "this adapter cannot say when bytes come: the engine polls";
+    std::vector<ByteFrame> dropped;
+    Subscription sub = polled.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
+    std::optional<Transaction> result;
+    polled.submit(kReadTemps, [&](const Transaction& t) { result = t; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->outcome.kind, Kind::Values);
+    EXPECT_EQ(result->attempts, 1);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], adapter.noise);
+}
+
+// Counts the engine's reads of the port.
+class ReadCounter : public ForwardingPComm {
+public:
+    using ForwardingPComm::ForwardingPComm;
+    int sio_read(int port, std::uint8_t* buf, int len) override
+    {
+        ++reads;
+        return inner().sio_read(port, buf, len);
+    }
+    int reads = 0;
+};
+
+TEST_F(EngineTest, WakesWhenBytesComeNotEveryMillisecond)
+{
+    module = &line.attachModule(kPort, Steady(0));
+    ReadCounter counter{line};
+    TransactionEngine woken{counter, clock, clock};
+    ASSERT_TRUE(woken.open(kPort, 300).opened());
+    EXPECT_TRUE(woken.wakesOnBytes());
+    std::optional<Transaction> result;
+    woken.submit(kReadTemps, [&](const Transaction& t) { result = t; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return result.has_value(); }, 5000));
+    ASSERT_EQ(result->outcome.kind, Kind::Values);
+    // A read of eight takes 1089 ms at 300 bit/s: a read a millisecond would be over a thousand;
+    // a read for each of the 21 bytes that come, and one before the write, is all it takes.
+    EXPECT_LE(counter.reads, 21 + 2);
+}
 
 TEST_F(EngineTest, PortGoneMidRequestIsPortLostAndNotRepeated)
 {

@@ -101,6 +101,40 @@ INSTANTIATE_TEST_SUITE_P(SimLine, SimLineTiming,
                          ::testing::Values(TimingCase{kCode9600, 5, 5, 19, 39}, TimingCase{5, 0, 5, 422, 1089},
                                            TimingCase{14, 7, 0, 5, 10}, TimingCase{kCode9600, 5, 100, 114, 134}));
 
+TEST(SimLineReadiness, SaysWhenBytesComeInVirtualTimeAndNeverFromInsideACall)
+{
+    VirtualScheduler clock;
+    SimLine line{clock, &clock};
+    line.attachModule(1, Steady());
+    ASSERT_EQ(line.sio_open(1), Sio::kOk);
+    std::vector<std::uint64_t> calls;
+    bool inside = false;
+    Subscription readable = line.whenReadable(1, [&] {
+        EXPECT_FALSE(inside);
+        calls.push_back(clock.elapsed());
+    });
+    ASSERT_TRUE(readable.active());
+    clock.advance(100);
+    EXPECT_TRUE(calls.empty()) << "nothing came";
+    const std::uint64_t start = clock.elapsed();
+    inside = true;
+    ASSERT_EQ(line.sio_write(1, kReadAll.data(), static_cast<int>(kReadAll.size())), 8);
+    inside = false;
+    clock.advance(100);
+    // The first reply byte is readable at 19 ms (8.33 + 3.65 + 5 + 1.04), the last at 39 ms.
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front() - start, 19u);
+    EXPECT_EQ(calls.back() - start, 39u);
+    readable.reset();
+    std::uint8_t buffer[64];
+    EXPECT_EQ(line.sio_read(1, buffer, sizeof buffer), 21);
+    // Without timers the line cannot tell: its readers poll.
+    SimLine polled{clock};
+    polled.attachModule(1, Steady());
+    ASSERT_EQ(polled.sio_open(1), Sio::kOk);
+    EXPECT_FALSE(polled.whenReadable(1, [] {}).active());
+}
+
 TEST_F(SimLineTest, BackToBackWritesQueueOnTheWire)
 {
     line.attachModule(1, Steady());
