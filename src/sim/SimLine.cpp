@@ -354,8 +354,10 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
             continue;
         // The reply goes out at the rate the request came at, even after a baud-code write.
         Sent sent;
-        // Only after the silence that ends the request does the module know it is whole.
-        sent.startUs = endUs + LineTiming::FrameSilenceUs(rate) + static_cast<std::uint64_t>(plan.delayMs) * 1000;
+        // The answer delay counts from the request's last byte, as on the pseudo-terminal; but only
+        // after the silence that ends the request does the module know it is whole.
+        sent.startUs = endUs + std::max<std::uint64_t>(LineTiming::FrameSilenceUs(rate),
+                                                       static_cast<std::uint64_t>(plan.delayMs) * 1000);
         std::uint64_t startUs = sent.startUs;
         for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
             if (i != 0)

@@ -9,8 +9,9 @@
 // once: their answers collide, and the line carries, byte by byte, the AND of what they send (a
 // driven 0 wins over the idle 1), from the moment the first of them starts.
 //
-// A module answers after the end-of-frame silence that ends the request (port/LineTiming.h) and its
-// own answer delay. Given timers, the line also says when bytes come (whenReadable), in the same
+// A module answers its answer delay after the request's last byte, and never before the end-of-
+// frame silence that tells it the request has ended (port/LineTiming.h), as on the pseudo-
+// terminal. Given timers, the line also says when bytes come (whenReadable), in the same
 // virtual time; without them its readers poll.
 
 #include <cstdint>

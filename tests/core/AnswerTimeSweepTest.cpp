@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -43,9 +44,18 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.rate << " bit/s, answer after " << c.answerMs << " ms"; }
 
-// Within the default allowance of 500 ms a module must read right with no option given; past it,
-// an honest failure is all that may come.
-bool WithinAllowance(const SweepCase& c) { return c.answerMs <= 450; }
+// How long after the end-of-frame silence the module starts its answer: the allowance counts from
+// there. The module's answer time counts from the request's last byte, and is never shorter than
+// the silence.
+double PastSilenceMs(const SweepCase& c)
+{
+    return std::max(0.0, c.answerMs - static_cast<double>(LineTiming::FrameSilenceUs(c.rate)) / 1000.0);
+}
+
+// Within the default allowance of 500 ms a module must read right with no option given; well past
+// it (the allowance and its 50 ms margin), an honest failure is all that may come.
+bool WithinAllowance(const SweepCase& c) { return PastSilenceMs(c) <= 500; }
+bool PastAllowance(const SweepCase& c) { return PastSilenceMs(c) >= 600; }
 
 bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
 
@@ -53,7 +63,7 @@ std::vector<SweepCase> AllCases()
 {
     std::vector<SweepCase> cases;
     for (const std::int32_t rate : {300, 1200, 9600, 38400}) {
-        for (const int answerMs : {0, 50, 150, 300, 450, 600, 1000})
+        for (const int answerMs : {0, 50, 150, 300, 450, 600, 700, 1000})
             cases.push_back({rate, answerMs});
     }
     return cases;
@@ -125,7 +135,10 @@ TEST_P(AnswerTimeSweep, EachPollOfWatchIsItsOwnReadingOrAnHonestFailure)
             EXPECT_TRUE(Honest(temperatures.failure->kind)) << temperatures.failure->text;
         }
     }
-    EXPECT_EQ(answered, WithinAllowance(GetParam()) ? 5 : 0);
+    if (WithinAllowance(GetParam()))
+        EXPECT_EQ(answered, 5);
+    if (PastAllowance(GetParam()))
+        EXPECT_EQ(answered, 0);
     wire.expectOneAnswerPerRequest();
 }
 
@@ -250,7 +263,10 @@ TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
             EXPECT_TRUE(Honest(poll.failure->kind)) << poll.failure->text;
         }
     }
-    EXPECT_EQ(answered, WithinAllowance(c) ? 4 : 0);
+    if (WithinAllowance(c))
+        EXPECT_EQ(answered, 4);
+    if (PastAllowance(c))
+        EXPECT_EQ(answered, 0);
     // The window's reply is its own, whole: the module temperature (312), never a poll's answer.
     ASSERT_LE(window.replies.size(), 1u);
     if (WithinAllowance(c))

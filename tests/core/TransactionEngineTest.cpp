@@ -82,8 +82,8 @@ struct FrameEndCase {
     int gapMs;
     std::vector<std::uint8_t> noise;
     Kind kind;
-    // When the reply's last byte has passed: request + the silence after it (3.65 ms) + 5 ms answer
-    // delay + noise and reply + gaps, at 9600 bit/s (1.0417 ms a byte).
+    // When the reply's last byte has passed: request + 5 ms answer delay + noise and reply + gaps,
+    // at 9600 bit/s (1.0417 ms a byte).
     double lastByteMs;
 };
 
@@ -111,23 +111,18 @@ TEST_P(FrameEnd, ReplyEndsWithItsLastByteWhateverThePiecesAndNoiseBefore)
     }
 }
 
-// Read of eight: 8 bytes out (8.33 ms), the silence (3.65 ms), 5 ms, 21 bytes back (21.88 ms) = 38.9 ms.
-constexpr double kSilence9600 = 3.646;
+// Read of eight: 8 bytes out (8.33 ms), 5 ms, 21 bytes back (21.88 ms) = 35.2 ms.
 INSTANTIATE_TEST_SUITE_P(
     Engine, FrameEnd,
-    ::testing::Values(FrameEndCase{"whole", kReadTemps, 1, 0, {}, Kind::Values, 35.21 + kSilence9600},
-                      FrameEndCase{"3 pieces 20 ms apart", kReadTemps, 3, 20, {}, Kind::Values, 75.21 + kSilence9600},
-                      FrameEndCase{"21 pieces 3 ms apart", kReadTemps, 21, 3, {}, Kind::Values, 95.21 + kSilence9600},
-                      FrameEndCase{"noise before", kReadTemps, 1, 0, {0xFF, 0x00, 0x03, 0x10, 0x55}, Kind::Values,
-                                   40.42 + kSilence9600},
+    ::testing::Values(FrameEndCase{"whole", kReadTemps, 1, 0, {}, Kind::Values, 35.21},
+                      FrameEndCase{"3 pieces 20 ms apart", kReadTemps, 3, 20, {}, Kind::Values, 75.21},
+                      FrameEndCase{"21 pieces 3 ms apart", kReadTemps, 21, 3, {}, Kind::Values, 95.21},
+                      FrameEndCase{"noise before", kReadTemps, 1, 0, {0xFF, 0x00, 0x03, 0x10, 0x55}, Kind::Values, 40.42},
                       // Noise that starts like the reply (station 00, function 03, count 10).
-                      FrameEndCase{"reply-like noise, 2 pieces", kReadTemps, 2, 15, {0x00, 0x03, 0x10, 0x00}, Kind::Values,
-                                   54.38 + kSilence9600},
-                      FrameEndCase{"one register", kReadOne, 2, 10, {0x42}, Kind::Values,
-                                   8.33 + kSilence9600 + 5 + 8 * 1.0417 + 10},
-                      FrameEndCase{"write one", kWriteOffset, 2, 10, {}, Kind::Confirmed, 8.33 + kSilence9600 + 5 + 8.33 + 10},
-                      FrameEndCase{"write eight", kWriteTypes, 4, 5, {0x00}, Kind::Confirmed,
-                                   26.04 + kSilence9600 + 5 + 9.375 + 15}));
+                      FrameEndCase{"reply-like noise, 2 pieces", kReadTemps, 2, 15, {0x00, 0x03, 0x10, 0x00}, Kind::Values, 54.38},
+                      FrameEndCase{"one register", kReadOne, 2, 10, {0x42}, Kind::Values, 8.33 + 5 + 8 * 1.0417 + 10},
+                      FrameEndCase{"write one", kWriteOffset, 2, 10, {}, Kind::Confirmed, 8.33 + 5 + 8.33 + 10},
+                      FrameEndCase{"write eight", kWriteTypes, 4, 5, {0x00}, Kind::Confirmed, 26.04 + 5 + 9.375 + 15}));
 
 // ---- time-outs --------------------------------------------------------------------------------
 
@@ -166,8 +161,7 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     engine.timing().retries = 0;
     const std::size_t replyBytes = ExpectedReplyLength(c.request);
     // The module answers so late that its last byte passes 3 ms before, then 3 ms after, the end.
-    const std::uint32_t lineMs =
-        LineTiming::LineTimeMs(c.request.size() + replyBytes, c.baud) + LineTiming::FrameSilenceMs(c.baud);
+    const std::uint32_t lineMs = LineTiming::LineTimeMs(c.request.size() + replyBytes, c.baud);
     const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
     module->faults().replyDelayMs = lateBy - 3;
     EXPECT_TRUE(run(c.request).outcome.answered());
@@ -228,8 +222,8 @@ TEST_P(Exceptions, RefusalIsNamedAndNotRepeated)
     EXPECT_EQ(t.outcome.exception, c.code);
     EXPECT_STREQ(ExceptionName(t.outcome.exception), c.name);
     EXPECT_EQ(t.attempts, 1);
-    // 8 bytes out, 3.65 ms of silence, 5 ms, 5 bytes back: 22.2 ms; no waiting for the time-out.
-    EXPECT_LE(endMs, 26u);
+    // 8 bytes out, 5 ms, 5 bytes back: 18.5 ms; no waiting for the time-out.
+    EXPECT_LE(endMs, 22u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, Exceptions,
@@ -270,24 +264,24 @@ TEST_P(Echo, EchoIsPassedOverAndRememberedForTheOpening)
     EXPECT_LE(endMs, c.lastEndsByMs);
 }
 
-// Write of one: 8.33 + 3.65 + 5 + 8.33 = 25.3 ms. Until the echo is known a bare copy of a write
-// waits for the time-out (9 + 4 + 500 + 9 + 50 = 572 ms), in case the module's answer follows it.
+// Write of one: 8.33 + 5 + 8.33 = 21.7 ms. Until the echo is known a bare copy of a write waits for
+// the time-out (9 + 4 + 500 + 9 + 50 = 572 ms), in case the module's answer follows it.
 INSTANTIATE_TEST_SUITE_P(
     Engine, Echo,
     ::testing::Values(
-        EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 42},
-        EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 42},
+        EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 38},
+        EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 38},
         EchoCase{"first write, no echo: the copy is the answer at the time-out", false, {kWriteOffset},
                  Kind::Confirmed, false, EchoState::Unknown, 574},
         EchoCase{"first write, echo: echo then answer", true, {kWriteOffset}, Kind::Confirmed, true,
-                 EchoState::Echoes, 28},
+                 EchoState::Echoes, 24},
         EchoCase{"write after a read, no echo", false, {kReadOne, kWriteOffset}, Kind::Confirmed, false,
-                 EchoState::NoEcho, 28},
+                 EchoState::NoEcho, 24},
         EchoCase{"write after a read, echo", true, {kReadOne, kWriteOffset}, Kind::Confirmed, true,
-                 EchoState::Echoes, 28},
-        EchoCase{"write of eight, echo", true, {kWriteTypes}, Kind::Confirmed, true, EchoState::Echoes, 46},
+                 EchoState::Echoes, 24},
+        EchoCase{"write of eight, echo", true, {kWriteTypes}, Kind::Confirmed, true, EchoState::Echoes, 42},
         EchoCase{"refused write, echo", true, {WriteSingleRequest(0, Reg::kOffset1, 0x0080)}, Kind::Exception, true,
-                 EchoState::Echoes, 26}));
+                 EchoState::Echoes, 22}));
 
 TEST_F(EngineTest, EchoAloneIsNoAnswerOnceTheAdapterIsKnownToEcho)
 {

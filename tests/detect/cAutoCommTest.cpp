@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "detect/cAutoComm.h"
-#include "port/LineTiming.h"
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
 
@@ -161,10 +160,9 @@ TEST(cAutoComm, BytesBeforeTheSilenceWaitKeepTheLongWait)
         ModuleConfig config;
         config.baudCode = *ModuleBaudCode(rate);
         // The answer's first byte has arrived 60 ms before the silence wait ends (a poll reads it
-        // 10 ms before): the probe's 8 bytes, the end-of-frame silence, the delay, one byte.
+        // 10 ms before): the probe's 8 bytes, the delay, one byte.
         const int byteMs = 10000 / rate;
-        config.answerDelayMs = cAutoComm::SilenceWaitMs(8, 15, rate) - 60 - 8 * byteMs - byteMs -
-                               static_cast<int>(LineTiming::FrameSilenceMs(rate));
+        config.answerDelayMs = cAutoComm::SilenceWaitMs(8, 15, rate) - 60 - 8 * byteMs - byteMs;
         rig.line.attachModule(1, config);
         rig.start();
         ASSERT_TRUE(rig.runToEnd());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "core/SharedLine.h"
@@ -97,16 +98,19 @@ TEST_P(MonitorAnswerTimeSweep, EachReadingIsItsOwnPollsAnswerAndTheCountIsTrue)
 
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(session.answered(), readings);
-    // A read of eight and its answer, the silence after each and the module's answer time: no
-    // more polls can be answered than fit in the time.
-    const double cycleMs = static_cast<double>(LineTiming::LineTimeUs(8 + 21, c.rate) +
-                                               2 * LineTiming::FrameSilenceUs(c.rate)) / 1000.0 + c.answerMs;
+    // A read of eight and its answer, the module's answer time (never less than the silence) and
+    // the silence after the answer: no more polls can be answered than fit in the time.
+    const double silenceMs = static_cast<double>(LineTiming::FrameSilenceUs(c.rate)) / 1000.0;
+    const double cycleMs = static_cast<double>(LineTiming::LineTimeUs(8 + 21, c.rate)) / 1000.0 +
+                           std::max(silenceMs, static_cast<double>(c.answerMs)) + silenceMs;
     EXPECT_LE(static_cast<double>(session.answered()) * cycleMs, static_cast<double>(elapsed));
-    if (c.answerMs <= 450) {
+    // The allowance counts from the end of the silence: 500 ms, and 50 ms of margin.
+    const double pastSilenceMs = std::max(0.0, c.answerMs - silenceMs);
+    if (pastSilenceMs <= 500) {
         EXPECT_GT(session.answered(), 0u);
         EXPECT_EQ(session.polls(), session.answered());
         EXPECT_EQ(session.lateAnswers(), 0u);
-    } else {
+    } else if (pastSilenceMs >= 600) {
         EXPECT_EQ(session.answered(), 0u);
         EXPECT_GT(session.lateAnswers(), 0u);
     }

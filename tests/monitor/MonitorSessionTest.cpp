@@ -37,11 +37,11 @@ TEST_F(MonitorSessionTest, AsFastAsTheLineAllowsPollsBackToBack)
     clock.advance(2000);  // the settings are read first
     const std::size_t before = readings.size();
     clock.advance(10000);
-    // 30.2 ms of line time, the silence after the request and after the reply (3.6 ms each) and
-    // 5 ms of answer a poll: 42.5 ms, at most 23.5 a second; whole milliseconds add up to 1 ms.
+    // 30.2 ms of line time and 5 ms of answer a poll: at most 28 a second; the engine's 2 ms poll of
+    // the port adds up to 2 ms.
     const double perSecond = static_cast<double>(readings.size() - before) / 10;
-    EXPECT_GE(perSecond, 22.5);
-    EXPECT_LE(perSecond, 23.6);
+    EXPECT_GE(perSecond, 25);
+    EXPECT_LE(perSecond, 29);
 }
 
 TEST_F(MonitorSessionTest, IntervalsOutsideTheRangeAreClamped)

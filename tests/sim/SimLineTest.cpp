@@ -92,14 +92,15 @@ TEST_P(SimLineTiming, ReplyBytesArriveAtWireSpeedAfterRequestAndDelay)
     EXPECT_EQ(arrival.back(), c.lastByteMs);
 }
 
-// 9600: request 8 × 10 / 9600 = 8.33 ms, the end-of-frame silence 3.65 ms, + 5 ms delay = 16.98 ms;
-// the first byte has passed at 16.98 + 1.04 = 18.02 ms (readable at 19), all 21 at
-// 16.98 + 21.88 = 38.86 ms (readable at 39).
-// 300: 266.67 + 116.67 + 5 + 33.33 = 421.67, 266.67 + 116.67 + 5 + 700 = 1088.33.
-// 38400 with no delay: 2.08 + 1.75 + 0.26 = 4.09, 2.08 + 1.75 + 5.47 = 9.30.
+// 9600: request 8 × 10 / 9600 = 8.33 ms, + 5 ms delay (longer than the 3.65 ms silence) = 13.33 ms;
+// the first byte has passed at 13.33 + 1.04 = 14.38 ms (readable at 15), all 21 at
+// 13.33 + 21.88 = 35.21 ms (readable at 36).
+// 300: the module waits the end-of-frame silence, longer than its delay: 266.67 + 116.67 + 33.33 =
+// 416.67, 266.67 + 116.67 + 700 = 1083.33.
+// 38400 with no delay, after the 1.75 ms silence: 2.08 + 1.75 + 0.26 = 4.09, 2.08 + 1.75 + 5.47 = 9.30.
 INSTANTIATE_TEST_SUITE_P(SimLine, SimLineTiming,
-                         ::testing::Values(TimingCase{kCode9600, 5, 5, 19, 39}, TimingCase{5, 0, 5, 422, 1089},
-                                           TimingCase{14, 7, 0, 5, 10}, TimingCase{kCode9600, 5, 100, 114, 134}));
+                         ::testing::Values(TimingCase{kCode9600, 5, 5, 15, 36}, TimingCase{5, 0, 5, 417, 1084},
+                                           TimingCase{14, 7, 0, 5, 10}, TimingCase{kCode9600, 5, 100, 110, 131}));
 
 TEST(SimLineReadiness, SaysWhenBytesComeInVirtualTimeAndNeverFromInsideACall)
 {
@@ -121,10 +122,10 @@ TEST(SimLineReadiness, SaysWhenBytesComeInVirtualTimeAndNeverFromInsideACall)
     ASSERT_EQ(line.sio_write(1, kReadAll.data(), static_cast<int>(kReadAll.size())), 8);
     inside = false;
     clock.advance(100);
-    // The first reply byte is readable at 19 ms (8.33 + 3.65 + 5 + 1.04), the last at 39 ms.
+    // The first reply byte is readable at 15 ms (8.33 + 5 + 1.04), the last at 36 ms.
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front() - start, 19u);
-    EXPECT_EQ(calls.back() - start, 39u);
+    EXPECT_EQ(calls.front() - start, 15u);
+    EXPECT_EQ(calls.back() - start, 36u);
     readable.reset();
     std::uint8_t buffer[64];
     EXPECT_EQ(line.sio_read(1, buffer, sizeof buffer), 21);
@@ -160,9 +161,9 @@ TEST_F(SimLineTest, EchoingAdapterHandsBackTheRequestAsItPassesThenTheReply)
     ASSERT_EQ(all.size(), 8u + 21u);
     EXPECT_EQ(ByteFrame(all.begin(), all.begin() + 8), kReadAll);
     EXPECT_TRUE(CheckCRC(ByteFrame(all.begin() + 8, all.end()), 21));
-    // The echo's last byte has passed at 8.33 ms (readable at 9), the reply's at 38.86 ms.
+    // The echo's last byte has passed at 8.33 ms (readable at 9), the reply's at 35.21 ms.
     EXPECT_EQ(arrival[7], 9u);
-    EXPECT_EQ(arrival.back(), 39u);
+    EXPECT_EQ(arrival.back(), 36u);
 }
 
 // ---- what the module hears --------------------------------------------------------------------
@@ -201,9 +202,9 @@ TEST_F(SimLineTest, BaudWriteIsAnsweredAtTheOldRateThenTheModuleListensAtTheNew)
     const ByteFrame toNineteen = Frame("00 06 00 03 00 06");
     write(1, toNineteen);
     std::vector<std::uint32_t> arrival;
-    // The echo at 9600: 8.33 + 3.65 + 5 + 8.33 = 25.31 ms.
+    // The echo at 9600: 8.33 + 5 + 8.33 = 21.67 ms.
     EXPECT_EQ(GetHEXString(collect(1, 100, &arrival)), GetHEXString(toNineteen));
-    EXPECT_EQ(arrival.back(), 26u);
+    EXPECT_EQ(arrival.back(), 22u);
 
     write(1, kReadAll);
     EXPECT_TRUE(collect(1, 500).empty()) << "still at 9600, the module listens at 19200 now";
@@ -245,8 +246,8 @@ TEST_F(SimLineTest, SplitReplyArrivesInPiecesSeparatedByTheGap)
             EXPECT_LE(step, 2u) << i;
         }
     }
-    // Three pieces of 7 bytes (7.29 ms each) and two gaps of 40 ms after 16.98 ms: 118.9 ms.
-    EXPECT_EQ(arrival.back(), 119u);
+    // Three pieces of 7 bytes (7.29 ms each) and two gaps of 40 ms after 13.33 ms: 115.2 ms.
+    EXPECT_EQ(arrival.back(), 116u);
 }
 
 TEST_F(SimLineTest, NoiseComesBeforeTheReplyAndBadCrcSpoilsIt)

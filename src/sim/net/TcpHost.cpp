@@ -282,10 +282,10 @@ void TcpHost::Impl::complete(Clock::time_point now)
     }
     answered.fetch_add(1);
 
-    // The reply starts after the end-of-frame silence that tells the module the request is whole,
-    // and the answer delay after it, as on the simulated line.
+    // The reply starts the answer delay after the request's last byte passed, but not before the
+    // module noticed the request had ended.
     const Micros silence = Silence(lineRate);
-    Clock::time_point start = std::max(now, wireEnd + silence + std::chrono::milliseconds(plan.delayMs));
+    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     std::vector<Clock::time_point> ends;
     for (const ByteFrame& piece : plan.pieces) {
         ends.push_back(start + WireTime(piece.size(), lineRate));

@@ -162,12 +162,11 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
         return;
     }
     answered.fetch_add(1);
-    // The reply starts after the end-of-frame silence that tells the module the request is whole,
-    // and the answer delay after it, as on the simulated line. Each piece is handed over when its
-    // last byte would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the
-    // console waits for on a real line too.
-    Clock::time_point start =
-        std::max(now, wireEnd + Silence(settings->baud) + std::chrono::milliseconds(plan.delayMs));
+    // The reply starts the answer delay after the request's last byte passed, but not before
+    // the module noticed the request had ended. Each piece is handed over when its last byte
+    // would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the console
+    // waits for on a real line too.
+    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     for (const ByteFrame& piece : plan.pieces) {
         const Clock::time_point end = start + WireTime(piece.size(), settings->baud);
         pending.emplace_back(end, piece);
