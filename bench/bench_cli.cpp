@@ -6,11 +6,11 @@
 //     polls at 9600;
 //   - a one-shot `vx36 read temps` process, start to end, against line time + 50 ms.
 //
-// The simulated module starts its answer after the end-of-frame silence that tells it the request
-// has ended (3.5 characters, at least 5 ms on a pseudo-terminal) and its 5 ms answer delay; a
-// master leaves the silence after the answer before its next request (port/LineTiming.h). So one
-// request and its answer take, beyond their line time, two silences and 5 ms: at 9600 bit/s
-// 30.2 + 5 + 3.6 + 5 = 43.8 ms; at 1200 241.7 + 29.2 + 29.2 + 5 = 305.0 ms.
+// The simulated module starts its answer 5 ms after a request's last byte has passed, but not
+// before it has seen the request end, after 3.5 characters of silence (at least 5 ms on a pseudo-
+// terminal); a master leaves the silence after the answer before its next request
+// (port/LineTiming.h). So one request and its answer take, beyond their line time: at 9600 bit/s
+// 5 + 3.6 ms (38.8 ms in all); at 1200 29.2 + 29.2 ms (300.0 ms in all).
 
 #include <QCoreApplication>
 
@@ -49,12 +49,12 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // Line time of the read of eight temperatures: 8 + 21 bytes.
 double LineTimeMs(std::int32_t rate) { return static_cast<double>(vx::LineTiming::LineTimeUs(29, rate)) / 1000.0; }
 
-// Beyond the line time: the silence the simulated module waits (at least 5 ms on a pseudo-
-// terminal), its 5 ms answer delay and the silence before the next request.
+// Beyond the line time: the simulated module's answer time (its 5 ms delay, or the silence if
+// longer) and the silence before the next request.
 double AnswerTimeMs(std::int32_t rate)
 {
     const double silenceMs = static_cast<double>(vx::LineTiming::FrameSilenceUs(rate)) / 1000.0;
-    return std::max(5.0, silenceMs) + 5.0 + silenceMs;
+    return std::max(5.0, silenceMs) + silenceMs;
 }
 
 // CPU seconds of the children this process has waited for.
