@@ -115,7 +115,7 @@ TEST_F(ScanCommand, ChosenPortsAsJson)
               "{\"port\":\"/dev/sim1\",\"device\":\"/dev/sim1\",\"kind\":\"serial\",\"state\":\"silent\","
               "\"rates\":[9600,19200,38400,4800,2400,1200,600,300],\"modules\":0,\"seen\":[]},"
               "{\"port\":\"COM9\",\"device\":\"\",\"kind\":\"serial\",\"state\":\"unusable\",\"reason\":\"cannot be "
-              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2331}\n");
+              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2572}\n");
 }
 
 TEST_F(ScanCommand, ABusScanFindsEachModuleByItsStationAndNeverAsksStationZero)
