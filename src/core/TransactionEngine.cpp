@@ -442,7 +442,9 @@ void TransactionEngine::gather()
         endAttempt(InterpretReply(request, m_current->received, m_echo == EchoState::Echoes));
         return;
     }
-    armDeadline(timeout - elapsed);
+    // The deadline set at the write stands; a timer that fired early is set again for the rest.
+    if (!m_deadline->enabled())
+        armDeadline(timeout - elapsed);
 }
 
 void TransactionEngine::endAttempt(Outcome outcome)
@@ -485,7 +487,9 @@ void TransactionEngine::keepQuiet()
         return;
     }
     if (const std::uint32_t wait = Remaining(m_quietUntil, m_clock.GetTickCount())) {
-        armDeadline(wait);
+        // Late bytes move the end of the quiet; otherwise the deadline set stands.
+        if (!m_deadline->enabled() || !current.late.empty())
+            armDeadline(wait);
         return;
     }
     endQuiet();
