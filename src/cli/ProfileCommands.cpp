@@ -137,7 +137,7 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
         name.resize(17, ' ');
         std::string state = StateText(step.state);
         if (!step.detail.empty())
-            state.resize(std::max<std::size_t>(state.size(), 12), ' ');
+            state.resize(std::max<std::size_t>(state.size() + 1, 12), ' ');
         env.out << name << state << step.detail << "\n";
     }
     env.out.flush();
