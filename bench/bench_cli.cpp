@@ -2,14 +2,19 @@
 //   - `read temps` per request, 100 requests, at 9600, 38400 and 1200 bit/s, through the core's
 //     engine over Qt SerialPort, against 1.2 × (line time of request and reply + the simulated
 //     module's answer time);
-//   - `vx36 watch --interval 0`: polls a second at 9600 and 38400;
+//   - `vx36 watch --interval 0`: polls a second at 9600 and 38400, and the CPU it uses for 300
+//     polls at 9600;
 //   - a one-shot `vx36 read temps` process, start to end, against line time + 50 ms.
 //
 // The simulated module starts its answer 5 ms after a request's last byte has passed, but not
-// before it has seen the request end, after 3.5 characters of silence (at least 5 ms): its answer
-// time is 5 ms at 9600 and 38400 bit/s and 35 / 1200 s = 29.2 ms at 1200.
+// before it has seen the request end, after 3.5 characters of silence (at least 5 ms on a pseudo-
+// terminal); a master leaves the silence after the answer before its next request
+// (port/LineTiming.h). So one request and its answer take, beyond their line time: at 9600 bit/s
+// 5 + 3.6 ms (38.8 ms in all); at 1200 29.2 + 29.2 ms (300.0 ms in all).
 
 #include <QCoreApplication>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +32,7 @@
 #include "platform/qtcore/QtCorePlatform.h"
 #include "platform/qtcore/QtEventLoop.h"
 #include "platform/qtcore/QtTimer.h"
+#include "port/LineTiming.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "sim/pty/SimProcess.h"
@@ -40,11 +46,24 @@ constexpr int kStarts = 20;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Line time of the read of eight temperatures: 8 + 21 bytes, 10 bits a byte.
-double LineTimeMs(std::int32_t rate) { return 29.0 * 10.0 * 1000.0 / rate; }
+// Line time of the read of eight temperatures: 8 + 21 bytes.
+double LineTimeMs(std::int32_t rate) { return static_cast<double>(vx::LineTiming::LineTimeUs(29, rate)) / 1000.0; }
 
-// The simulated module's answer time: its 5 ms delay, or 3.5 characters of silence if longer.
-double AnswerTimeMs(std::int32_t rate) { return std::max(5.0, 35.0 * 1000.0 / rate); }
+// Beyond the line time: the simulated module's answer time (its 5 ms delay, or the silence if
+// longer) and the silence before the next request.
+double AnswerTimeMs(std::int32_t rate)
+{
+    const double silenceMs = static_cast<double>(vx::LineTiming::FrameSilenceUs(rate)) / 1000.0;
+    return std::max(5.0, silenceMs) + silenceMs;
+}
+
+// CPU seconds of the children this process has waited for.
+double ChildrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Median(std::vector<double> v)
 {
@@ -117,6 +136,25 @@ bool Watch(std::int32_t rate)
     return true;
 }
 
+// CPU of `vx36 watch --interval 0` for 300 polls at 9600 bit/s: what waiting for the module costs.
+bool WatchCpu()
+{
+    std::string pty;
+    auto sim = StartSim(9600, pty);
+    if (pty.empty())
+        return false;
+    const double before = ChildrenCpuSeconds();
+    vx::test::Vx36Process watch({"watch", "--interval", "0", "--count", "300", "--port", pty, "--baud", "9600"});
+    const int status = watch.finish(60000);
+    const double cpu = ChildrenCpuSeconds() - before;
+    if (status != 0) {
+        std::fprintf(stderr, "bench_cli: watch ended with %d: %s\n", status, watch.err().c_str());
+        return false;
+    }
+    std::printf("watch --interval 0 --count 300 at 9600 bit/s: %.2f s of CPU, %.2f ms a poll\n", cpu, cpu * 1000 / 300);
+    return true;
+}
+
 bool StartUp()
 {
     std::string pty;
@@ -153,6 +191,7 @@ int main(int argc, char** argv)
         ok = PerRequest(rate) && ok;
     for (const std::int32_t rate : {9600, 38400})
         ok = Watch(rate) && ok;
+    ok = WatchCpu() && ok;
     ok = StartUp() && ok;
     return ok ? 0 : 1;
 }

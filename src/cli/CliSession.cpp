@@ -104,6 +104,8 @@ int CliSession::open()
         // A late or unsolicited reply may come again and again: at most once a second each.
         m_traffic.push_back(m_engine->OnDropped.subscribe(
             [this](const ByteFrame& bytes) { m_chatty->report("dropped  " + GetHEXString(bytes)); }));
+        m_traffic.push_back(m_engine->OnLate.subscribe(
+            [this](const ByteFrame& bytes) { m_chatty->report("late     " + GetHEXString(bytes)); }));
         SayNote(m_env, where());
     }
     return Exit::kOk;

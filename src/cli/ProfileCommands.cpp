@@ -24,6 +24,8 @@ const char* StateText(ApplyStep::State state)
         return "unchanged";
     case ApplyStep::State::Written:
         return "written";
+    case ApplyStep::State::Confirmed:
+        return "written and confirmed, not read back";
     case ApplyStep::State::Failed:
         return "FAILED";
     case ApplyStep::State::NotWritten:
@@ -82,7 +84,7 @@ void PrintSteps(CliEnvironment& env, const std::vector<ApplyStep>& steps, int un
         name.resize(17, ' ');
         std::string state = static_cast<int>(i) == underWay ? "INTERRUPTED" : StateText(step.state);
         if (!step.detail.empty())
-            state.resize(std::max<std::size_t>(state.size(), 12), ' ');
+            state.resize(std::max<std::size_t>(state.size() + 1, 12), ' ');
         env.out << name << state << step.detail << "\n";
     }
     env.out.flush();
@@ -101,6 +103,8 @@ std::string WrittenList(const std::vector<ApplyStep>& steps, int underWay = -1)
             add(maybe, step.name);
         else if (step.state == ApplyStep::State::Written)
             add(written, step.name);
+        else if (step.state == ApplyStep::State::Confirmed)
+            add(written, step.name + " (confirmed, not read back)");
         else if (step.state == ApplyStep::State::Failed || step.state == ApplyStep::State::NotWritten)
             add(notWritten, step.name);
     }
@@ -255,7 +259,7 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
     if (!report->ok()) {
         std::string stoppedAt = "reading the module";
         for (const ApplyStep& step : report->steps) {
-            if (step.state == ApplyStep::State::Failed)
+            if (step.state == ApplyStep::State::Failed || step.state == ApplyStep::State::Confirmed)
                 stoppedAt = step.name;
         }
         SayError(env, "stopped at " + stoppedAt + ": " + report->failure->text);

@@ -322,6 +322,8 @@ std::string Scan::notFoundText(const Row& row, const PortScanResult* r) const
     if (!m_plan.busScan() && SawGarble(*r))
         text += " (several modules on one bus answer station 0 at once and garble it: scan the bus with --port " +
                 row.label + " --stations 1-247)";
+    text += "; each probe waited " + std::to_string(r->answerAllowanceMs) +
+            " ms for an answer to start (a slower module: give --answer-time MS)";
     return text;
 }
 

@@ -208,9 +208,25 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
             return Exit::kInterrupted;
         if (!change->ok())
             return session.fail(*change->failure);
+        const ModuleClient::BaudChange& how = change->value;
+        if (how.viaGateway) {
+            env.out << "baud rate " << BaudText(before->value) << " → " << newRate
+                    << " (written and confirmed)\n";
+            env.out << "the module's line runs at the gateway's rate: change the gateway's own line rate to " << newRate
+                    << " bit/s to match (a module that takes a new rate only at power-up keeps the old one until then)\n";
+            env.out.flush();
+            return Exit::kOk;
+        }
+        if (how.answersAt == 0) {
+            env.out << "baud rate " << BaudText(before->value) << " → " << newRate << " (written and confirmed)\n";
+            env.out << "the module answered neither at " << newRate << " nor at " << oldRate
+                    << " bit/s afterwards: try --baud " << newRate << " again in a moment, or vx36 scan\n";
+            env.out.flush();
+            return Exit::kOk;
+        }
         env.out << "baud rate " << BaudText(before->value) << " → " << newRate << " (read back at "
-                << change->value.answersAt << " bit/s)\n";
-        if (change->value.appliedNow) {
+                << how.answersAt << " bit/s)\n";
+        if (how.appliedNow) {
             if (newRate != oldRate)
                 env.out << "the module answers at " << newRate << " bit/s now: use --baud " << newRate << "\n";
         } else {

@@ -24,6 +24,8 @@ struct Failure {
     Kind kind = Kind::NoReply;
     std::uint8_t exception = 0;  // for Refused
     std::string text;            // what was being done and what happened, for people
+    // A write the module confirmed before what failed (a read back): it took, or may have taken.
+    bool written = false;
 
     // A failure of a request that ended in `outcome` (which is not an answer), while `doing`.
     // "reading the temperatures: no reply".

@@ -2,6 +2,7 @@
 
 #include "module/Modbus.h"
 #include "module/Values.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
@@ -57,14 +58,12 @@ std::string TypeText(std::uint16_t code)
 
 ModuleClient::ModuleClient(TransactionEngine& engine, int station) : m_engine(engine), m_station(station) {}
 
-ModuleClient::~ModuleClient() { *m_alive = false; }
+ModuleClient::~ModuleClient() = default;
 
 void ModuleClient::submit(ByteFrame request, std::function<void(const Transaction&)> handle)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_engine.submit(std::move(request), [alive, handle = std::move(handle)](const Transaction& transaction) {
-        const auto living = alive.lock();
-        if (living && *living)
+    m_engine.submit(std::move(request), [alive = m_guard.token(), handle = std::move(handle)](const Transaction& transaction) {
+        if (alive)
             handle(transaction);
     });
 }
@@ -291,8 +290,16 @@ void ModuleClient::writeAddress(int address, Then<Done> then)
                const std::string what = "reading the station address back at station " + std::to_string(address);
                submit(ReadRequest(static_cast<std::uint8_t>(address), Reg::kStationAddress, 1),
                       [this, address, raw, what, then](const Transaction& back) {
-                          if (back.outcome.kind != Outcome::Kind::Values)
-                              return then(Result<Done>::Failed(Failure::FromOutcome(back.outcome, what)));
+                          if (back.outcome.kind != Outcome::Kind::Values) {
+                              // The module confirmed the write: it may well hold the new address
+                              // and answer there only after a moment, or at another rate.
+                              Failure failure = Failure::FromOutcome(back.outcome, what);
+                              failure.written = true;
+                              failure.text = "the station address write was confirmed, but " + what + " got " +
+                                             OutcomeText(back.outcome) + ": the module may now hold address " +
+                                             std::to_string(address);
+                              return then(Result<Done>::Failed(failure));
+                          }
                           if (back.outcome.registers[0] != raw) {
                               Failure failure;
                               failure.kind = Failure::Kind::Mismatch;
@@ -333,7 +340,7 @@ void ModuleClient::writeBaud(std::int32_t rate, Then<BaudChange> then)
                       [rate, then](const Result<Done>& done) {
                           if (!done.ok())
                               return then(R::Failed(*done.failure));
-                          then(R::Of(BaudChange{rate, true}));
+                          then(R::Of(BaudChange{rate, true, true, false}));
                       });
         return;
     }
@@ -347,36 +354,48 @@ void ModuleClient::writeBaud(std::int32_t rate, Then<BaudChange> then)
     auto judge = [then, raw, rate](std::int32_t at, bool appliedNow, const Outcome& outcome) {
         const int held = outcome.registers[0] & 0xFF;
         if (held == raw)
-            return then(R::Of(BaudChange{at, appliedNow}));
+            return then(R::Of(BaudChange{at, appliedNow, true, false}));
         Failure failure;
         failure.kind = Failure::Kind::Mismatch;
         failure.text = "read back the baud-rate code at " + RateText(at) + ": wrote " + std::to_string(raw) + " (" +
                        RateText(rate) + "), the module holds " + std::to_string(held);
         then(R::Failed(failure));
     };
+    const PortInfo* info = PortInfoOf(m_engine.library());
+    const bool viaGateway = info && IsNetworkKind(info->portKind(m_engine.port()));
     submit(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kBaudCode, raw),
-           [this, rate, oldRate, raw, then, lost, judge](const Transaction& t) {
+           [this, rate, oldRate, raw, then, lost, judge, viaGateway](const Transaction& t) {
                // A refusal or a lost port ends it here. A write without an answer may still have
                // been taken: a module that switches before it answers says nothing at the old rate.
                if (t.outcome.kind == Outcome::Kind::Exception || t.outcome.kind == Outcome::Kind::PortLost)
                    return then(R::Failed(Failure::FromOutcome(t.outcome, "writing the baud-rate code")));
                const Outcome written = t.outcome;
-               reopenAndAsk(rate, [this, rate, oldRate, raw, written, then, lost, judge](bool opened, const Outcome& atNew) {
+               const bool confirmed = written.kind == Outcome::Kind::Confirmed;
+               if (viaGateway) {
+                   // The gateway runs the module's line at its own rate: opening the port again at
+                   // another rate changes nothing there, and the console cannot know that rate.
+                   if (confirmed)
+                       return then(R::Of(BaudChange{0, false, true, true}));
+                   return then(R::Failed(Failure::FromOutcome(written, "writing the baud-rate code")));
+               }
+               reopenAndAsk(rate, [this, rate, oldRate, raw, written, confirmed, then, lost, judge](bool opened, const Outcome& atNew) {
                    if (!opened)
                        return lost(rate);
                    if (atNew.kind == Outcome::Kind::Values)
                        return judge(rate, true, atNew);
                    if (atNew.kind == Outcome::Kind::PortLost || atNew.kind == Outcome::Kind::Exception)
                        return then(R::Failed(Failure::FromOutcome(atNew, "reading the baud-rate code at " + RateText(rate))));
-                   reopenAndAsk(oldRate, [rate, oldRate, raw, written, then, lost, judge](bool reopened, const Outcome& atOld) {
+                   reopenAndAsk(oldRate, [rate, oldRate, raw, written, confirmed, then, lost, judge](bool reopened, const Outcome& atOld) {
                        if (!reopened)
                            return lost(oldRate);
                        // An unanswered write that left the code as it was did not reach the module.
-                       if (atOld.kind == Outcome::Kind::Values && written.kind != Outcome::Kind::Confirmed &&
-                           (atOld.registers[0] & 0xFF) != raw)
+                       if (atOld.kind == Outcome::Kind::Values && !confirmed && (atOld.registers[0] & 0xFF) != raw)
                            return then(R::Failed(Failure::FromOutcome(written, "writing the baud-rate code")));
                        if (atOld.kind == Outcome::Kind::Values)
                            return judge(oldRate, false, atOld);
+                       // The module confirmed the write: it took, whatever is heard afterwards.
+                       if (confirmed)
+                           return then(R::Of(BaudChange{0, false, true, false}));
                        Failure failure = Failure::FromOutcome(atOld, "reading the baud-rate code");
                        failure.text = "the module answers neither at " + RateText(rate) + " nor at " + RateText(oldRate) +
                                       " (" + OutcomeText(atOld) + ")";

@@ -15,6 +15,7 @@
 #include "core/Failure.h"
 #include "core/ModuleData.h"
 #include "core/TransactionEngine.h"
+#include "platform/LifetimeGuard.h"
 
 namespace vx {
 
@@ -24,8 +25,15 @@ public:
     using Then = std::function<void(const Result<T>&)>;
 
     struct BaudChange {
-        std::int32_t answersAt = 0;  // the rate the module answered at afterwards
+        // The rate the module answered at afterwards; 0 when it was not heard at either rate (the
+        // write was confirmed all the same) or could not be asked (a network port).
+        std::int32_t answersAt = 0;
         bool appliedNow = false;     // false: it keeps the old rate until its next power-up
+        // The module confirmed the write of the new code.
+        bool confirmed = false;
+        // The port is a network gateway's: the module's line runs at the gateway's rate, which
+        // must now be changed to match; the console cannot change or know it.
+        bool viaGateway = false;
     };
 
     explicit ModuleClient(TransactionEngine& engine, int station = kAnyStation);
@@ -62,11 +70,15 @@ public:
     void writeType(int channel, int code, Then<Done> then);
     void writeTypes(const ChannelValues& codes, Then<Done> then);
     // Read back at the new station. A client that talks to a station follows the module to it.
+    // A write the module confirmed but that cannot be read back at the new station fails with
+    // `Failure::written` set: the module may hold the new address.
     void writeAddress(int address, Then<Done> then);
     // Writes the code of `rate` (300 to 38400), then opens the port again at the new rate and asks
     // there; if nothing answers, at the old rate again. The module may take the new rate at once or
-    // only at its next power-up; the result says which rate it answers at. Needs an engine that
-    // opened its port itself.
+    // only at its next power-up; the result says which rate it answers at. A write the module
+    // confirmed is never a failure, even when it is then heard at neither rate. On a network port
+    // the line's rate is the gateway's: the port is not opened again, and the result says that
+    // the gateway must follow. Needs an engine that opened its port itself.
     void writeBaud(std::int32_t rate, Then<BaudChange> then);
 
 private:
@@ -78,7 +90,7 @@ private:
 
     TransactionEngine& m_engine;
     int m_station;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

@@ -117,9 +117,17 @@ private:
                 if (!change.ok())
                     return self->stop(*change.failure, index);
                 ApplyStep& baud = self->m_report.steps[static_cast<std::size_t>(index)];
+                const ModuleClient::BaudChange& how = change.value;
+                if (how.answersAt == 0) {
+                    // Confirmed, but not heard since: nothing more can be read here.
+                    baud.state = ApplyStep::State::Confirmed;
+                    baud.detail += how.viaGateway ? " (confirmed; the gateway's own line rate must now be changed to match)"
+                                                  : " (confirmed; the module answered at neither rate afterwards)";
+                    return self->finish();
+                }
                 baud.state = ApplyStep::State::Written;
-                if (!change.value.appliedNow)
-                    baud.detail += " (the module answers at " + std::to_string(change.value.answersAt) +
+                if (!how.appliedNow)
+                    baud.detail += " (the module answers at " + std::to_string(how.answersAt) +
                                    " bit/s until its next power-up)";
                 self->readAfter();
             });
@@ -153,8 +161,10 @@ private:
     void stop(const Failure& failure, int failedStep)
     {
         m_report.failure = failure;
+        // A write the module confirmed is not "not written", even when its read back failed.
         if (failedStep >= 0)
-            m_report.steps[static_cast<std::size_t>(failedStep)].state = ApplyStep::State::Failed;
+            m_report.steps[static_cast<std::size_t>(failedStep)].state =
+                failure.written ? ApplyStep::State::Confirmed : ApplyStep::State::Failed;
         finish();
     }
 

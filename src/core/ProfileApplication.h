@@ -22,6 +22,7 @@ struct ApplyStep {
         NotInProfile,  // the profile does not name it
         Unchanged,     // the module holds it already
         Written,       // written and verified
+        Confirmed,     // the module confirmed the write, but it could not be read back: it may hold it
         Failed,        // this step failed
         NotWritten,    // not reached: an earlier step failed
     };

@@ -4,6 +4,7 @@
 
 #include "core/TransactionEngine.h"
 #include "module/Modbus.h"
+#include "port/ForwardingPComm.h"
 
 namespace vx {
 
@@ -17,30 +18,23 @@ constexpr int kWaitCheckMs = 10;
 }  // namespace
 
 // The port object's side: everything passes through, except that reads and writes follow the turn.
-class SharedLine::OwnerSide : public PComm {
+class SharedLine::OwnerSide : public ForwardingPComm {
 public:
-    explicit OwnerSide(SharedLine& shared) : m_shared(shared) {}
-    int sio_open(int port) override { return m_shared.m_line.sio_open(port); }
+    explicit OwnerSide(SharedLine& shared) : ForwardingPComm(shared.m_line), m_shared(shared) {}
     int sio_close(int port) override
     {
         m_shared.ownerClosed(port);
-        return m_shared.m_line.sio_close(port);
-    }
-    int sio_ioctl(int port, int baud, int mode) override { return m_shared.m_line.sio_ioctl(port, baud, mode); }
-    int sio_flowctrl(int port, int mode) override { return m_shared.m_line.sio_flowctrl(port, mode); }
-    int sio_DTR(int port, int mode) override { return m_shared.m_line.sio_DTR(port, mode); }
-    int sio_RTS(int port, int mode) override { return m_shared.m_line.sio_RTS(port, mode); }
-    std::int32_t sio_getbaud(int port) override { return m_shared.m_line.sio_getbaud(port); }
-    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override
-    {
-        return m_shared.m_line.sio_GetWriteTimeouts(port, totalTimeoutMs);
-    }
-    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override
-    {
-        return m_shared.m_line.sio_SetWriteTimeouts(port, totalTimeoutMs);
+        return inner().sio_close(port);
     }
     int sio_write(int port, const std::uint8_t* buf, int len) override { return m_shared.ownerWrite(port, buf, len); }
     int sio_read(int port, std::uint8_t* buf, int len) override { return m_shared.ownerRead(port, buf, len); }
+    Subscription whenReadable(int port, std::function<void()> ready) override
+    {
+        return inner().whenReadable(port, [this, ready = std::move(ready)] {
+            if (!m_shared.m_guest || m_shared.m_turn == Turn::Owner)
+                ready();
+        });
+    }
 
 private:
     SharedLine& m_shared;
@@ -48,23 +42,25 @@ private:
 
 // The guest's side: it reads and writes only in its turn, and never opens, closes or sets up the
 // owner's port.
-class SharedLine::GuestSide : public PComm {
+class SharedLine::GuestSide : public ForwardingPComm {
 public:
-    explicit GuestSide(SharedLine& shared) : m_shared(shared) {}
+    explicit GuestSide(SharedLine& shared) : ForwardingPComm(shared.m_line), m_shared(shared) {}
     int sio_open(int) override { return Sio::kBusy; }
     int sio_close(int) override { return Sio::kOk; }
     int sio_ioctl(int, int, int) override { return Sio::kBusy; }
     int sio_flowctrl(int, int) override { return Sio::kBusy; }
     int sio_DTR(int, int) override { return Sio::kBusy; }
     int sio_RTS(int, int) override { return Sio::kBusy; }
-    std::int32_t sio_getbaud(int port) override { return m_shared.m_line.sio_getbaud(port); }
-    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override
-    {
-        return m_shared.m_line.sio_GetWriteTimeouts(port, totalTimeoutMs);
-    }
     int sio_SetWriteTimeouts(int, std::int32_t) override { return Sio::kBusy; }
     int sio_write(int port, const std::uint8_t* buf, int len) override { return m_shared.guestWrite(port, buf, len); }
     int sio_read(int port, std::uint8_t* buf, int len) override { return m_shared.guestRead(port, buf, len); }
+    Subscription whenReadable(int port, std::function<void()> ready) override
+    {
+        return inner().whenReadable(port, [this, ready = std::move(ready)] {
+            if (m_shared.m_turn != Turn::Owner)
+                ready();
+        });
+    }
 
 private:
     SharedLine& m_shared;
@@ -74,16 +70,25 @@ SharedLine::SharedLine(PComm& line, TimerFactory& timers)
     : m_line(line),
       m_ownerSide(std::make_unique<OwnerSide>(*this)),
       m_guestSide(std::make_unique<GuestSide>(*this)),
-      m_timer(timers.createTimer())
+      m_timer(timers.createTimer()),
+      m_owedTimer(timers.createTimer())
 {
     m_timerSubscription = m_timer->Tick.subscribe([this] { deadline(); });
+    m_owedSubscription = m_owedTimer->Tick.subscribe([this] { owed(); });
 }
 
 SharedLine::~SharedLine()
 {
     m_timerSubscription.reset();
+    m_owedSubscription.reset();
     m_timer->setEnabled(false);
+    m_owedTimer->setEnabled(false);
     m_idleSubscription.reset();
+}
+
+int SharedLine::answerAllowanceMs() const
+{
+    return m_guest ? m_guest->timing().answerTimeMs : LineTiming::kDefaultAnswerAllowanceMs;
 }
 
 PComm& SharedLine::ownerSide() { return *m_ownerSide; }
@@ -126,10 +131,11 @@ int SharedLine::ownerWrite(int port, const std::uint8_t* buf, int len)
         break;
     }
     m_guest->hold();
-    if (!m_guest->idle()) {
+    // A guest request under way, or the line not yet free after it: the frame waits.
+    if (!m_guest->idle() || m_guest->lineFreeInMs() > 0) {
         m_turn = Turn::OwnerWaiting;
         m_pending.push_back(Pending{port, frame});
-        armDeadline(kWaitCheckMs);
+        armDeadline(m_guest->idle() ? static_cast<int>(m_guest->lineFreeInMs()) : kWaitCheckMs);
         return len;
     }
     drain(port);
@@ -151,8 +157,10 @@ int SharedLine::ownerRead(int port, std::uint8_t* buf, int len)
         return 0;
     const int n = m_line.sio_read(port, buf, len);
     // Every byte that comes for the owner counts its wait afresh.
-    if (n > 0)
+    if (n > 0) {
+        m_ownerGotBytes = true;
         armDeadline(kOwnerQuietMs + kOwnerSettleMs + kOwnerMarginMs);
+    }
     return n;
 }
 
@@ -182,8 +190,15 @@ void SharedLine::guestIdle()
 {
     if (m_turn != Turn::OwnerWaiting)
         return;
-    if (m_guest && !m_guest->idle())
+    if (m_guest && !m_guest->idle()) {
+        // A cancelled request raises no OnIdle: look again soon.
+        armDeadline(kWaitCheckMs);
         return;
+    }
+    if (m_guest && m_guest->lineFreeInMs() > 0) {
+        armDeadline(static_cast<int>(m_guest->lineFreeInMs()));
+        return;
+    }
     std::deque<Pending> frames;
     frames.swap(m_pending);
     if (frames.empty()) {
@@ -218,20 +233,36 @@ int SharedLine::writeThrough(int port, const ByteFrame& frame)
 void SharedLine::beginOwnerTurn(int port, const ByteFrame& frame)
 {
     m_turn = Turn::Owner;
+    m_ownerGotBytes = false;
+    m_ownerHandled = false;
     std::size_t reply = ExpectedReplyLength(frame);
     if (reply == 0)
         reply = kMaxRtuFrame;
-    const std::int64_t baud = m_line.sio_getbaud(port);
-    // Read of eight registers at 9600 bit/s: the 8-byte request and 21-byte reply take
-    // 29 × 10 / 9600 s = 30.2 ms; + 50 answer + 150 quiet + 300 settle + 100 margin ≈ 631 ms.
-    const std::size_t bytes = frame.size() + reply;
-    const int lineMs = baud > 0 ? static_cast<int>((static_cast<std::int64_t>(bytes) * 10 * 1000 + baud - 1) / baud) : 0;
-    armDeadline(lineMs + kAnswerMs + kOwnerQuietMs + kOwnerSettleMs + kOwnerMarginMs);
+    const std::int32_t baud = std::max<std::int32_t>(0, m_line.sio_getbaud(port));
+    const int allowance = answerAllowanceMs();
+    // Read of eight registers at 9600 bit/s with the default allowance: the reply's wait
+    // 9 + 4 + 500 + 22 + 50 = 585 ms, and the quiet after it 500 + 4 + 50 = 554 ms: 1139 ms.
+    const int replyWait = static_cast<int>(LineTiming::ReplyTimeoutMs(frame.size(), reply, baud, allowance));
+    const int owedMs = replyWait + static_cast<int>(LineTiming::QuietAfterFailureMs(baud, allowance));
+    m_owedTimer->setInterval(std::max(1, owedMs));
+    m_owedTimer->restart();
+    // The owner's own wait: 585 + 150 quiet + 300 settle + 100 margin = 1135 ms; the turn lasts at
+    // least as long as a reply is owed.
+    armDeadline(std::max(owedMs, replyWait + kOwnerQuietMs + kOwnerSettleMs + kOwnerMarginMs));
+}
+
+void SharedLine::owed()
+{
+    m_owedTimer->setEnabled(false);
+    if (m_turn == Turn::Owner && m_ownerHandled)
+        endOwnerTurn();
 }
 
 void SharedLine::endOwnerTurn()
 {
     m_timer->setEnabled(false);
+    m_owedTimer->setEnabled(false);
+    m_ownerHandled = false;
     m_pending.clear();
     m_turn = Turn::Guest;
     if (m_guest)
@@ -258,8 +289,15 @@ void SharedLine::deadline()
 
 void SharedLine::ownerReplyHandled()
 {
-    if (m_turn == Turn::Owner)
-        endOwnerTurn();
+    if (m_turn != Turn::Owner)
+        return;
+    // Nothing came for the owner: its answer may still be on its way, and must not reach the
+    // guest. The turn ends when it can no longer come.
+    if (!m_ownerGotBytes && m_owedTimer->enabled()) {
+        m_ownerHandled = true;
+        return;
+    }
+    endOwnerTurn();
 }
 
 }  // namespace vx

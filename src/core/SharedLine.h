@@ -4,15 +4,21 @@
 // The main window's port object owns the port: it opens and closes it, and its requests come
 // first. The monitor's transaction engine is the guest: it is attached to the owner's open port and
 // polls it while the owner is quiet. Both reach the port through this object, each through its own
-// side, and this object decides who speaks:
+// side, and this object decides who speaks, so that their frames are never both on the wire and no
+// frame goes out while a reply is owed (port/LineTiming.h):
 //
-// - A frame the owner writes while a guest request is under way waits until that request has
-//   ended (the engine is held, and its OnIdle lets the frame go out); with the guest idle it goes
-//   out at once. Either way the owner's write reports the frame as written.
+// - A frame the owner writes waits while a guest request is under way (its retries included), and
+//   then until the guest's engine says the line is free: the end-of-frame silence after its last
+//   byte, or the quiet it keeps after an attempt with no usable reply. The engine is held, and its
+//   OnIdle lets the frame go out; with the line free it goes out at once. Either way the owner's
+//   write reports the frame as written.
 // - From the owner's frame on, every byte read goes to the owner's side and the guest stays held,
 //   until the owner says it has handled its reply (ownerReplyHandled), or until the owner's own
-//   wait for a reply would long have ended: the reply's line time, the port object's quiet time and
-//   the window's settle time after the last byte seen.
+//   wait for a reply would long have ended: the reply's wait with the answer allowance, the port
+//   object's quiet time and the window's settle time after the last byte seen. When no byte came
+//   for the owner, the guest stays held until whatever the module may still send for the owner's
+//   request would have come (the reply's wait and the quiet after a failed attempt): such a late
+//   answer reaches the owner's side, never the guest's.
 // - Otherwise the bytes belong to the guest: the owner's side reads nothing, so a late answer to a
 //   poll never reaches the window's reply handling.
 //
@@ -26,6 +32,7 @@
 #include "codec/FrameCodec.h"
 #include "platform/Event.h"
 #include "platform/Timer.h"
+#include "port/LineTiming.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -34,14 +41,12 @@ class TransactionEngine;
 
 class SharedLine {
 public:
-    // How long the owner's turn lasts without word from the owner, after its frame went out or its
-    // last byte came: the port object reports a burst after more than 100 ms of quiet, tested every
-    // 50 ms, and the window then lets the reply settle for 300 ms; 100 ms more for a busy machine.
-    static constexpr int kOwnerQuietMs = 100 + 50;
-    static constexpr int kOwnerSettleMs = 300;
+    // How long the owner's turn lasts without word from the owner after its last byte came: the
+    // port object reports a burst after more than its quiet time, tested every poll, and the
+    // window then lets the reply settle; 100 ms more for a busy machine. 100 + 50 + 300 + 100 ms.
+    static constexpr int kOwnerQuietMs = LineTiming::kWindowQuietMs + LineTiming::kWindowPollMs;
+    static constexpr int kOwnerSettleMs = LineTiming::kWindowSettleMs;
     static constexpr int kOwnerMarginMs = 100;
-    // From the end of a request to the start of the module's answer, generously.
-    static constexpr int kAnswerMs = 50;
 
     enum class Turn {
         Guest,         // the guest may speak; the owner's side reads nothing
@@ -70,6 +75,9 @@ public:
     Turn turn() const { return m_turn; }
     // Owner frames that went out after waiting for a guest request, since this object was made.
     std::uint64_t deferredFrames() const { return m_deferredFrames; }
+    // The answer allowance the owner's requests are waited for with: the guest engine's, else the
+    // default.
+    int answerAllowanceMs() const;
 
     // The owner's turn ended and the guest was released.
     Event<> OnGuestResumed;
@@ -99,13 +107,20 @@ private:
     void endOwnerTurn();
     void armDeadline(int ms);
     void deadline();
+    void owed();
 
     PComm& m_line;
     std::unique_ptr<OwnerSide> m_ownerSide;
     std::unique_ptr<GuestSide> m_guestSide;
     std::unique_ptr<Timer> m_timer;
+    // Runs while the module may still answer the owner's last frame.
+    std::unique_ptr<Timer> m_owedTimer;
     Subscription m_timerSubscription;
+    Subscription m_owedSubscription;
     Subscription m_idleSubscription;
+    // Bytes came for the owner since its last frame; the owner said it handled its reply.
+    bool m_ownerGotBytes = false;
+    bool m_ownerHandled = false;
     TransactionEngine* m_guest = nullptr;
 
     Turn m_turn = Turn::Guest;

@@ -13,6 +13,9 @@ constexpr int kReadChunk = 512;
 // Stale input is read away in at most this many reads, so that a line that never stops talking
 // (a babbling device) cannot hold the engine.
 constexpr int kMaxDrainReads = 64;
+// Input found before a write restarts the silence before it at most this often; a line that never
+// stops talking gets the request anyway, after its last byte seen.
+constexpr int kMaxGapRestarts = 3;
 
 bool Retryable(Outcome::Kind kind)
 {
@@ -28,21 +31,37 @@ Outcome PortLost()
     return outcome;
 }
 
+// Milliseconds from `now` until `until` on the wrapping tick clock; 0 when it has passed.
+std::uint32_t Remaining(std::uint32_t until, std::uint32_t now)
+{
+    const auto ahead = static_cast<std::int32_t>(until - now);
+    return ahead > 0 ? static_cast<std::uint32_t>(ahead) : 0;
+}
+
+bool IsPrefixOf(const ByteFrame& part, const ByteFrame& whole)
+{
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
 }  // namespace
 
 TransactionEngine::TransactionEngine(PComm& library, TickClock& clock, TimerFactory& timers, EngineTiming timing)
-    : m_library(library), m_clock(clock), m_timer(timers.createTimer()), m_timing(timing)
+    : m_library(library),
+      m_clock(clock),
+      m_deadline(timers.createTimer()),
+      m_poll(timers.createTimer()),
+      m_timing(timing)
 {
     Global::InitLineTables();
-    m_timer->setInterval(std::max(1, m_timing.pollIntervalMs));
-    m_tickSubscription = m_timer->Tick.subscribe([this] { tick(); });
+    m_deadlineSubscription = m_deadline->Tick.subscribe([this] { onDeadline(); });
+    m_pollSubscription = m_poll->Tick.subscribe([this] { onPoll(); });
 }
 
 TransactionEngine::~TransactionEngine()
 {
-    *m_alive = false;
-    m_tickSubscription.reset();
-    m_timer->setEnabled(false);
+    m_deadlineSubscription.reset();
+    m_pollSubscription.reset();
+    stopTimers();
     close();
 }
 
@@ -71,6 +90,11 @@ TransactionEngine::OpenResult TransactionEngine::open(int port, std::int32_t bau
     m_port = port;
     m_baud = baud;
     m_echo = EchoState::Unknown;
+    m_lineSeen = false;
+    m_quiet = false;
+    m_late.clear();
+    m_dropped.clear();
+    watchPort();
     return result;
 }
 
@@ -82,11 +106,22 @@ void TransactionEngine::attach(int port, std::int32_t baud)
     m_port = port;
     m_baud = baud;
     m_echo = EchoState::Unknown;
+    m_lineSeen = false;
+    m_quiet = false;
+    m_late.clear();
+    m_dropped.clear();
+    watchPort();
+}
+
+void TransactionEngine::watchPort()
+{
+    m_readable = m_library.whenReadable(m_port, [this] { onReadable(); });
 }
 
 void TransactionEngine::close()
 {
     cancel();
+    m_readable.reset();
     if (m_open && m_owned)
         m_library.sio_close(m_port);
     m_open = false;
@@ -95,9 +130,13 @@ void TransactionEngine::close()
 
 void TransactionEngine::cancel()
 {
+    // A request cut short may still be answered: the next one keeps the quiet a failed attempt
+    // would have kept, from now.
+    if (m_current && m_current->phase == Phase::Awaiting)
+        beginQuiet();
     m_queue.clear();
     m_current.reset();
-    stopTimer();
+    stopTimers();
 }
 
 void TransactionEngine::hold() { m_held = true; }
@@ -106,20 +145,11 @@ void TransactionEngine::release()
 {
     m_held = false;
     if (!m_current) {
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_guard.token();
         startNext();
-        if (*alive && !m_current)
+        if (alive && !m_current)
             OnIdle.raise();
     }
-}
-
-std::uint32_t TransactionEngine::LineTimeMs(std::size_t bytes, std::int32_t baud)
-{
-    if (baud <= 0)
-        return 0;
-    const std::uint64_t bitsTimesThousand = bytes * kBitsPerByte * 1000;
-    const auto rate = static_cast<std::uint64_t>(baud);
-    return static_cast<std::uint32_t>((bitsTimesThousand + rate - 1) / rate);
 }
 
 std::uint32_t TransactionEngine::timeoutMs(const ByteFrame& request) const
@@ -128,9 +158,12 @@ std::uint32_t TransactionEngine::timeoutMs(const ByteFrame& request) const
     std::size_t reply = ExpectedReplyLength(request);
     if (reply == 0)
         reply = kMaxRtuFrame;
-    // Read of eight registers at 9600 bit/s: (8 + 21) × 10 / 9600 = 30.2 ms → 31, + 50 + 50 = 131 ms.
-    return LineTimeMs(request.size() + reply, m_baud) + static_cast<std::uint32_t>(std::max(0, m_timing.answerTimeMs)) +
-           static_cast<std::uint32_t>(std::max(0, m_timing.marginMs));
+    return LineTiming::ReplyTimeoutMs(request.size(), reply, m_baud, m_timing.answerTimeMs, m_timing.marginMs);
+}
+
+std::uint32_t TransactionEngine::quietAfterFailureMs() const
+{
+    return LineTiming::QuietAfterFailureMs(m_baud, m_timing.answerTimeMs, m_timing.marginMs);
 }
 
 void TransactionEngine::submit(ByteFrame request, Done done)
@@ -145,15 +178,13 @@ void TransactionEngine::startNext()
     if (m_current)
         return;
     if (m_queue.empty() || m_held) {
-        stopTimer();
+        stopTimers();
         return;
     }
     m_current.emplace();
     m_current->job = std::move(m_queue.front());
     m_queue.pop_front();
     m_current->firstStart = m_clock.GetTickCount();
-    m_timer->setInterval(std::max(1, m_timing.pollIntervalMs));
-    m_timer->setEnabled(true);
     beginAttempt();
 }
 
@@ -173,75 +204,314 @@ bool TransactionEngine::readAvailable(ByteFrame& into)
     return true;
 }
 
+void TransactionEngine::lineBusyUntil(std::uint32_t tick)
+{
+    if (!m_lineSeen || static_cast<std::int32_t>(tick - m_lineBusyUntil) > 0)
+        m_lineBusyUntil = tick;
+    m_lineSeen = true;
+}
+
+std::uint32_t TransactionEngine::sinceLineBusy() const
+{
+    const std::uint32_t now = m_clock.GetTickCount();
+    std::uint32_t wait = m_quiet ? Remaining(m_quietUntil, now) : 0;
+    // The end-of-frame silence after the line's last byte: 4 ms at 9600 bit/s, 117 ms at 300.
+    if (m_lineSeen)
+        wait = std::max(wait, Remaining(m_lineBusyUntil + LineTiming::FrameSilenceMs(m_baud), now));
+    return wait;
+}
+
+void TransactionEngine::beginQuiet()
+{
+    m_quiet = true;
+    m_quietStart = m_clock.GetTickCount();
+    m_quietUntil = m_quietStart + quietAfterFailureMs();
+}
+
+bool TransactionEngine::takeInput(ByteFrame& late)
+{
+    ByteFrame fresh;
+    const bool readable = readAvailable(fresh);
+    if (fresh.empty())
+        return readable;
+    const std::uint32_t now = m_clock.GetTickCount();
+    lineBusyUntil(now);
+    if (m_quiet && Remaining(m_quietUntil, now) == 0)
+        m_quiet = false;
+    if (!m_quiet) {
+        m_dropped.insert(m_dropped.end(), fresh.begin(), fresh.end());
+        return readable;
+    }
+    late.insert(late.end(), fresh.begin(), fresh.end());
+    // A late frame is let end before anything more goes out: silence and margin after its last
+    // byte, within the longest frame's line time past the quiet, so that a babbling line cannot
+    // hold the engine. 256 bytes at 300 bit/s: 8534 ms.
+    const std::uint32_t frameEnd =
+        now + LineTiming::FrameSilenceMs(m_baud) + static_cast<std::uint32_t>(std::max(0, m_timing.marginMs));
+    const std::uint32_t cap = m_quietStart + quietAfterFailureMs() + LineTiming::LineTimeMs(kMaxRtuFrame, m_baud);
+    const std::uint32_t until = static_cast<std::int32_t>(frameEnd - cap) > 0 ? cap : frameEnd;
+    if (static_cast<std::int32_t>(until - m_quietUntil) > 0)
+        m_quietUntil = until;
+    return readable;
+}
+
+bool TransactionEngine::reportInput(bool withLate)
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    if (withLate && !m_late.empty()) {
+        const ByteFrame bytes = std::move(m_late);
+        m_late.clear();
+        OnLate.raise(bytes);
+        if (!alive)
+            return false;
+    }
+    if (!m_dropped.empty()) {
+        const ByteFrame dropped = std::move(m_dropped);
+        m_dropped.clear();
+        OnDropped.raise(dropped);
+        if (!alive)
+            return false;
+    }
+    return true;
+}
+
 void TransactionEngine::beginAttempt()
 {
     Current& current = *m_current;
-    ++current.attempts;
-    current.received.clear();
+    current.phase = Phase::Gap;
+    m_poll->setEnabled(false);
     if (!m_open) {
         finish(PortLost());
         return;
     }
-    const std::shared_ptr<bool> alive = m_alive;
-    ByteFrame stale;
-    const bool readable = readAvailable(stale);
-    if (!stale.empty()) {
-        OnDropped.raise(stale);
-        if (!*alive || !m_current)
+    if (const std::uint32_t wait = sinceLineBusy()) {
+        armDeadline(wait);
+        return;
+    }
+    write();
+}
+
+void TransactionEngine::write()
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    const bool readable = takeInput(m_late);
+    const bool talking = !m_dropped.empty() || !m_late.empty();
+    if (!reportInput(true) || !m_current)
+        return;
+    // The line was talking: its silence is counted again from its last byte, a few times at most.
+    if (talking && readable && m_current->gapRestarts++ < kMaxGapRestarts) {
+        if (const std::uint32_t wait = sinceLineBusy()) {
+            armDeadline(wait);
             return;
+        }
     }
     if (!readable) {
         finish(PortLost());
         return;
     }
-    const ByteFrame request = m_current->job.request;
+    Current& current = *m_current;
+    ++current.attempts;
+    current.received.clear();
+    current.gapRestarts = 0;
+    const ByteFrame request = current.job.request;
     const int written = m_library.sio_write(m_port, request.data(), static_cast<int>(request.size()));
-    m_current->attemptStart = m_clock.GetTickCount();
+    current.attemptStart = m_clock.GetTickCount();
+    current.phase = Phase::Awaiting;
+    lineBusyUntil(current.attemptStart + LineTiming::LineTimeMs(request.size(), m_baud));
     OnSent.raise(request);
-    if (!*alive || !m_current)
+    if (!alive || !m_current)
         return;
     // A write that failed or stopped short has not put the frame on the line: the port is not
     // usable (a device gone, or a line that does not take bytes).
-    if (written != static_cast<int>(request.size()))
+    if (written != static_cast<int>(request.size())) {
         finish(PortLost());
-}
-
-void TransactionEngine::tick()
-{
-    const std::shared_ptr<bool> alive = m_alive;
-    if (!m_current) {
-        stopTimer();
         return;
     }
-    if (!m_current->finished)
-        poll();
-    if (*alive && m_current && m_current->finished)
-        deliver();
+    armDeadline(timeoutMs(request));
+    if (!wakesOnBytes()) {
+        m_poll->setInterval(std::max(1, m_timing.pollIntervalMs));
+        m_poll->setEnabled(true);
+    }
 }
 
-void TransactionEngine::poll()
+void TransactionEngine::onReadable()
+{
+    if (!m_current) {
+        // While the line is kept quiet after a failure, what comes is said at once; other bytes
+        // wait on the port, and the next attempt drops them before its write.
+        if (m_quiet && m_open) {
+            takeInput(m_late);
+            // Said once the late frame has ended: the silence and margin after its last byte.
+            if (!m_late.empty())
+                armDeadline(LineTiming::FrameSilenceMs(m_baud) + static_cast<std::uint32_t>(std::max(0, m_timing.marginMs)));
+        }
+        return;
+    }
+    service();
+}
+
+void TransactionEngine::onPoll()
+{
+    if (!m_current || (m_current->phase != Phase::Awaiting && m_current->phase != Phase::Quiet)) {
+        m_poll->setEnabled(false);
+        return;
+    }
+    service();
+}
+
+void TransactionEngine::onDeadline()
+{
+    m_deadline->setEnabled(false);
+    if (!m_current) {
+        stopTimers();
+        reportInput(true);
+        return;
+    }
+    service();
+}
+
+void TransactionEngine::service()
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    m_dispatching = true;
+    switch (m_current->phase) {
+    case Phase::Gap: {
+        takeInput(m_late);
+        if (!reportInput(false))
+            return;
+        if (!m_current)
+            break;
+        if (const std::uint32_t wait = sinceLineBusy())
+            armDeadline(wait);
+        else
+            write();
+        break;
+    }
+    case Phase::Awaiting:
+        gather();
+        break;
+    case Phase::Quiet:
+        keepQuiet();
+        break;
+    case Phase::Finished:
+        deliver();
+        break;
+    }
+    if (alive)
+        m_dispatching = false;
+}
+
+void TransactionEngine::gather()
 {
     Current& current = *m_current;
     const ByteFrame& request = current.job.request;
-    const std::size_t before = current.received.size();
-    if (!readAvailable(current.received)) {
+    ByteFrame fresh;
+    if (!readAvailable(fresh)) {
         endAttempt(PortLost());
         return;
     }
-    const bool echoKnown = m_echo == EchoState::Echoes;
-    // What came before was looked at already: only new bytes can complete a reply.
-    if (current.received.size() > before) {
-        // A write of one register is answered by a copy of itself, which an echoing adapter also
-        // hands back. Until this port's echo is known, such a copy alone ends nothing early: either
-        // the module's answer follows it, or the time-out takes the copy as the answer.
-        const bool ambiguous = m_echo == EchoState::Unknown && IsWriteSingle(request);
-        if (std::optional<Outcome> complete = CompleteReply(request, current.received, echoKnown || ambiguous)) {
-            endAttempt(std::move(*complete));
-            return;
+    const std::uint32_t now = m_clock.GetTickCount();
+    const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
+    if (!fresh.empty()) {
+        lineBusyUntil(now);
+        ByteFrame seen = current.received;
+        seen.insert(seen.end(), fresh.begin(), fresh.end());
+        // Before the module could have heard the whole request, only the adapter's echo of it can
+        // come; anything else was on its way already and answers something earlier.
+        if (LineTiming::StartsTooEarly(elapsed, request.size(), m_baud) && !IsPrefixOf(seen, request)) {
+            const LifetimeGuard::Token alive = m_guard.token();
+            OnDropped.raise(fresh);
+            if (!alive || !m_current)
+                return;
+        } else {
+            current.received = std::move(seen);
+            const bool echoKnown = m_echo == EchoState::Echoes;
+            // A write of one register is answered by a copy of itself, which an echoing adapter
+            // also hands back. Until this port's echo is known, such a copy alone ends nothing
+            // early: either the module's answer follows it, or the time-out takes the copy as the
+            // answer.
+            const bool ambiguous = m_echo == EchoState::Unknown && IsWriteSingle(request);
+            if (std::optional<Outcome> complete = CompleteReply(request, current.received, echoKnown || ambiguous)) {
+                endAttempt(std::move(*complete));
+                return;
+            }
         }
     }
-    if (ElapsedMs(m_clock.GetTickCount(), current.attemptStart) >= timeoutMs(request))
-        endAttempt(InterpretReply(request, current.received, echoKnown));
+    const std::uint32_t timeout = timeoutMs(request);
+    if (elapsed >= timeout) {
+        endAttempt(InterpretReply(request, m_current->received, m_echo == EchoState::Echoes));
+        return;
+    }
+    // The deadline set at the write stands; a timer that fired early is set again for the rest.
+    if (!m_deadline->enabled())
+        armDeadline(timeout - elapsed);
+}
+
+void TransactionEngine::endAttempt(Outcome outcome)
+{
+    if (!m_current->received.empty()) {
+        const LifetimeGuard::Token alive = m_guard.token();
+        const ByteFrame received = m_current->received;
+        OnReceived.raise(received);
+        if (!alive || !m_current)
+            return;
+    }
+    learnEcho(outcome);
+    if (!Retryable(outcome.kind)) {
+        finish(std::move(outcome));
+        return;
+    }
+    // Nothing usable came: whatever the module still sends for this attempt must not be taken for
+    // the answer to the next request, so the line is kept quiet for the allowance before anything
+    // more goes out. A retry waits for that quiet; after the last attempt the outcome is given at
+    // once, and the next request waits for it.
+    beginQuiet();
+    Current& current = *m_current;
+    if (current.attempts > std::max(0, m_timing.retries)) {
+        finish(std::move(outcome));
+        return;
+    }
+    current.phase = Phase::Quiet;
+    current.failed = std::move(outcome);
+    current.late.clear();
+    armDeadline(quietAfterFailureMs());
+}
+
+void TransactionEngine::keepQuiet()
+{
+    Current& current = *m_current;
+    const bool readable = takeInput(current.late);
+    // Input with the quiet over is no late answer: the retry drops it before its write.
+    if (!readable) {
+        finish(PortLost());
+        return;
+    }
+    if (const std::uint32_t wait = Remaining(m_quietUntil, m_clock.GetTickCount())) {
+        // Late bytes move the end of the quiet; otherwise the deadline set stands.
+        if (!m_deadline->enabled() || !current.late.empty())
+            armDeadline(wait);
+        return;
+    }
+    endQuiet();
+}
+
+void TransactionEngine::endQuiet()
+{
+    Current& current = *m_current;
+    if (!current.late.empty()) {
+        const LifetimeGuard::Token alive = m_guard.token();
+        const ByteFrame late = current.late;
+        OnLate.raise(late);
+        if (!alive || !m_current)
+            return;
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::Late;
+        outcome.frame = late;
+        outcome.echoed = m_current->failed.echoed;
+        finish(std::move(outcome));
+        return;
+    }
+    beginAttempt();
 }
 
 void TransactionEngine::learnEcho(const Outcome& outcome)
@@ -262,32 +532,23 @@ void TransactionEngine::learnEcho(const Outcome& outcome)
         m_echo = EchoState::NoEcho;
 }
 
-void TransactionEngine::endAttempt(Outcome outcome)
-{
-    if (!m_current->received.empty()) {
-        const std::shared_ptr<bool> alive = m_alive;
-        const ByteFrame received = m_current->received;
-        OnReceived.raise(received);
-        if (!*alive || !m_current)
-            return;
-    }
-    learnEcho(outcome);
-    if (Retryable(outcome.kind) && m_current->attempts <= std::max(0, m_timing.retries)) {
-        beginAttempt();
-        return;
-    }
-    finish(std::move(outcome));
-}
-
 void TransactionEngine::finish(Outcome outcome)
 {
     m_current->finished = std::move(outcome);
-    // Delivered from the next tick when this came from submit(); from this one otherwise.
-    m_timer->setEnabled(true);
+    m_current->phase = Phase::Finished;
+    m_poll->setEnabled(false);
+    if (m_dispatching) {
+        deliver();
+        return;
+    }
+    // From submit() or release(): delivered from the engine's timer.
+    armDeadline(1);
 }
 
 void TransactionEngine::deliver()
 {
+    m_dispatching = false;
+    m_deadline->setEnabled(false);
     Transaction transaction;
     transaction.request = std::move(m_current->job.request);
     transaction.outcome = std::move(*m_current->finished);
@@ -295,20 +556,28 @@ void TransactionEngine::deliver()
     transaction.elapsedMs = ElapsedMs(m_clock.GetTickCount(), m_current->firstStart);
     Done done = std::move(m_current->job.done);
     m_current.reset();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     if (done)
         done(transaction);
-    if (!*alive || m_current)
+    if (!alive || m_current)
         return;
     startNext();
-    if (*alive && !m_current)
+    if (alive && !m_current)
         OnIdle.raise();
 }
 
-void TransactionEngine::stopTimer()
+void TransactionEngine::armDeadline(std::uint32_t ms)
 {
-    if (m_timer->enabled())
-        m_timer->setEnabled(false);
+    m_deadline->setInterval(static_cast<int>(std::max<std::uint32_t>(1, ms)));
+    m_deadline->restart();
+}
+
+void TransactionEngine::stopTimers()
+{
+    if (m_deadline->enabled())
+        m_deadline->setEnabled(false);
+    if (m_poll->enabled())
+        m_poll->setEnabled(false);
 }
 
 }  // namespace vx

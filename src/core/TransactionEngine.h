@@ -1,19 +1,32 @@
 #pragma once
 // Request and reply on one port, without the window: one engine per port, asynchronous on the
 // Timer, TickClock and PComm seams, so that it runs the same over a serial device, a pseudo-
-// terminal or the simulated line in virtual time.
+// terminal or the simulated line in virtual time. Every figure of time comes from
+// port/LineTiming.h.
 //
-// A request goes out when the one before it has ended. Before each attempt the input that is
-// waiting (a late answer to an earlier request, noise) is dropped. A short poll gathers the reply
-// and ends it as soon as a fitting frame with a good CRC is in (CompleteReply): there is no wait
-// for line quiet. An attempt that gets nothing usable within its time-out (line time of request
-// and reply at 10 bits a byte, plus the module's answer time, plus a margin) is repeated as often
-// as `retries` says; the module's refusal (an exception) and a lost port are not repeated.
-// Whether the port's adapter echoes what it sends is learnt from the replies and remembered until
-// the port is opened again.
+// Modbus RTU has no transaction number: only timing tells one reply from another. So:
 //
-// Every request ends in one outcome (module/Modbus.h), delivered to its callback from the
-// engine's timer, never from inside submit().
+// - A request goes out when the one before it has ended, and only after the end-of-frame silence
+//   has passed since the line's last byte, sent or received. Input waiting then (noise, a reply
+//   that nobody waits for any more) is dropped (OnDropped), and the silence is counted afresh.
+// - The reply ends as soon as a fitting frame with a good CRC is in (CompleteReply): a prompt
+//   module costs its line time and nothing more. An attempt gives up when a whole reply would have
+//   come by now from a module that answers within the allowance (LineTiming::ReplyTimeoutMs).
+// - Bytes whose first one comes before the module could have heard the whole request are stale
+//   (LineTiming::StartsTooEarly) and dropped; an adapter's echo of the request is not.
+// - After an attempt with no usable reply (none, damaged, or not fitting), nothing more goes on the
+//   line, neither a retry nor the next request, until it has been quiet for the allowance
+//   (LineTiming::QuietAfterFailureMs). Whatever comes in that time is a late reply: raised as
+//   OnLate, never decoded, and the request ends as Late without a retry.
+// - A request that got nothing usable is repeated as often as `retries` says; the module's refusal
+//   (an exception) and a lost port are not repeated.
+// - Whether the port's adapter echoes what it sends is learnt from the replies and remembered until
+//   the port is opened again.
+// - The engine sleeps until the port says bytes have come (PComm::whenReadable) or a deadline
+//   passes; only a library that cannot tell is read every `pollIntervalMs`.
+//
+// Every request ends in one outcome (module/Modbus.h), delivered to its callback from the event
+// loop (the engine's timer or the port's readiness call), never from inside submit() or release().
 
 #include <cstdint>
 #include <deque>
@@ -24,22 +37,26 @@
 #include "codec/FrameCodec.h"
 #include "module/Modbus.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "port/LineOpener.h"
+#include "port/LineTiming.h"
 #include "port/PComm.h"
 
 namespace vx {
 
 struct EngineTiming {
-    // From the end of a request to the start of the module's answer, generously.
-    int answerTimeMs = 50;
+    // The module's answer allowance: from the end of the request's silence to the first byte of
+    // its answer. It costs a prompt module nothing; a silent one is given up on after it.
+    int answerTimeMs = LineTiming::kDefaultAnswerAllowanceMs;
     // For the operating system, a USB adapter's latency and a busy machine.
-    int marginMs = 50;
+    int marginMs = LineTiming::kMarginMs;
     // Attempts after the first for a request that got no usable answer.
     int retries = 2;
-    // How often the port is read while a reply is awaited (and only then). At 38400 bit/s a read of
-    // eight takes 7.6 ms on the line: reading every millisecond adds at most 1 ms to it.
+    // Only for a library that cannot say when bytes come: how often the port is read while a reply
+    // is awaited or the line must stay quiet. At 38400 bit/s a read of eight takes 7.6 ms on the
+    // line: reading every millisecond adds at most 1 ms to it.
     int pollIntervalMs = 1;
 };
 
@@ -84,6 +101,9 @@ public:
     std::int32_t baud() const { return m_baud; }
     EchoState echo() const { return m_echo; }
 
+    // The serial library the engine talks through.
+    PComm& library() const { return m_library; }
+
     EngineTiming& timing() { return m_timing; }
     const EngineTiming& timing() const { return m_timing; }
 
@@ -101,17 +121,24 @@ public:
     bool idle() const { return !m_current; }
     std::size_t queued() const { return m_queue.size(); }
 
-    // How long one attempt of `request` waits for its reply at the current rate.
+    // How long one attempt of `request` waits for its reply at the current rate, from its write.
     std::uint32_t timeoutMs(const ByteFrame& request) const;
-    // Milliseconds that `bytes` take on a line at `baud`, 10 bits a byte, rounded up:
-    // 29 bytes at 9600 bit/s = 290 / 9600 s = 30.2 ms → 31.
-    static std::uint32_t LineTimeMs(std::size_t bytes, std::int32_t baud);
+    // How long the line stays quiet after an attempt with no usable reply, at the current rate.
+    std::uint32_t quietAfterFailureMs() const;
+    // How long before this engine would write again: the end-of-frame silence after the line's last
+    // byte it saw, or the quiet after an attempt with no usable reply. 0: the line is free.
+    std::uint32_t lineFreeInMs() const { return m_open ? sinceLineBusy() : 0; }
+    // The port tells when bytes come: the engine does not poll.
+    bool wakesOnBytes() const { return m_readable.active(); }
 
     // Each attempt's request as written, and the bytes that came for it (dropped input included
     // only in OnDropped).
     Event<const ByteFrame&> OnSent;
     Event<const ByteFrame&> OnReceived;
     Event<const ByteFrame&> OnDropped;
+    // What came while the line was kept quiet after an attempt with no usable reply: an answer
+    // too late to be used, for the trace and the logs.
+    Event<const ByteFrame&> OnLate;
     // The request under way has ended and no other starts (nothing queued, or held).
     Event<> OnIdle;
 
@@ -120,35 +147,81 @@ private:
         ByteFrame request;
         Done done;
     };
+    enum class Phase {
+        Gap,       // waiting for the end-of-frame silence before the attempt's write
+        Awaiting,  // the request is out; its reply is awaited
+        Quiet,     // the attempt got no usable reply; the line must stay quiet
+        Finished,  // the outcome waits to be delivered
+    };
     struct Current {
         // Spelt out: clang will not default-construct a nested class with member initializers in an
         // optional of the enclosing class.
         Current() {}
         Job job;
+        Phase phase = Phase::Gap;
         int attempts = 0;
+        int gapRestarts = 0;
         std::uint32_t firstStart = 0;
         std::uint32_t attemptStart = 0;
         ByteFrame received;
+        // The outcome of the attempt that left the line to be kept quiet, and what came late.
+        Outcome failed;
+        ByteFrame late;
         std::optional<Outcome> finished;
     };
 
     void startNext();
     void beginAttempt();
-    void tick();
-    void poll();
+    void write();
+    void onReadable();
+    void onDeadline();
+    void onPoll();
+    void service();
+    void gather();
+    void keepQuiet();
     void endAttempt(Outcome outcome);
+    void endQuiet();
     void finish(Outcome outcome);
     void deliver();
     void learnEcho(const Outcome& outcome);
     // Reads what the port has; false when the port failed.
     bool readAvailable(ByteFrame& into);
-    void stopTimer();
+    // The line carried a byte now (or, for a write, until its last byte has gone out).
+    void lineBusyUntil(std::uint32_t tick);
+    // How long before the next write: the silence after the line's last byte, and the quiet after
+    // a failed attempt.
+    std::uint32_t sinceLineBusy() const;
+    void beginQuiet();
+    // Reads what the port has outside an attempt's reply: during the quiet it is late (added to
+    // `late`), otherwise it is kept for OnDropped. False when the port failed.
+    bool takeInput(ByteFrame& late);
+    // Raises what takeInput gathered (the late bytes too when `withLate`); false when a handler
+    // destroyed the engine.
+    bool reportInput(bool withLate);
+    void armDeadline(std::uint32_t ms);
+    void watchPort();
+    void stopTimers();
 
     PComm& m_library;
     TickClock& m_clock;
-    std::unique_ptr<Timer> m_timer;
+    std::unique_ptr<Timer> m_deadline;
+    std::unique_ptr<Timer> m_poll;
     EngineTiming m_timing;
-    Subscription m_tickSubscription;
+    Subscription m_deadlineSubscription;
+    Subscription m_pollSubscription;
+    Subscription m_readable;
+    // Set while the engine runs from the event loop: an outcome found then is delivered at once.
+    bool m_dispatching = false;
+    // When the line's last byte passed, as far as this engine has seen it.
+    bool m_lineSeen = false;
+    std::uint32_t m_lineBusyUntil = 0;
+    // After an attempt with no usable reply: nothing goes out before m_quietUntil.
+    bool m_quiet = false;
+    std::uint32_t m_quietStart = 0;
+    std::uint32_t m_quietUntil = 0;
+    ByteFrame m_dropped;
+    // Late bytes that came outside a request's own quiet, said when their frame has ended.
+    ByteFrame m_late;
 
     bool m_open = false;
     bool m_owned = false;
@@ -160,7 +233,7 @@ private:
     std::deque<Job> m_queue;
     std::optional<Current> m_current;
     // Lets a callback destroy the engine: the code after it sees that and stops.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

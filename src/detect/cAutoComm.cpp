@@ -7,6 +7,7 @@
 #include "codec/RoundHalfEven.h"
 #include "module/RegisterMap.h"
 #include "port/Global.h"
+#include "port/LineTiming.h"
 
 namespace vx {
 
@@ -73,12 +74,17 @@ std::int32_t cAutoComm::Baudrate() const
     return m_arrBaudrate[static_cast<std::size_t>(m_BaudrateIndex)];
 }
 
+int cAutoComm::LastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+{
+    return static_cast<int>(LineTiming::ReplyTimeoutMs(probeBytes, replyBytes, rate, LineTiming::kPromptAnswerMs, 0));
+}
+
 int cAutoComm::BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
     // 4.5 times the probe's time on the line: 8 bytes at 300 bit/s = 267 ms → 1200 ms.
-    const double wait = RoundHalfEven(probeBytes * kBitsPerByte * 1000.0 / rate * 4.5);
+    const double wait = RoundHalfEven(static_cast<double>(LineTiming::LineTimeUs(probeBytes, rate)) / 1000.0 * 4.5);
     return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
 }
 
@@ -86,15 +92,14 @@ int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
-    const double msPerByte = kBitsPerByte * 1000.0 / rate;
     const double asDesigned = BareReplyWaitMs(probeBytes, rate);
     // The port object reports a burst only on the first poll more than its quiet time after the
     // poll that read the last byte; that poll comes up to one interval after the byte. So an
     // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
-    // the module's answer time and the reply: 8 + 15 bytes at 9600 bit/s = 24 ms
-    // + 50 + 100 + 2 × 50 + 20 of timer slack = 294 ms.
-    const double lastByte = (probeBytes + replyBytes) * msPerByte + kModuleAnswerMs;
-    const double reported = std::ceil(lastByte) + quietTimeMs + 2 * cComm::kPollIntervalMs + kTimerSlackMs;
+    // the end-of-frame silence, a prompt module's answer time and the reply: at 9600 bit/s
+    // 9 + 4 + 50 + 16 = 79 ms, + 100 + 2 × 50 + 20 of timer slack = 299 ms.
+    const double lastByte = LastAnswerByteMs(probeBytes, replyBytes, rate);
+    const double reported = lastByte + quietTimeMs + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
     return static_cast<int>(std::max(asDesigned, reported));
 }
 
@@ -102,13 +107,11 @@ int cAutoComm::SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
-    // The answer's last byte is on the line after the probe, the module's answer time and the
-    // answer itself; its first byte long before. A poll reads it at most one interval later:
-    // 8 + 15 bytes at 38400 bit/s = 6 ms + 50 = 56 ms, + 50 + 20 of timer slack = 126 ms;
-    // at 300 bit/s 767 + 50 = 817 ms, + 70 = 887 ms.
-    const double msPerByte = kBitsPerByte * 1000.0 / rate;
-    const double lastByte = (probeBytes + replyBytes) * msPerByte + kModuleAnswerMs;
-    return static_cast<int>(std::ceil(lastByte)) + cComm::kPollIntervalMs + kTimerSlackMs;
+    // The answer's last byte is on the line after the probe, the end-of-frame silence, a prompt
+    // module's answer time and the answer itself; its first byte long before. A poll reads it at
+    // most one interval later: at 38400 bit/s 3 + 2 + 50 + 4 = 59 ms, + 50 + 20 of timer slack =
+    // 129 ms; at 300 bit/s 267 + 117 + 50 + 500 = 934 ms, + 70 = 1004 ms.
+    return LastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindowPollMs + kTimerSlackMs;
 }
 
 std::size_t cAutoComm::ExpectedReplyBytes() const
@@ -217,10 +220,9 @@ void cAutoComm::SilenceWaitRanOut()
     // rest of the long wait, and at least as long as a whole answer and its report take from now
     // (an answer that started late). A line that stayed silent has no answer coming.
     if (m_oComm->DataLen() > 0) {
-        const double answerMs = ExpectedReplyBytes() * kBitsPerByte * 1000.0 / std::max(Baudrate(), 1);
         // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
-        const int reportMs = static_cast<int>(std::ceil(answerMs)) + m_oComm->QuietTime() +
-                             2 * cComm::kPollIntervalMs + kTimerSlackMs;
+        const int reportMs = static_cast<int>(LineTiming::LineTimeMs(ExpectedReplyBytes(), std::max(Baudrate(), 1))) +
+                             m_oComm->QuietTime() + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
         Arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
         return;
     }

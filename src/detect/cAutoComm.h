@@ -61,6 +61,8 @@ public:
     // 4.5 times the probe's time on the line, at least 100 ms: too short for the port object to
     // report an answer at 4800 bit/s and above. Kept only to measure searches against.
     static int BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate);
+    // When a prompt module's answer to a probe has passed on the line, from the probe's write.
+    static int LastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
     void setBareReplyWait(bool bare) { m_bareReplyWait = bare; }
 
     // The frame codec, as methods.

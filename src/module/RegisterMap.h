@@ -58,9 +58,6 @@ constexpr int kHighestOffsetTenths = 127;
 // Sensor-type codes (registers 0x0258 to 0x025F) are indices into this list.
 constexpr std::array<const char*, 2> kSensorTypeNames = {"PT100", "PT1000"};
 
-// The time the module may take to start its answer once a request has ended.
-constexpr int kModuleAnswerMs = 50;
-
 // Registers 0x0000 to 0x0004 as this module answers them.
 constexpr std::uint16_t kDeviceTypeValue = 0x0024;
 // A read of registers 0x0000 to 0x0004 (device type to channel count) is answered by every module

@@ -15,12 +15,23 @@ MonitorSession::MonitorSession(SharedLine& line, TickClock& clock, TimerFactory&
       m_lastTick(clock.GetTickCount())
 {
     m_tickSubscription = m_timer->Tick.subscribe([this] { tick(); });
+    m_lateSubscription = m_engine.OnLate.subscribe([this](const ByteFrame& bytes) {
+        ++m_lateAnswers;
+        OnLate.raise(MissedPoll{nowMs(), "an answer came after the wait of " + std::to_string(answerAllowanceMs()) +
+                                             " ms for it had ended (" + std::to_string(bytes.size()) +
+                                             " bytes, not used)"});
+    });
+}
+
+void MonitorSession::setAnswerAllowanceMs(int ms)
+{
+    m_engine.timing().answerTimeMs = std::clamp(ms, kMinAnswerAllowanceMs, kMaxAnswerAllowanceMs);
 }
 
 MonitorSession::~MonitorSession()
 {
-    *m_alive = false;
     m_tickSubscription.reset();
+    m_lateSubscription.reset();
     m_timer->setEnabled(false);
     if (m_line.guest() == &m_engine)
         m_line.setGuest(nullptr);
@@ -111,9 +122,9 @@ void MonitorSession::tick()
     }
     if (!m_settingsKnown && !m_settingsInFlight) {
         m_settingsInFlight = true;
-        const std::shared_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Token alive = m_guard.token();
         m_client.readSettings([this, alive](const Result<ModuleSettings>& result) {
-            if (*alive)
+            if (alive)
                 settingsRead(result);
         });
     }
@@ -134,9 +145,9 @@ void MonitorSession::settingsRead(const Result<ModuleSettings>& result)
 
 void MonitorSession::readSettings(ModuleClient::Then<ModuleSettings> then)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_client.readSettings([this, alive, then = std::move(then)](const Result<ModuleSettings>& result) {
-        if (!*alive)
+        if (!alive)
             return;
         if (result.ok()) {
             if (!m_firstSettings)
@@ -152,9 +163,9 @@ void MonitorSession::poll()
 {
     m_inFlight = true;
     m_lastPollStartMs = nowMs();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_client.readTemperatures([this, alive](const Result<ChannelValues>& result) {
-        if (*alive)
+        if (alive)
             polled(result);
     });
 }

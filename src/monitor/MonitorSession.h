@@ -18,6 +18,7 @@
 #include "core/SharedLine.h"
 #include "core/TransactionEngine.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 
@@ -84,6 +85,12 @@ public:
     // 0 (as fast as the line allows), or 200 to 60000 ms (clamped).
     void setIntervalMs(int ms);
     int intervalMs() const { return m_intervalMs; }
+    // The module's answer allowance for every poll (port/LineTiming.h): 500 ms unless set;
+    // 10 to 10000 ms (clamped). A prompt module is polled as fast with any of them.
+    static constexpr int kMinAnswerAllowanceMs = 10;
+    static constexpr int kMaxAnswerAllowanceMs = 10000;
+    void setAnswerAllowanceMs(int ms);
+    int answerAllowanceMs() const { return m_engine.timing().answerTimeMs; }
 
     // The session's clock: milliseconds since it was made, never wrapping.
     std::int64_t nowMs();
@@ -97,8 +104,12 @@ public:
     // The settings as first read in this session, and as read last.
     const std::optional<ModuleSettings>& firstSettings() const { return m_firstSettings; }
     const std::optional<ModuleSettings>& lastSettings() const { return m_lastSettings; }
+    // Polls ended, and those answered with their own reply: an answer that came too late for its
+    // poll is not counted, nor taken for the next one.
     std::uint64_t polls() const { return m_polls; }
     std::uint64_t answered() const { return m_answered; }
+    // Answers that came after the wait for them had ended: said, never used.
+    std::uint64_t lateAnswers() const { return m_lateAnswers; }
 
     // Reads the settings again (for a record); the callback gets them, or the failure.
     void readSettings(ModuleClient::Then<ModuleSettings> then);
@@ -109,6 +120,8 @@ public:
 
     Event<const Reading&> OnReading;
     Event<const MissedPoll&> OnMissed;
+    // An answer came too late to be used (`why` says what came).
+    Event<const MissedPoll&> OnLate;
     // Trouble, the port in use or the settings changed.
     Event<> OnStatus;
 
@@ -129,6 +142,7 @@ private:
     ModuleClient m_client;
     std::unique_ptr<Timer> m_timer;
     Subscription m_tickSubscription;
+    Subscription m_lateSubscription;
 
     bool m_running = false;
     bool m_paused = false;
@@ -149,7 +163,8 @@ private:
     std::optional<ModuleSettings> m_lastSettings;
     std::uint64_t m_polls = 0;
     std::uint64_t m_answered = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::uint64_t m_lateAnswers = 0;
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

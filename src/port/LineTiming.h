@@ -38,6 +38,10 @@ constexpr std::uint32_t kFixedSilenceUs = 1750;
 constexpr int kDefaultAnswerAllowanceMs = 500;
 // The margin added to every wait for a reply.
 constexpr int kMarginMs = 50;
+// What a prompt module takes to start its answer after the request's silence: the short allowance
+// of waits that must stay short (the fast scan, the window's search and its decision waits). A
+// slower module is missed by them and must be given a longer allowance.
+constexpr int kPromptAnswerMs = 50;
 
 // The window's engine: the port object's poll, the quiet that ends a burst (OnComm after more than
 // this much silence), and the settle timer after OnComm before the reply is parsed.
@@ -62,6 +66,12 @@ std::uint32_t FrameSilenceMs(std::int32_t rate);
 // not an answer to the request (it was on its way already: a late answer to an earlier one).
 // A read of eight (8 bytes) at 9600 bit/s: 8333 + 3646 = 11979 µs.
 std::uint64_t EarliestAnswerUs(std::size_t requestBytes, std::int32_t rate);
+// Whether bytes first read `elapsedMs` after the request was handed to the port (whole ticks of a
+// millisecond clock) surely began before the module could have heard the whole request. Two tick
+// readings differ by less than a millisecond more than the time between them, so only a reading
+// at least a whole millisecond short of the earliest answer counts: 8 bytes at 9600 bit/s may
+// answer from 11979 µs on, so 10 ms is too early and 11 ms is not.
+bool StartsTooEarly(std::uint32_t elapsedMs, std::size_t requestBytes, std::int32_t rate);
 
 // How long one attempt waits for a whole reply of `replyBytes`, from the moment the request was
 // handed to the port: request line time + silence + answer allowance + reply line time + margin.

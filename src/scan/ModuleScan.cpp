@@ -16,7 +16,6 @@ ModuleScan::ModuleScan(ScanPlan plan, TickClock& clock, TimerFactory& timers)
 
 ModuleScan::~ModuleScan()
 {
-    *m_alive = false;
     m_tickSubscription.reset();
     m_timer->setEnabled(false);
     m_subscriptions.clear();
@@ -79,14 +78,14 @@ std::uint32_t ModuleScan::elapsedMs() const
 void ModuleScan::tick()
 {
     m_timer->setEnabled(false);
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     if (m_phase == Phase::Starting) {
         m_phase = Phase::Serial;
         m_inLoop = true;
         for (auto& port : m_ports) {
             if (!port->network())
                 port->start();
-            if (!*alive || !m_running)
+            if (!alive || !m_running)
                 return;
         }
         m_inLoop = false;
@@ -100,7 +99,7 @@ void ModuleScan::tick()
     if (m_nextNetwork < m_ports.size()) {
         m_inLoop = true;
         m_ports[m_nextNetwork++]->open();
-        if (!*alive || !m_running)
+        if (!alive || !m_running)
             return;
         m_inLoop = false;
         m_timer->setEnabled(true);
@@ -112,7 +111,7 @@ void ModuleScan::tick()
     for (auto& port : m_ports) {
         if (port->network())
             port->probe();
-        if (!*alive || !m_running)
+        if (!alive || !m_running)
             return;
     }
     m_inLoop = false;
@@ -121,9 +120,9 @@ void ModuleScan::tick()
 
 void ModuleScan::onPortFinished(const PortScanResult& result)
 {
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     PortFinished.raise(result);
-    if (*alive)
+    if (alive)
         advance();
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "scan/PortScan.h"
@@ -72,7 +73,7 @@ private:
     bool m_inLoop = false;
     std::uint32_t m_startTick = 0;
     std::uint32_t m_endTick = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

@@ -17,6 +17,7 @@ PortScan::PortScan(const ScanPlan& plan, std::size_t target, TickClock& clock, T
 {
     m_result.target = target;
     m_result.port = m_target.port;
+    m_result.answerAllowanceMs = plan.answerTimeMs;
     const PortInfo* info = PortInfoOf(*m_target.library);
     m_result.kind = info ? info->portKind(m_target.port) : PortKind::Serial;
     for (const int station : plan.stations) {
@@ -36,7 +37,6 @@ PortScan::PortScan(const ScanPlan& plan, std::size_t target, TickClock& clock, T
 
 PortScan::~PortScan()
 {
-    *m_alive = false;
     m_client.reset();
     m_engine.reset();
 }
@@ -98,9 +98,9 @@ void PortScan::onProbe(const Transaction& transaction)
     step.rate = m_engine->baud();
     step.station = m_stations[m_stationIndex];
     step.outcome = transaction.outcome;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     Probed.raise(step);
-    if (!*alive)
+    if (!alive)
         return;
 
     const Outcome& outcome = step.outcome;
@@ -140,9 +140,9 @@ void PortScan::onFound(FoundModule module)
 {
     m_result.modules.push_back(module);
     ++m_foundAtRate;
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     Found.raise(m_result.modules.back());
-    if (!*alive)
+    if (!alive)
         return;
     if (m_stopAtFirstFind) {
         finish(PortScanResult::State::Found);

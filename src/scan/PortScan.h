@@ -18,6 +18,7 @@
 #include "core/ModuleClient.h"
 #include "core/TransactionEngine.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "scan/ScanPlan.h"
@@ -78,7 +79,7 @@ private:
     std::size_t m_stationIndex = 0;
     std::size_t m_foundAtRate = 0;
     PortScanResult m_result;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/RegisterMap.h"
+#include "port/LineTiming.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -29,8 +29,9 @@ struct ScanPlan {
     std::vector<std::int32_t> rates = DefaultScanRates();
     // {0}: a fast scan. Several stations: a bus scan, in which station 0 is never probed.
     std::vector<int> stations = {0};
-    // The module's time to start its answer, in every wait.
-    int answerTimeMs = kModuleAnswerMs;
+    // The module's answer allowance in every wait: the scan's own short one unless the user gives
+    // another (a result with nothing found names it).
+    int answerTimeMs = LineTiming::kPromptAnswerMs;
 
     bool busScan() const { return stations.size() > 1; }
 };

@@ -66,6 +66,9 @@ struct PortScanResult {
     std::vector<ProbeStep> sightings;
     std::vector<FoundModule> modules;
     std::uint32_t elapsedMs = 0;  // from the scan's start to this port's end
+    // The answer allowance each probe waited with: a module slower than this is not found, and a
+    // longer one can be given.
+    int answerAllowanceMs = 0;
 
     bool finished() const { return state != State::Waiting && state != State::Scanning; }
 };

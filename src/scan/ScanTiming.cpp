@@ -7,10 +7,16 @@ namespace vx {
 
 namespace {
 
-std::size_t ProbeLineBytes()
+const ByteFrame& Probe()
 {
-    const ByteFrame probe = ProbeRequest(kAnyStation);
-    return probe.size() + ExpectedReplyLength(probe);
+    static const ByteFrame probe = ProbeRequest(kAnyStation);
+    return probe;
+}
+
+// The probe, the silence after it and the answer on a line at `rate`.
+std::uint32_t ProbeLineMs(std::int32_t rate)
+{
+    return LineTiming::ReplyTimeoutMs(Probe().size(), ExpectedReplyLength(Probe()), rate, 0, 0);
 }
 
 }  // namespace
@@ -23,8 +29,8 @@ EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool netw
     timing.pollIntervalMs = ScanTiming::kPollIntervalMs;
     // The engine waits the line time at the rate the port is open at; the rest of a slower line's
     // time goes into the margin.
-    const std::uint32_t opened = TransactionEngine::LineTimeMs(ProbeLineBytes(), openRate);
-    const std::uint32_t needed = TransactionEngine::LineTimeMs(ProbeLineBytes(), waitRate);
+    const std::uint32_t opened = ProbeLineMs(openRate);
+    const std::uint32_t needed = ProbeLineMs(waitRate);
     timing.marginMs = ScanTiming::kMarginMs + (network ? ScanTiming::kNetworkAllowanceMs : 0) +
                       (needed > opened ? static_cast<int>(needed - opened) : 0);
     return timing;
@@ -33,8 +39,8 @@ EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool netw
 std::uint32_t ProbeWaitMs(std::int32_t rate, bool network, int answerTimeMs)
 {
     const EngineTiming timing = ProbeTiming(rate, rate, network, answerTimeMs);
-    return TransactionEngine::LineTimeMs(ProbeLineBytes(), rate) + static_cast<std::uint32_t>(timing.answerTimeMs) +
-           static_cast<std::uint32_t>(timing.marginMs);
+    return LineTiming::ReplyTimeoutMs(Probe().size(), ExpectedReplyLength(Probe()), rate, timing.answerTimeMs,
+                                      timing.marginMs);
 }
 
 }  // namespace vx

@@ -1,19 +1,23 @@
 #pragma once
-// How long a probe waits: only as long as its rate needs. The probe (8 bytes) and its answer (15
-// bytes) on the line at 10 bits a byte, the module's answer time and a margin, and no second try:
-// at 9600 bit/s 23 × 10 / 9600 s = 24 ms, + 50 + 50 = 124 ms; at 300 bit/s 767 + 100 = 867 ms.
-// Eight rates from 9600 down to 300 add up to 2.33 s on a port where nothing answers.
+// How long a probe waits: only as long as its rate needs (port/LineTiming.h). The probe (8 bytes),
+// the end-of-frame silence the module waits before it answers, a short answer allowance of the
+// scan's own, the answer (15 bytes) and a margin, and no second try: at 9600 bit/s
+// 9 + 4 + 50 + 16 + 50 = 129 ms; at 300 bit/s 267 + 117 + 50 + 500 + 50 = 984 ms. Eight rates from
+// 9600 down to 300 add up to 2.57 s on a port where nothing answers. A module slower than the
+// allowance is missed: the result names the allowance, and a longer one can be given.
 
 #include <cstdint>
 
 #include "core/TransactionEngine.h"
-#include "module/RegisterMap.h"
+#include "port/LineTiming.h"
 
 namespace vx {
 
 namespace ScanTiming {
+// The scan's own answer allowance: a prompt module's, so that sixteen silent ports take under 3 s.
+constexpr int kAnswerAllowanceMs = LineTiming::kPromptAnswerMs;
 // For the operating system, a USB adapter's latency and a busy machine.
-constexpr int kMarginMs = 50;
+constexpr int kMarginMs = LineTiming::kMarginMs;
 // A network port's round trip to the gateway and the gateway's own handling, on top.
 constexpr int kNetworkAllowanceMs = 100;
 // How often a port is read while a probe is awaited: a find is seen at most 2 ms late, and sixteen
@@ -28,9 +32,10 @@ constexpr int kTemperatureRetries = 1;
 // both rates are the same; a network port's gateway runs its line at a rate of its own, so its
 // wait is made for the slowest rate that may be there.
 EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool network,
-                         int answerTimeMs = kModuleAnswerMs);
+                         int answerTimeMs = ScanTiming::kAnswerAllowanceMs);
 
 // How long a probe waits on a serial port at `rate`, or on a network port timed for `rate`.
-std::uint32_t ProbeWaitMs(std::int32_t rate, bool network = false, int answerTimeMs = kModuleAnswerMs);
+std::uint32_t ProbeWaitMs(std::int32_t rate, bool network = false,
+                          int answerTimeMs = ScanTiming::kAnswerAllowanceMs);
 
 }  // namespace vx

@@ -7,27 +7,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "port/Global.h"
+#include "port/LineTiming.h"
 
 namespace vx::sim {
 
 using LineClock = std::chrono::steady_clock;
 using Micros = std::chrono::microseconds;
 
-// A request ends after 3.5 characters of silence: 35 bits, 3.6 ms at 9600 bit/s. Hosts hand
-// bytes over with scheduling jitter, so never less than 5 ms.
-constexpr std::int64_t kSilenceBits = 35;
+// A request ends after the end-of-frame silence (port/LineTiming.h): 3.6 ms at 9600 bit/s, 117 ms
+// at 300. Hosts hand bytes over with scheduling jitter, so never less than 5 ms.
 constexpr Micros kMinSilence{5000};
 
 inline Micros WireTime(std::size_t bytes, std::int32_t rate)
 {
-    // 21 bytes at 9600 bit/s: 21 × 10 × 1000000 / 9600 = 21875 µs.
-    return Micros(static_cast<std::int64_t>(bytes) * kBitsPerByte * 1000000 / std::max(rate, 1));
+    return Micros(static_cast<std::int64_t>(LineTiming::LineTimeUs(bytes, std::max(rate, 1))));
 }
 
 inline Micros Silence(std::int32_t rate)
 {
-    return std::max(kMinSilence, Micros(kSilenceBits * 1000000 / std::max(rate, 1)));
+    return std::max(kMinSilence, Micros(static_cast<std::int64_t>(LineTiming::FrameSilenceUs(std::max(rate, 1)))));
 }
 
 // Milliseconds for poll(), rounded up so that it never wakes before the deadline.

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "port/Global.h"
+#include "port/LineTiming.h"
 
 namespace vx::sim {
 
@@ -17,14 +18,10 @@ constexpr int kEightNoneOne = 3;
 constexpr int kHighestBaudCode = 19;
 constexpr std::int32_t kDefaultWriteTimeoutMs = 0;
 
-// Start bit, 8 data bits, stop bit.
-constexpr std::uint64_t kUsPerSecond = 1000000;
-
-// When the k-th byte of a burst starting at `startUs` has fully passed: 10 bits a byte.
-// 8 bytes at 9600 bit/s: 8 × 10 × 1000000 / 9600 = 8333 µs.
+// When the k-th byte of a burst starting at `startUs` has fully passed.
 std::uint64_t ByteEndUs(std::uint64_t startUs, std::size_t k, std::int32_t rate)
 {
-    return startUs + k * kBitsPerByte * kUsPerSecond / static_cast<std::uint64_t>(rate);
+    return startUs + LineTiming::LineTimeUs(k, rate);
 }
 
 bool ValidMode(int mode)
@@ -77,11 +74,113 @@ struct SimLine::Port {
     std::deque<Request> outgoing;
     std::deque<Arrival> incoming;
     std::vector<ByteFrame> written;
+    // Who waits to hear that bytes came, and up to when they have heard of it.
+    std::map<std::uint64_t, std::function<void()>> readers;
+    std::uint64_t heardUpToUs = 0;
+    bool failureHeard = false;
 };
 
-SimLine::SimLine(TickClock& clock) : m_clock(clock), m_lastTick(clock.GetTickCount()) {}
+SimLine::SimLine(TickClock& clock, TimerFactory* timers) : m_clock(clock), m_lastTick(clock.GetTickCount())
+{
+    if (timers) {
+        m_timer = timers->createTimer();
+        m_timerSubscription = m_timer->Tick.subscribe([this] { readinessDue(); });
+    }
+}
 
-SimLine::~SimLine() = default;
+SimLine::~SimLine()
+{
+    m_timerSubscription.reset();
+    if (m_timer)
+        m_timer->setEnabled(false);
+}
+
+Subscription SimLine::whenReadable(int port, std::function<void()> ready)
+{
+    Port* p = find(port);
+    if (!m_timer || !p || !p->open)
+        return {};
+    const std::uint64_t id = ++m_nextReader;
+    p->readers[id] = std::move(ready);
+    p->heardUpToUs = nowUs();
+    schedule();
+    return Subscription([this, alive = m_guard.token(), port, id] {
+        if (!alive)
+            return;
+        if (Port* q = find(port))
+            q->readers.erase(id);
+    });
+}
+
+void SimLine::schedule()
+{
+    if (!m_timer)
+        return;
+    const std::uint64_t now = nowUs();
+    std::uint64_t due = 0;
+    bool any = false;
+    auto consider = [&](std::uint64_t atUs) {
+        if (!any || atUs < due)
+            due = atUs;
+        any = true;
+    };
+    for (auto& entry : m_ports) {
+        Port& p = *entry.second;
+        if (!p.open || p.readers.empty())
+            continue;
+        if (p.kind == Port::Kind::Absent && !p.failureHeard)
+            consider(now);
+        // A request must be heard when it has arrived, for its answer to be laid out.
+        if (!p.outgoing.empty())
+            consider(p.outgoing.front().endUs);
+        for (const Port::Arrival& arrival : p.incoming) {
+            if (arrival.atUs > p.heardUpToUs) {
+                consider(arrival.atUs);
+                break;
+            }
+        }
+    }
+    if (!any) {
+        m_timer->setEnabled(false);
+        return;
+    }
+    // Whole milliseconds of virtual time, rounded up so that the bytes are there when it fires.
+    const std::uint64_t ms = due > now ? (due - now + 999) / 1000 : 1;
+    m_timer->setInterval(static_cast<int>(std::max<std::uint64_t>(1, ms)));
+    m_timer->restart();
+}
+
+void SimLine::readinessDue()
+{
+    m_timer->setEnabled(false);
+    const std::uint64_t now = nowUs();
+    std::vector<std::function<void()>> calls;
+    for (auto& entry : m_ports) {
+        Port& p = *entry.second;
+        if (!p.open || p.readers.empty())
+            continue;
+        advance(p, now);
+        bool ready = false;
+        if (p.kind == Port::Kind::Absent && !p.failureHeard) {
+            p.failureHeard = true;
+            ready = true;
+        }
+        for (const Port::Arrival& arrival : p.incoming) {
+            if (arrival.atUs > now)
+                break;
+            if (arrival.atUs > p.heardUpToUs)
+                ready = true;
+        }
+        if (!ready)
+            continue;
+        p.heardUpToUs = now;
+        for (const auto& reader : p.readers)
+            calls.push_back(reader.second);
+    }
+    for (const auto& call : calls)
+        call();
+    schedule();
+}
 
 SimLine::Port& SimLine::ensure(int port)
 {
@@ -133,6 +232,8 @@ void SimLine::removePort(int port)
     p->stations.clear();
     p->outgoing.clear();
     p->incoming.clear();
+    p->failureHeard = false;
+    schedule();
 }
 
 void SimLine::setEcho(int port, bool echo) { ensure(port).echo = echo; }
@@ -253,7 +354,10 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
             continue;
         // The reply goes out at the rate the request came at, even after a baud-code write.
         Sent sent;
-        sent.startUs = endUs + static_cast<std::uint64_t>(plan.delayMs) * 1000;
+        // The answer delay counts from the request's last byte, as on the pseudo-terminal; but only
+        // after the silence that ends the request does the module know it is whole.
+        sent.startUs = endUs + std::max<std::uint64_t>(LineTiming::FrameSilenceUs(rate),
+                                                       static_cast<std::uint64_t>(plan.delayMs) * 1000);
         std::uint64_t startUs = sent.startUs;
         for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
             if (i != 0)
@@ -311,6 +415,9 @@ int SimLine::sio_open(int port)
     p->txFreeUs = 0;
     p->outgoing.clear();
     p->incoming.clear();
+    p->readers.clear();
+    p->heardUpToUs = m_nowUs;
+    p->failureHeard = false;
     return Sio::kOk;
 }
 
@@ -324,6 +431,7 @@ int SimLine::sio_close(int port)
     p->open = false;
     p->outgoing.clear();
     p->incoming.clear();
+    p->readers.clear();
     return Sio::kOk;
 }
 
@@ -421,6 +529,8 @@ int SimLine::sio_write(int port, const std::uint8_t* buf, int len)
     }
     p->written.push_back(bytes);
     p->outgoing.push_back({std::move(bytes), endUs, rate, p->mode == kEightNoneOne});
+    if (!p->readers.empty())
+        schedule();
     return len;
 }
 

@@ -8,13 +8,20 @@
 // On a bus of several modules each answers its own station, and all of them answer station 0 at
 // once: their answers collide, and the line carries, byte by byte, the AND of what they send (a
 // driven 0 wins over the idle 1), from the moment the first of them starts.
+//
+// A module answers its answer delay after the request's last byte, and never before the end-of-
+// frame silence that tells it the request has ended (port/LineTiming.h), as on the pseudo-
+// terminal. Given timers, the line also says when bytes come (whenReadable), in the same
+// virtual time; without them its readers poll.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/LifetimeGuard.h"
 #include "platform/TickClock.h"
+#include "platform/Timer.h"
 #include "port/PComm.h"
 #include "sim/SimModule.h"
 
@@ -24,7 +31,7 @@ namespace vx::sim {
 // Nothing happens between calls; every call first brings the line up to the clock's time.
 class SimLine : public PComm {
 public:
-    explicit SimLine(TickClock& clock);
+    explicit SimLine(TickClock& clock, TimerFactory* timers = nullptr);
     ~SimLine() override;
 
     // Puts a module on a port (replacing what was there) and returns it.
@@ -63,6 +70,7 @@ public:
     int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
     int sio_write(int port, const std::uint8_t* buf, int len) override;
     int sio_read(int port, std::uint8_t* buf, int len) override;
+    Subscription whenReadable(int port, std::function<void()> ready) override;
 
 private:
     struct Port;
@@ -77,11 +85,18 @@ private:
     int setModemLine(int port, int mode, int Port::*line);
     static void deliver(Port& port, std::uint64_t atUs, std::uint8_t byte);
     void hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std::int32_t rate, bool eightNoneOne);
+    // Arms the readiness timer for the next moment a reader must hear of.
+    void schedule();
+    void readinessDue();
 
     TickClock& m_clock;
+    std::unique_ptr<Timer> m_timer;
+    Subscription m_timerSubscription;
+    std::uint64_t m_nextReader = 0;
     std::uint32_t m_lastTick;
     std::uint64_t m_nowUs = 0;
     std::map<int, std::unique_ptr<Port>> m_ports;
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx::sim

@@ -413,8 +413,9 @@ TEST_F(CliTest, WatchGivesOneJsonObjectAPoll)
 TEST_F(CliTest, WatchAtIntervalZeroPollsAsFastAsTheLineAllows)
 {
     ASSERT_EQ(run({"watch", "--interval", "0", "--count", "100", "--port", "COM1", "--baud", "9600"}), Exit::kOk);
-    // A poll is 8.3 ms out, 5 ms answer, 21.9 ms back: 35.2 ms, seen at the next 2 ms poll → 36 ms.
-    EXPECT_EQ(clock.elapsed(), 100u * 36u);
+    // A poll is 8.3 ms out, 5 ms answer, 21.9 ms back: 35.2 ms, seen at 36 ms; every poll after the
+    // first leaves the end-of-frame silence after the last answer first (3.6 ms → 4): 36 + 99 × 40.
+    EXPECT_EQ(clock.elapsed(), 36u + 99u * 40u);
     EXPECT_EQ(pollsSeen(), 100u);
 }
 

@@ -91,12 +91,14 @@ TEST_F(ScanCommand, EveryPortAtOnceATableOfModulesThenThePortsWithoutOne)
               "COM2  /dev/sim2  38400  4        38400 (code 7)  30.4 °C\n"
               "COM5  /dev/sim5  9600   1        9600 (code 5)   30.1 °C\n"
               "\n"
-              "COM1  /dev/sim1  no module answered at 9600, 19200, 38400, 4800, 2400, 1200, 600, 300 bit/s\n"
+              "COM1  /dev/sim1  no module answered at 9600, 19200, 38400, 4800, 2400, 1200, 600, 300 bit/s; each probe "
+              "waited 50 ms for an answer to start (a slower module: give --answer-time MS)\n"
               "COM3  /dev/sim3  cannot be opened: busy: another program has /dev/sim3 open\n"
               "COM4  /dev/sim4  cannot be opened: no such device (/dev/sim4)\n"
               "COM6  /dev/sim6  no module answered at 9600, 19200, 38400, 4800, 2400, 1200, 600, 300 bit/s; seen: a "
               "damaged reply (bad CRC) at 2400 bit/s (several modules on one bus answer station 0 at once and garble "
-              "it: scan the bus with --port COM6 --stations 1-247)\n");
+              "it: scan the bus with --port COM6 --stations 1-247); each probe waited 50 ms for an answer to start (a "
+              "slower module: give --answer-time MS)\n");
     EXPECT_EQ(err.str(), "");
 }
 
@@ -113,7 +115,7 @@ TEST_F(ScanCommand, ChosenPortsAsJson)
               "{\"port\":\"/dev/sim1\",\"device\":\"/dev/sim1\",\"kind\":\"serial\",\"state\":\"silent\","
               "\"rates\":[9600,19200,38400,4800,2400,1200,600,300],\"modules\":0,\"seen\":[]},"
               "{\"port\":\"COM9\",\"device\":\"\",\"kind\":\"serial\",\"state\":\"unusable\",\"reason\":\"cannot be "
-              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2331}\n");
+              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2572}\n");
 }
 
 TEST_F(ScanCommand, ABusScanFindsEachModuleByItsStationAndNeverAsksStationZero)
@@ -166,8 +168,9 @@ TEST_F(ScanCommand, TheAnswerTimeLengthensEveryWait)
 {
     line.addSilentPort(1);
     ASSERT_EQ(run({"scan", "--ports", "COM1", "--baud", "9600", "--answer-time", "200", "--json"}), Exit::kNoReply);
-    // 23 bytes at 9600 bit/s: 24 ms, + 200 + 50 ms margin, from the first tick after the start.
-    EXPECT_NE(out.str().find("\"elapsed_ms\":275}"), std::string::npos) << out.str();
+    // The probe and its answer at 9600 bit/s (9 + 16 ms), the silence (4 ms), + 200 + 50 ms margin,
+    // from the first tick after the start.
+    EXPECT_NE(out.str().find("\"elapsed_ms\":280}"), std::string::npos) << out.str();
 }
 
 struct EndCase {

@@ -78,9 +78,11 @@ TEST_F(MonitorButtonTest, TheWindowsWritesAndReadsDuringFastPollingAreSentConfir
         << log;
     EXPECT_NE(log.find("发送: \r\n00 03 00 28 00 08 C5 D5\r\n接收: \r\n00 03 10 00 F6"), std::string::npos) << log;
 
-    // Polling went on, and the trend shows the offset written in the main window.
+    // Polling went on, and the trend shows the offset written in the main window: 4 s less the
+    // window's two turns (its reply, the port object's quiet and the settle, about 0.45 s each), at
+    // 25 polls a second (39 ms a poll with the silence before each).
     h.clock.advance(2000);
-    EXPECT_GT(monitor->session().answered(), pollsBefore + 80);
+    EXPECT_GT(monitor->session().answered(), pollsBefore + 70);
     EXPECT_EQ(trend(1), 246);
     EXPECT_EQ(monitor->session().trouble(), Trouble::None);
 }

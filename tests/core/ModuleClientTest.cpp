@@ -6,6 +6,8 @@
 #include "core/Await.h"
 #include "core/ModuleClient.h"
 #include "module/Modbus.h"
+#include "port/ForwardingPComm.h"
+#include "port/PortInfo.h"
 #include "sim/SimLine.h"
 #include "support/VirtualEventLoop.h"
 #include "support/VirtualScheduler.h"
@@ -45,7 +47,7 @@ protected:
 
     VirtualScheduler clock;
     VirtualEventLoop loop{clock};
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     ModuleClient client{engine};
     SimModule* module = nullptr;
@@ -240,9 +242,50 @@ INSTANTIATE_TEST_SUITE_P(
                                "57600 bit/s is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
                                "19200, 38400)"}));
 
-TEST_F(ModuleClientTest, RateChangeToAModuleThatFallsSilentNamesBothRates)
+TEST_F(ModuleClientTest, ConfirmedRateWriteIsNoFailureEvenWhenTheModuleThenFallsSilent)
 {
     Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { module->faults().silent = line.written(kPort).size() > 1; });
+    const Result<ModuleClient::BaudChange> change =
+        wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(4800, then); });
+    ASSERT_TRUE(change.ok()) << change.failure->text;
+    EXPECT_TRUE(change.value.confirmed);
+    EXPECT_EQ(change.value.answersAt, 0);
+    EXPECT_FALSE(change.value.viaGateway);
+    EXPECT_EQ(module->baudCode(), 4);
+    EXPECT_EQ(engine.baud(), 9600);
+}
+
+// The simulated line seen as a network gateway's port: its line rate is the gateway's.
+class GatewayLine : public ForwardingPComm, public PortInfo {
+public:
+    using ForwardingPComm::ForwardingPComm;
+    PortKind portKind(int) const override { return PortKind::ModbusTcp; }
+    std::string portAddress(int) const override { return "modbus-tcp://127.0.0.1:1502"; }
+    PortFault portFault(int) const override { return PortFault::None; }
+    std::string portFaultDetail(int) const override { return {}; }
+};
+
+TEST_F(ModuleClientTest, RateWrittenThroughAGatewayLeavesThePortAsItIsAndSaysTheGatewayMustFollow)
+{
+    GatewayLine gateway{line};
+    TransactionEngine viaGateway{gateway, clock, clock};
+    engine.close();
+    ASSERT_TRUE(viaGateway.open(kPort, 9600).opened());
+    ModuleClient gatewayClient{viaGateway};
+    const Result<ModuleClient::BaudChange> change =
+        wait<ModuleClient::BaudChange>([&](auto then) { gatewayClient.writeBaud(19200, then); });
+    ASSERT_TRUE(change.ok()) << change.failure->text;
+    EXPECT_TRUE(change.value.confirmed);
+    EXPECT_TRUE(change.value.viaGateway);
+    EXPECT_EQ(change.value.answersAt, 0) << "the console cannot know the rate the gateway's line runs at";
+    EXPECT_EQ(module->baudCode(), 6);
+    EXPECT_EQ(viaGateway.baud(), 9600);
+    EXPECT_EQ(line.written(kPort).size(), 1u) << "nothing is asked at a rate the gateway does not run";
+}
+
+TEST_F(ModuleClientTest, RateChangeToAModuleSilentThroughoutNamesBothRates)
+{
+    module->faults().silent = true;
     const Result<ModuleClient::BaudChange> change =
         wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(4800, then); });
     ASSERT_FALSE(change.ok());

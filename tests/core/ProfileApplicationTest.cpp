@@ -53,13 +53,31 @@ protected:
 
     test::VirtualScheduler clock;
     test::VirtualEventLoop loop{clock};
-    sim::SimLine line{clock};
+    sim::SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     ModuleClient client{engine};
     sim::SimModule* module = nullptr;
 };
 
 const char* const kFull = "[Module]\nAddress = 7\nBaudRate = 19200\n[SensorTypes]\nCH2 = PT1000\n[Offsets]\nCH1 = 1.5\nCH8 = -0.3\n";
+
+TEST_F(ProfileApplicationTest, AConfirmedAddressWriteThatCannotBeReadBackIsSaidAsConfirmedNeverNotWritten)
+{
+    // The module confirms the new address, then is not heard at it (a module that takes it only
+    // after a moment, or a line that drops out).
+    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame& frame) {
+        module->faults().silent = frame[0] == 7;
+    });
+    const ApplyReport report = apply(Parse(kFull));
+    ASSERT_FALSE(report.ok());
+    EXPECT_TRUE(report.failure->written);
+    EXPECT_EQ(report.steps[2].state, State::Confirmed);
+    EXPECT_EQ(report.steps[3].state, State::NotWritten);
+    EXPECT_NE(report.failure->text.find("the station address write was confirmed"), std::string::npos)
+        << report.failure->text;
+    EXPECT_NE(report.failure->text.find("the module may now hold address 7"), std::string::npos) << report.failure->text;
+    EXPECT_EQ(module->stationAddress(), 7);
+}
 
 TEST_F(ProfileApplicationTest, TypesAndOffsetsFirstThenTheAddressThenTheRateEachVerified)
 {

@@ -48,7 +48,7 @@ protected:
     std::size_t writes() const { return line.written(kPort).size(); }
 
     VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     SharedLine shared{line, clock};
     WindowEngineHarness owner{shared, clock};
     TransactionEngine engine{shared.guestSide(), clock, clock};
@@ -83,6 +83,9 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     guestPoll(second);
     ASSERT_TRUE(clock.advanceUntil([&] { return first.has_value(); }, 200));
     EXPECT_EQ(first->kind, Outcome::Kind::Values);
+    // The owner's frame leaves the end-of-frame silence after the guest's reply: 3.6 ms → 4.
+    clock.advance(3);
+    EXPECT_EQ(writes(), 1u);
     clock.advance(1);
     ASSERT_EQ(writes(), 2u);
     EXPECT_EQ(line.written(kPort)[1], write);
@@ -107,8 +110,9 @@ TEST_F(SharedLineTest, OwnersTurnEndsByItselfWhenNoReplyComes)
     owner.send(ReadRequest(0, Reg::kStationAddress, 1));
     std::optional<Outcome> poll;
     guestPoll(poll);
-    // Request and reply 15 bytes = 15.6 ms → 16, + 50 answer + 150 quiet + 300 settle + 100 margin.
-    clock.advance(600);
+    // The owner's answer may come until its wait (9 + 4 + 500 + 8 + 50 = 571 ms) and the quiet
+    // after it (500 + 4 + 50 = 554 ms) are over: 1125 ms.
+    clock.advance(1110);
     EXPECT_EQ(writes(), 1u);
     clock.advance(30);
     EXPECT_EQ(writes(), 2u);

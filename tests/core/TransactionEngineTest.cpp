@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/TransactionEngine.h"
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
+#include "port/ForwardingPComm.h"
+#include "port/LineTiming.h"
 #include "sim/SimLine.h"
+#include "support/FaultyAdapter.h"
 #include "support/RecordingPComm.h"
 #include "support/VirtualScheduler.h"
 
@@ -44,9 +49,11 @@ protected:
         ASSERT_TRUE(engine.open(kPort, baud).opened());
     }
 
-    // Runs one request to its end; the end time is virtual ms after the submit.
+    // Runs one request to its end; the end time is virtual ms after the submit. The line is let
+    // free first (the silence after the last request), so that the time is the request's own.
     Transaction run(const ByteFrame& request)
     {
+        clock.advance(engine.lineFreeInMs());
         bool done = false;
         Transaction result;
         const std::uint64_t start = clock.elapsed();
@@ -60,7 +67,7 @@ protected:
     }
 
     VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
     SimModule* module = nullptr;
     std::uint64_t endMs = 0;
@@ -138,9 +145,13 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
     const Transaction t = run(c.request);
     EXPECT_EQ(t.outcome.kind, Kind::NoReply);
     EXPECT_EQ(t.attempts, 2);
-    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs);
-    EXPECT_LE(t.elapsedMs, 2 * (c.timeoutMs + engine.timing().pollIntervalMs));
+    // The retry waits for the quiet after the first attempt; the last attempt's outcome does not.
+    const std::uint32_t quiet = engine.quietAfterFailureMs();
+    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs + quiet);
+    EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + quiet + 2);
     EXPECT_EQ(line.written(kPort).size(), 2u);
+    // Nothing more goes out until the quiet after the last attempt has passed too.
+    EXPECT_EQ(engine.lineFreeInMs(), quiet);
 }
 
 TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
@@ -150,7 +161,7 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     engine.timing().retries = 0;
     const std::size_t replyBytes = ExpectedReplyLength(c.request);
     // The module answers so late that its last byte passes 3 ms before, then 3 ms after, the end.
-    const std::uint32_t lineMs = TransactionEngine::LineTimeMs(c.request.size() + replyBytes, c.baud);
+    const std::uint32_t lineMs = LineTiming::LineTimeMs(c.request.size() + replyBytes, c.baud);
     const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
     module->faults().replyDelayMs = lateBy - 3;
     EXPECT_TRUE(run(c.request).outcome.answered());
@@ -160,28 +171,34 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     EXPECT_TRUE(late == Kind::NoReply || late == Kind::BadCrc) << static_cast<int>(late);
 }
 
-// (8 + 21) × 10 / 300 = 966.7 ms → 967, + 50 answer time + 50 margin = 1067.
-// (8 + 21) × 10 / 38400 = 7.55 → 8, + 100 = 108; a write of eight: (25 + 8) × 10 / 38400 = 8.6 → 9, + 100.
+// Request, silence, the 500 ms allowance, reply and 50 ms margin, each rounded up: at 300 bit/s
+// 267 + 117 + 500 + 700 + 50 = 1634 for a read of eight, 267 + 117 + 500 + 267 + 50 = 1201 for a
+// write of one; at 38400 3 + 2 + 500 + 6 + 50 = 561, and a write of eight 7 + 2 + 500 + 3 + 50 = 562.
 INSTANTIATE_TEST_SUITE_P(Engine, Timeouts,
-                         ::testing::Values(TimeoutCase{300, 0, kReadTemps, 1067}, TimeoutCase{300, 0, kWriteOffset, 634},
-                                           TimeoutCase{38400, 7, kReadTemps, 108},
-                                           TimeoutCase{38400, 7, kWriteTypes, 109}));
+                         ::testing::Values(TimeoutCase{300, 0, kReadTemps, 1634}, TimeoutCase{300, 0, kWriteOffset, 1201},
+                                           TimeoutCase{38400, 7, kReadTemps, 561},
+                                           TimeoutCase{38400, 7, kWriteTypes, 562}));
 
-TEST_F(EngineTest, LateReplyIsDroppedBeforeTheNextRequestAndNotTakenForItsAnswer)
+TEST_F(EngineTest, LateReplyIsSaidAsLateAndNotTakenForTheNextRequestsAnswer)
 {
     open();
     engine.timing().retries = 0;
     std::vector<ByteFrame> dropped;
+    std::vector<ByteFrame> late;
     Subscription sub = engine.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
-    module->faults().replyDelayMs = 200;
+    Subscription lateSub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
+    // Past the 500 ms allowance: the attempt gives up at 585 ms, the answer starts at 717 ms.
+    module->faults().replyDelayMs = 700;
     EXPECT_EQ(run(kReadTemps).outcome.kind, Kind::NoReply);
     module->faults().replyDelayMs = 0;
-    clock.advance(300);
+    // The next request is submitted at once, and waits for the quiet.
+    clock.advance(10);
     const Transaction t = run(ReadRequest(0, Reg::kOffset1, 8));
     ASSERT_EQ(t.outcome.kind, Kind::Values);
     EXPECT_EQ(t.outcome.registers, std::vector<std::uint16_t>(8, 0));
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0].size(), 21u);
+    EXPECT_TRUE(dropped.empty());
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].size(), 21u);
 }
 
 // ---- exceptions -------------------------------------------------------------------------------
@@ -248,14 +265,14 @@ TEST_P(Echo, EchoIsPassedOverAndRememberedForTheOpening)
 }
 
 // Write of one: 8.33 + 5 + 8.33 = 21.7 ms. Until the echo is known a bare copy of a write waits for
-// the time-out (8 + 8 bytes: 16.7 → 17 ms + 100 = 117 ms), in case the module's answer follows it.
+// the time-out (9 + 4 + 500 + 9 + 50 = 572 ms), in case the module's answer follows it.
 INSTANTIATE_TEST_SUITE_P(
     Engine, Echo,
     ::testing::Values(
         EchoCase{"read, no echo", false, {kReadTemps}, Kind::Values, false, EchoState::NoEcho, 38},
         EchoCase{"read, echo", true, {kReadTemps}, Kind::Values, true, EchoState::Echoes, 38},
         EchoCase{"first write, no echo: the copy is the answer at the time-out", false, {kWriteOffset},
-                 Kind::Confirmed, false, EchoState::Unknown, 119},
+                 Kind::Confirmed, false, EchoState::Unknown, 574},
         EchoCase{"first write, echo: echo then answer", true, {kWriteOffset}, Kind::Confirmed, true,
                  EchoState::Echoes, 24},
         EchoCase{"write after a read, no echo", false, {kReadOne, kWriteOffset}, Kind::Confirmed, false,
@@ -367,6 +384,102 @@ INSTANTIATE_TEST_SUITE_P(Engine, Stations,
                                            StationCase{17, 18, Kind::NoReply}, StationCase{17, 1, Kind::NoReply}));
 
 // ---- the port ---------------------------------------------------------------------------------
+
+// ---- timing on a real line ------------------------------------------------------------------
+
+TEST_F(EngineTest, NextRequestLeavesTheEndOfFrameSilenceAfterTheLastReply)
+{
+    open(300, 0);
+    std::vector<std::uint64_t> sentAt;
+    std::vector<std::uint64_t> receivedAt;
+    Subscription sent = engine.OnSent.subscribe([&](const ByteFrame&) { sentAt.push_back(clock.elapsed()); });
+    Subscription received = engine.OnReceived.subscribe([&](const ByteFrame&) { receivedAt.push_back(clock.elapsed()); });
+    int done = 0;
+    engine.submit(kReadOne, [&](const Transaction& t) { done += t.outcome.answered(); });
+    engine.submit(kReadOne, [&](const Transaction& t) { done += t.outcome.answered(); });
+    ASSERT_TRUE(clock.advanceUntil([&] { return done == 2; }, 10000));
+    ASSERT_EQ(sentAt.size(), 2u);
+    ASSERT_EQ(receivedAt.size(), 2u);
+    // 3.5 characters at 300 bit/s: 116.7 ms → 117.
+    EXPECT_EQ(sentAt[1] - receivedAt[0], LineTiming::FrameSilenceMs(300));
+}
+
+TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsLateAndNotRetried)
+{
+    open();
+    engine.timing().retries = 2;
+    std::vector<ByteFrame> late;
+    Subscription sub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
+    // The attempt gives up at 585 ms; the answer starts 717 ms after the write, in the quiet.
+    module->faults().replyDelayMs = 700;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Late);
+    EXPECT_EQ(t.outcome.frame.size(), 21u);
+    EXPECT_TRUE(t.outcome.registers.empty()) << "a late answer is never decoded";
+    EXPECT_EQ(t.attempts, 1);
+    EXPECT_EQ(line.written(kPort).size(), 1u) << "no retry while an answer may still come";
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0], t.outcome.frame);
+}
+
+TEST_F(EngineTest, AnswerWithinALongAllowanceIsTaken)
+{
+    open();
+    engine.timing().answerTimeMs = 2000;
+    module->faults().replyDelayMs = 1900;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Values);
+    EXPECT_EQ(t.attempts, 1);
+}
+
+TEST_F(EngineTest, BytesBeforeTheModuleCouldHaveHeardTheRequestAreDroppedNotTaken)
+{
+    // The adapter's noise comes right after the request's last byte, before the module's silence
+    // is over: it answers something earlier, if anything.
+    test::FaultyAdapter adapter(line, clock);
+    adapter.noise = ReadRequest(0, Reg::kOffset1, 8);
+    TransactionEngine polled{adapter, clock, clock};
+    module = &line.attachModule(kPort, Steady());
+    ASSERT_TRUE(polled.open(kPort, 9600).opened());
+    EXPECT_FALSE(polled.wakesOnBytes()) << "this adapter cannot say when bytes come: the engine polls";
+    std::vector<ByteFrame> dropped;
+    Subscription sub = polled.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
+    std::optional<Transaction> result;
+    polled.submit(kReadTemps, [&](const Transaction& t) { result = t; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(result->outcome.kind, Kind::Values);
+    EXPECT_EQ(result->attempts, 1);
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0], adapter.noise);
+}
+
+// Counts the engine's reads of the port.
+class ReadCounter : public ForwardingPComm {
+public:
+    using ForwardingPComm::ForwardingPComm;
+    int sio_read(int port, std::uint8_t* buf, int len) override
+    {
+        ++reads;
+        return inner().sio_read(port, buf, len);
+    }
+    int reads = 0;
+};
+
+TEST_F(EngineTest, WakesWhenBytesComeNotEveryMillisecond)
+{
+    module = &line.attachModule(kPort, Steady(0));
+    ReadCounter counter{line};
+    TransactionEngine woken{counter, clock, clock};
+    ASSERT_TRUE(woken.open(kPort, 300).opened());
+    EXPECT_TRUE(woken.wakesOnBytes());
+    std::optional<Transaction> result;
+    woken.submit(kReadTemps, [&](const Transaction& t) { result = t; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return result.has_value(); }, 5000));
+    ASSERT_EQ(result->outcome.kind, Kind::Values);
+    // A read of eight takes 1089 ms at 300 bit/s: a read a millisecond would be over a thousand;
+    // a read for each of the 21 bytes that come, and one before the write, is all it takes.
+    EXPECT_LE(counter.reads, 21 + 2);
+}
 
 TEST_F(EngineTest, PortGoneMidRequestIsPortLostAndNotRepeated)
 {

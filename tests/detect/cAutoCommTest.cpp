@@ -120,7 +120,7 @@ TEST(cAutoComm, SilentPortGetsEightRatesThenFailsAt56000)
     EXPECT_EQ(std::vector<std::string>(rig.log.begin(), rig.log.begin() + 19), expected);
     // A silent line ends its step once the whole answer would have been on the line and polled.
     // Each step follows the last by 10 ms.
-    const std::vector<std::uint64_t> waits = {887, 504, 312, 216, 168, 144, 132, 126};
+    const std::vector<std::uint64_t> waits = {1004, 563, 342, 232, 177, 149, 135, 129};
     for (std::size_t i = 0; i < waits.size(); ++i) {
         EXPECT_EQ(rig.endedAt[i] - rig.startedAt[i], waits[i]) << rig.log[2 * i];
         EXPECT_EQ(rig.startedAt[i + 1] - rig.endedAt[i], 10u);
@@ -129,9 +129,10 @@ TEST(cAutoComm, SilentPortGetsEightRatesThenFailsAt56000)
 
 TEST(cAutoComm, ReplyWaitAsDesignedAndWithTheReport)
 {
-    // 8-byte probe, 15-byte answer, 100 ms quiet time.
-    const std::pair<std::int32_t, int> cases[] = {{300, 1200}, {600, 654}, {1200, 462}, {2400, 366},
-                                                  {4800, 318}, {9600, 294}, {19200, 282}, {38400, 276}};
+    // 8-byte probe, 15-byte answer, 100 ms quiet time: the search's own wait, or the answer's last
+    // byte (probe, silence, 50 ms, answer) + 100 + 2 × 50 + 20 ms: at 9600 9 + 4 + 50 + 16 + 220.
+    const std::pair<std::int32_t, int> cases[] = {{300, 1200}, {600, 713}, {1200, 492}, {2400, 382},
+                                                  {4800, 327}, {9600, 299}, {19200, 285}, {38400, 279}};
     for (const auto& [rate, wait] : cases)
         EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, rate, 100), wait) << rate;
     EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, 0, 100), 100);
@@ -139,9 +140,10 @@ TEST(cAutoComm, ReplyWaitAsDesignedAndWithTheReport)
 
 TEST(cAutoComm, SilenceWaitCoversTheWholeAnswerAndOnePollButNeverTheReport)
 {
-    // 8-byte probe, 15-byte answer: (23 bytes on the line + 50 ms answer time), + 50 + 20 ms.
-    const std::pair<std::int32_t, int> cases[] = {{300, 887}, {600, 504},  {1200, 312},  {2400, 216},
-                                                  {4800, 168}, {9600, 144}, {19200, 132}, {38400, 126}};
+    // 8-byte probe, the end-of-frame silence, 50 ms answer time, 15-byte answer, + 50 + 20 ms:
+    // at 300 bit/s 267 + 117 + 50 + 500 + 70 = 1004.
+    const std::pair<std::int32_t, int> cases[] = {{300, 1004}, {600, 563},  {1200, 342},  {2400, 232},
+                                                  {4800, 177}, {9600, 149}, {19200, 135}, {38400, 129}};
     for (const auto& [rate, wait] : cases) {
         EXPECT_EQ(cAutoComm::SilenceWaitMs(8, 15, rate), wait) << rate;
         EXPECT_LT(wait, cAutoComm::ReplyWaitMs(8, 15, rate, 100)) << rate;

@@ -47,7 +47,7 @@ protected:
     std::int32_t baud = 9600;
     VirtualScheduler clock;
     VirtualWallClock wallClock{clock};
-    sim::SimLine line{clock};
+    sim::SimLine line{clock, &clock};
     SharedLine shared{line, clock};
     WindowEngineHarness owner{shared, clock};
     MonitorSession session{shared, clock, clock, [this] { return ownerPort(); }};

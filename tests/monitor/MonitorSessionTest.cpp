@@ -98,7 +98,8 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     openAndStart();
     clock.advance(2000);
     module->faults().silent = true;
-    ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 2; }, 5000));
+    // Three attempts of 585 ms and the quiet of 554 ms between them: 2.9 s a poll.
+    ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 2; }, 10000));
     EXPECT_EQ(session.trouble(), Trouble::None) << "one or two lost polls are not yet trouble";
     ASSERT_TRUE(clock.advanceUntil([&] { return session.missedInARow() == 3; }, 5000));
     EXPECT_EQ(session.trouble(), Trouble::NoAnswer);
@@ -106,7 +107,7 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     EXPECT_EQ(session.troubleDetail(), "reading the temperatures: no reply");
     module->faults().silent = false;
     const std::size_t before = readings.size();
-    clock.advance(2000);
+    clock.advance(4000);
     EXPECT_EQ(session.trouble(), Trouble::None);
     EXPECT_GT(readings.size(), before);
 }

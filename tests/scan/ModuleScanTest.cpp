@@ -12,6 +12,7 @@
 #include "port/Global.h"
 #include "port/PortInfo.h"
 #include "scan/ModuleScan.h"
+#include "port/LineTiming.h"
 #include "scan/ScanTiming.h"
 #include "sim/SimLine.h"
 #include "support/FaultyAdapter.h"
@@ -112,7 +113,7 @@ protected:
     PortScanResult result(int index) const { return m_scan->results().at(static_cast<std::size_t>(index)); }
 
     test::VirtualScheduler clock;
-    SimLine line{clock};
+    SimLine line{clock, &clock};
     bool finished = false;
 
 private:
@@ -122,20 +123,21 @@ private:
 
 TEST(ScanTiming, EachProbeWaitsOnlyAsLongAsItsRateNeeds)
 {
-    // The probe and its answer, 23 bytes at 10 bits a byte, + 50 ms answer time + 50 ms margin.
-    const std::map<std::int32_t, std::uint32_t> waits = {{9600, 124}, {19200, 112}, {38400, 106}, {4800, 148},
-                                                         {2400, 196}, {1200, 292},  {600, 484},   {300, 867}};
+    // The probe (8 bytes), the end-of-frame silence, the scan's 50 ms allowance, the answer
+    // (15 bytes) and a 50 ms margin, each rounded up: at 300 bit/s 267 + 117 + 50 + 500 + 50.
+    const std::map<std::int32_t, std::uint32_t> waits = {{9600, 129}, {19200, 115}, {38400, 109}, {4800, 157},
+                                                         {2400, 212}, {1200, 322},  {600, 543},   {300, 984}};
     std::uint32_t total = 0;
     for (const std::int32_t rate : DefaultScanRates()) {
         EXPECT_EQ(ProbeWaitMs(rate), waits.at(rate)) << rate;
         total += ProbeWaitMs(rate);
     }
-    EXPECT_EQ(total, 2329u);
+    EXPECT_EQ(total, 2571u);
     // A network port: the slowest line's time and 100 ms for the gateway's round trip.
-    EXPECT_EQ(ProbeWaitMs(300, true), 967u);
+    EXPECT_EQ(ProbeWaitMs(300, true), 1084u);
     const EngineTiming timing = ProbeTiming(9600, 300, true);
     EXPECT_EQ(timing.retries, 0);
-    EXPECT_EQ(24 + timing.answerTimeMs + timing.marginMs, 967);
+    EXPECT_EQ(LineTiming::ReplyTimeoutMs(8, 15, 9600, timing.answerTimeMs, timing.marginMs), 1084u);
 }
 
 // ---- every port at once ---------------------------------------------------------------------------
@@ -243,8 +245,10 @@ TEST_P(ScanUnderFaults, OnlyTheProbesValuesAreAFind)
     test::FaultyAdapter adapter(line, clock);
     switch (c.fault) {
     case Fault::Noise:
-        // Begins like an answer, and has no good CRC.
+        // Begins like an answer, and has no good CRC. It comes when an answer could (after the
+        // probe's silence, 3.6 ms at 9600 bit/s): noise before that is no answer and is dropped.
         adapter.noise = {0x00, 0x03, 0x0A, 0x00, 0x24, 0x55, 0x12};
+        adapter.noiseDelayMs = 10;
         line.addSilentPort(1);
         break;
     case Fault::EchoOnly:
@@ -333,8 +337,10 @@ TEST_F(ModuleScanTest, BusScanFindsEveryModuleByItsOwnStationAndNeverAsksStation
         probes += frame[3] == 0x00 && frame[5] == 0x05;
     }
     EXPECT_EQ(probes, 247u);
-    // 247 probes, each for its wait at 19200 bit/s, three of them cut short by an answer.
-    EXPECT_LE(s.elapsedMs(), 247 * (ProbeWaitMs(19200) + ScanTiming::kPollIntervalMs));
+    // 247 probes, each for its wait at 19200 bit/s and the quiet after it (the scan's allowance,
+    // the silence and the margin: 50 + 2 + 50 ms), three of them cut short by an answer.
+    EXPECT_LE(s.elapsedMs(), 247 * (ProbeWaitMs(19200) + LineTiming::QuietAfterFailureMs(19200, 50, 50) +
+                                     ScanTiming::kPollIntervalMs));
 }
 
 TEST_F(ModuleScanTest, BusScanGoesOnToTheNextRateOnlyWhenNoModuleAnswered)

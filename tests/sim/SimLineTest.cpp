@@ -92,13 +92,49 @@ TEST_P(SimLineTiming, ReplyBytesArriveAtWireSpeedAfterRequestAndDelay)
     EXPECT_EQ(arrival.back(), c.lastByteMs);
 }
 
-// 9600: request 8 × 10 / 9600 = 8.33 ms, + 5 ms delay = 13.33 ms; the first byte has passed at
-// 13.33 + 1.04 = 14.38 ms (readable at 15), all 21 at 13.33 + 21.88 = 35.21 ms (readable at 36).
-// 300: 266.67 + 5 + 33.33 = 305.00 (304.999 in whole µs), 266.67 + 5 + 700 = 971.67.
-// 38400 with no delay: 2.08 + 0.26 = 2.34, 2.08 + 5.47 = 7.55.
+// 9600: request 8 × 10 / 9600 = 8.33 ms, + 5 ms delay (longer than the 3.65 ms silence) = 13.33 ms;
+// the first byte has passed at 13.33 + 1.04 = 14.38 ms (readable at 15), all 21 at
+// 13.33 + 21.88 = 35.21 ms (readable at 36).
+// 300: the module waits the end-of-frame silence, longer than its delay: 266.67 + 116.67 + 33.33 =
+// 416.67, 266.67 + 116.67 + 700 = 1083.33.
+// 38400 with no delay, after the 1.75 ms silence: 2.08 + 1.75 + 0.26 = 4.09, 2.08 + 1.75 + 5.47 = 9.30.
 INSTANTIATE_TEST_SUITE_P(SimLine, SimLineTiming,
-                         ::testing::Values(TimingCase{kCode9600, 5, 5, 15, 36}, TimingCase{5, 0, 5, 305, 972},
-                                           TimingCase{14, 7, 0, 3, 8}, TimingCase{kCode9600, 5, 100, 110, 131}));
+                         ::testing::Values(TimingCase{kCode9600, 5, 5, 15, 36}, TimingCase{5, 0, 5, 417, 1084},
+                                           TimingCase{14, 7, 0, 5, 10}, TimingCase{kCode9600, 5, 100, 110, 131}));
+
+TEST(SimLineReadiness, SaysWhenBytesComeInVirtualTimeAndNeverFromInsideACall)
+{
+    VirtualScheduler clock;
+    SimLine line{clock, &clock};
+    line.attachModule(1, Steady());
+    ASSERT_EQ(line.sio_open(1), Sio::kOk);
+    std::vector<std::uint64_t> calls;
+    bool inside = false;
+    Subscription readable = line.whenReadable(1, [&] {
+        EXPECT_FALSE(inside);
+        calls.push_back(clock.elapsed());
+    });
+    ASSERT_TRUE(readable.active());
+    clock.advance(100);
+    EXPECT_TRUE(calls.empty()) << "nothing came";
+    const std::uint64_t start = clock.elapsed();
+    inside = true;
+    ASSERT_EQ(line.sio_write(1, kReadAll.data(), static_cast<int>(kReadAll.size())), 8);
+    inside = false;
+    clock.advance(100);
+    // The first reply byte is readable at 15 ms (8.33 + 5 + 1.04), the last at 36 ms.
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front() - start, 15u);
+    EXPECT_EQ(calls.back() - start, 36u);
+    readable.reset();
+    std::uint8_t buffer[64];
+    EXPECT_EQ(line.sio_read(1, buffer, sizeof buffer), 21);
+    // Without timers the line cannot tell: its readers poll.
+    SimLine polled{clock};
+    polled.attachModule(1, Steady());
+    ASSERT_EQ(polled.sio_open(1), Sio::kOk);
+    EXPECT_FALSE(polled.whenReadable(1, [] {}).active());
+}
 
 TEST_F(SimLineTest, BackToBackWritesQueueOnTheWire)
 {

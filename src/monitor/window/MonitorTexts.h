@@ -10,6 +10,8 @@ constexpr const char* kProductName = "VX36-M 热电阻变送模块";
 constexpr const char* kInterval = "采样间隔:";
 constexpr const char* kAsFastAsPossible = "线路允许的最快速度";
 constexpr const char* kSeconds = " 秒";
+constexpr const char* kAnswerAllowance = "应答等待:";
+constexpr const char* kMilliseconds = " 毫秒";
 constexpr const char* kSpan = "时间范围:";
 constexpr const char* kSpans[] = {"最近 1 分钟", "最近 10 分钟", "最近 1 小时", "全部"};
 constexpr const char* kValueAxis = "纵轴:";
@@ -37,6 +39,8 @@ constexpr const char* kNoReading = "—";
 // The status line.
 constexpr const char* kStatus = "%1 (%2)  %3 bit/s  站号 %4  已采样 %5 次, 应答 %6 次  %7 次/秒";
 constexpr const char* kPaused = "已暂停";
+constexpr const char* kAllowanceInUse = "应答等待 %1 毫秒";
+constexpr const char* kLateAnswers = "迟到应答 %1 次 (未采用)";
 constexpr const char* kLogging = "正在记录: %1";
 constexpr const char* kTroubleNoPort = "主窗口没有打开串口: 打开串口后自动继续。";
 constexpr const char* kTroubleNoAnswer = "模块连续 %1 次没有应答 (%2): 模块再应答时自动继续。";

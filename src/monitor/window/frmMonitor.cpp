@@ -49,6 +49,7 @@ frmMonitor::frmMonitor(MonitorEnvironment env, QWidget* parent) : QWidget(parent
     m_wallAnchorMs = m_env.wallClock.now().epochMs - m_session->nowMs();
     m_subscriptions.push_back(m_session->OnReading.subscribe([this](const Reading& r) { reading(r); }));
     m_subscriptions.push_back(m_session->OnMissed.subscribe([this](const MissedPoll& m) { missed(m); }));
+    m_subscriptions.push_back(m_session->OnLate.subscribe([this](const MissedPoll&) { m_dirty = true; }));
     m_subscriptions.push_back(m_session->OnStatus.subscribe([this] { statusChanged(); }));
     m_subscriptions.push_back(m_assistant->OnChanged.subscribe([this] { calibrationChanged(); }));
     m_refreshTimer = m_env.timers.createTimer();
@@ -90,6 +91,15 @@ void frmMonitor::buildWindow()
     m_interval->setSuffix(U(t::kSeconds));
     m_interval->setValue(MonitorSession::kDefaultIntervalMs / 1000.0);
     controls->addWidget(m_interval);
+    controls->addSpacing(12);
+    controls->addWidget(new QLabel(U(t::kAnswerAllowance)));
+    m_allowance = new QSpinBox();
+    m_allowance->setObjectName(QStringLiteral("answerAllowance"));
+    m_allowance->setRange(MonitorSession::kMinAnswerAllowanceMs, MonitorSession::kMaxAnswerAllowanceMs);
+    m_allowance->setSingleStep(100);
+    m_allowance->setSuffix(U(t::kMilliseconds));
+    m_allowance->setValue(m_session->answerAllowanceMs());
+    controls->addWidget(m_allowance);
     controls->addSpacing(12);
     controls->addWidget(new QLabel(U(t::kSpan)));
     m_span = new QComboBox();
@@ -238,6 +248,7 @@ void frmMonitor::buildWindow()
         if (!m_fast->isChecked())
             setIntervalMs(static_cast<int>(seconds * 1000 + 0.5));
     });
+    connect(m_allowance, qOverload<int>(&QSpinBox::valueChanged), this, [this](int ms) { setAnswerAllowanceMs(ms); });
     connect(m_span, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { setSpanIndex(i); });
     connect(m_autoScale, &QCheckBox::toggled, this, [this](bool on) {
         m_axisLow->setEnabled(!on);
@@ -294,6 +305,12 @@ void frmMonitor::closeEvent(QCloseEvent* event)
     // A closed monitor gives the line back to the main window alone.
     stop();
     event->accept();
+}
+
+void frmMonitor::setAnswerAllowanceMs(int ms)
+{
+    m_session->setAnswerAllowanceMs(ms);
+    m_dirty = true;
 }
 
 void frmMonitor::setIntervalMs(int ms)
@@ -421,6 +438,9 @@ QString frmMonitor::statusText() const
                          .arg(m_session->polls())
                          .arg(m_session->answered())
                          .arg(rate, 0, 'f', 1);
+    status += QStringLiteral("  ") + U(t::kAllowanceInUse).arg(m_session->answerAllowanceMs());
+    if (m_session->lateAnswers() > 0)
+        status += QStringLiteral("  ") + U(t::kLateAnswers).arg(m_session->lateAnswers());
     if (m_session->paused())
         status += QStringLiteral("  ") + U(t::kPaused);
     if (logging())

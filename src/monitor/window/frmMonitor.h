@@ -69,6 +69,7 @@ public:
     // What the buttons do.
     void setSpanIndex(int index);
     void setIntervalMs(int ms);  // 0: as fast as the line allows
+    void setAnswerAllowanceMs(int ms);
     void togglePause();
     void clearTrend();
     void toggleCsvLog();
@@ -136,6 +137,7 @@ private:
     QLabel* m_trouble = nullptr;
     QCheckBox* m_fast = nullptr;
     QDoubleSpinBox* m_interval = nullptr;
+    QSpinBox* m_allowance = nullptr;
     QComboBox* m_span = nullptr;
     QCheckBox* m_autoScale = nullptr;
     QDoubleSpinBox* m_axisLow = nullptr;

@@ -62,7 +62,7 @@ protected:
 
     VirtualScheduler clock;
     VirtualWallClock wallClock{clock};
-    sim::SimLine line{clock};
+    sim::SimLine line{clock, &clock};
     SharedLine shared{line, clock};
     WindowEngineHarness owner{shared, clock};
     RecordingMessageBox messages;

@@ -95,7 +95,9 @@ TEST_F(frmMonitorTest, ALostPortShowsInTheWindowAndPollingResumesByItself)
     EXPECT_GT(window->session().answered(), before);
 
     module->faults().silent = true;
-    clock.advance(3000);
+    // Three polls without an answer: three attempts each, with the quiet after each failed one
+    // (3 × 585 + 2 × 554 ms = 2.9 s a poll).
+    clock.advance(10000);
     EXPECT_TRUE(window->troubleText().contains(QStringLiteral("没有应答"))) << window->troubleText().toStdString();
     module->faults().silent = false;
     clock.advance(2000);
@@ -206,7 +208,8 @@ TEST_F(frmMonitorTest, TheRecordIsNotWrittenWhenTheModuleCannotBeRead)
     module->faults().silent = true;
     files.answers = {scratch("record.pdf")};
     window->saveRecord();
-    clock.advance(3000);
+    // The poll under way, then the read of the settings: 2.9 s each without an answer.
+    clock.advance(8000);
     EXPECT_FALSE(window->recordPending());
     EXPECT_NE(messages.lastText().find("调试记录未保存"), std::string::npos) << messages.lastText();
     EXPECT_FALSE(QFile::exists(scratch("record.pdf")));

@@ -1,0 +1,287 @@
+// Right or silent on a real line, in virtual time: a module whose answer time is swept from 0 to
+// 1000 ms, at 300, 1200, 9600 and 38400 bit/s, under read all, the polling loop of watch, apply and
+// a shared line on which the window asks in between. Every outcome is the right values or an honest
+// failure (no reply, answered late): never another request's values, never a write said done that
+// was not. And on the wire, every request has had its whole answer before the next one goes out.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/Await.h"
+#include "core/ModuleClient.h"
+#include "core/ProfileApplication.h"
+#include "core/SharedLine.h"
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
+#include "port/ForwardingPComm.h"
+#include "port/Global.h"
+#include "port/LineTiming.h"
+#include "port/cComm.h"
+#include "sim/SimLine.h"
+#include "support/VirtualEventLoop.h"
+#include "support/VirtualScheduler.h"
+#include "support/WireLog.h"
+
+namespace vx {
+namespace {
+
+using sim::ModuleConfig;
+using sim::SimLine;
+using sim::SimModule;
+using test::VirtualEventLoop;
+using test::VirtualScheduler;
+using test::WireLog;
+
+constexpr int kPort = 1;
+
+struct SweepCase {
+    std::int32_t rate;
+    int answerMs;
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.rate << " bit/s, answer after " << c.answerMs << " ms"; }
+
+// How long after the end-of-frame silence the module starts its answer: the allowance counts from
+// there. The module's answer time counts from the request's last byte, and is never shorter than
+// the silence.
+double PastSilenceMs(const SweepCase& c)
+{
+    return std::max(0.0, c.answerMs - static_cast<double>(LineTiming::FrameSilenceUs(c.rate)) / 1000.0);
+}
+
+// Within the default allowance of 500 ms a module must read right with no option given; well past
+// it (the allowance and its 50 ms margin), an honest failure is all that may come.
+bool WithinAllowance(const SweepCase& c) { return PastSilenceMs(c) <= 500; }
+bool PastAllowance(const SweepCase& c) { return PastSilenceMs(c) >= 600; }
+
+bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
+
+std::vector<SweepCase> AllCases()
+{
+    std::vector<SweepCase> cases;
+    for (const std::int32_t rate : {300, 1200, 9600, 38400}) {
+        for (const int answerMs : {0, 50, 150, 300, 450, 600, 700, 1000})
+            cases.push_back({rate, answerMs});
+    }
+    return cases;
+}
+
+class AnswerTimeSweep : public ::testing::TestWithParam<SweepCase> {
+protected:
+    void SetUp() override
+    {
+        ModuleConfig config;
+        config.realistic = false;
+        config.stationAddress = 17;
+        config.baudCode = *ModuleBaudCode(GetParam().rate);
+        config.answerDelayMs = GetParam().answerMs;
+        config.offsetTenths = {11, -12, 13, -14, 15, -16, 17, -18};
+        config.sensorTypes = {1, 0, 1, 1, 0, 0, 1, 0};
+        config.baseTenths = {201, 202, 203, 204, 205, 206, 207, 208};
+        module = &line.attachModule(kPort, config);
+    }
+
+    void openEngine() { ASSERT_TRUE(engine.open(kPort, GetParam().rate).opened()); }
+
+    template <typename T, typename Start>
+    Result<T> wait(Start start)
+    {
+        return Await<Result<T>>(loop, start).value();
+    }
+
+    VirtualScheduler clock;
+    VirtualEventLoop loop{clock};
+    SimLine line{clock, &clock};
+    WireLog wire{line};
+    TransactionEngine engine{wire, clock, clock};
+    ModuleClient client{engine};
+    SimModule* module = nullptr;
+};
+
+TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
+{
+    openEngine();
+    const Result<ModuleSnapshot> all = wait<ModuleSnapshot>([&](auto then) { client.readAll(then); });
+    if (WithinAllowance(GetParam()))
+        ASSERT_TRUE(all.ok()) << all.failure->text;
+    if (all.ok()) {
+        EXPECT_EQ(all.value.settings.address, 17);
+        EXPECT_EQ(all.value.settings.baudCode, *ModuleBaudCode(GetParam().rate));
+        EXPECT_EQ(all.value.settings.types, (ChannelValues{1, 0, 1, 1, 0, 0, 1, 0}));
+        EXPECT_EQ(all.value.settings.offsets, (ChannelValues{11, -12, 13, -14, 15, -16, 17, -18}));
+        EXPECT_EQ(all.value.temperatures, (ChannelValues{212, 190, 216, 190, 220, 190, 224, 190}));
+    } else {
+        EXPECT_TRUE(Honest(all.failure->kind)) << all.failure->text;
+    }
+    wire.expectOneAnswerPerRequest();
+}
+
+TEST_P(AnswerTimeSweep, EachPollOfWatchIsItsOwnReadingOrAnHonestFailure)
+{
+    openEngine();
+    int answered = 0;
+    for (int poll = 0; poll < 5; ++poll) {
+        // What the module reads changes from poll to poll: a reply taken for another poll shows.
+        module->pinTemperature(1, static_cast<std::int16_t>(100 + poll));
+        const Result<ChannelValues> temperatures =
+            wait<ChannelValues>([&](auto then) { client.readTemperatures(then); });
+        if (temperatures.ok()) {
+            ++answered;
+            EXPECT_EQ(temperatures.value[0], 100 + poll + 11) << "poll " << poll;
+        } else {
+            EXPECT_TRUE(Honest(temperatures.failure->kind)) << temperatures.failure->text;
+        }
+    }
+    if (WithinAllowance(GetParam()))
+        EXPECT_EQ(answered, 5);
+    if (PastAllowance(GetParam()))
+        EXPECT_EQ(answered, 0);
+    wire.expectOneAnswerPerRequest();
+}
+
+TEST_P(AnswerTimeSweep, ApplyWritesWhatItSaysAndSaysWhatItWrote)
+{
+    openEngine();
+    Profile profile;
+    profile.offsets = {3, 3, 3, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    profile.types[1] = 1;
+    const ApplyReport report = Await<ApplyReport>(loop, [&](auto then) { ApplyProfile(client, profile, then); }).value();
+    if (WithinAllowance(GetParam()))
+        ASSERT_TRUE(report.ok()) << report.failure->text;
+    for (const ApplyStep& step : report.steps) {
+        if (step.name == "offsets") {
+            const bool holds = module->offsetTenths(1) == 3 && module->offsetTenths(4) == 3;
+            if (step.state == ApplyStep::State::Written)
+                EXPECT_TRUE(holds) << "said written, not written";
+            if (step.state == ApplyStep::State::NotWritten)
+                EXPECT_FALSE(holds) << "said not written, written";
+        }
+        if (step.name == "sensor types") {
+            if (step.state == ApplyStep::State::Written)
+                EXPECT_EQ(module->sensorType(2), 1u);
+            if (step.state == ApplyStep::State::NotWritten)
+                EXPECT_EQ(module->sensorType(2), 0u);
+        }
+    }
+    if (!report.ok())
+        EXPECT_TRUE(Honest(report.failure->kind)) << report.failure->text;
+    wire.expectOneAnswerPerRequest();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, AnswerTimeSweep, ::testing::ValuesIn(AllCases()));
+
+// ---- the shared line: the monitor's polls and a window request in between ----------------------
+
+// The window's side as its port object drives it: the port object's 50 ms poll, its report of a
+// burst after its quiet time, and the window's word that it handled the reply, or gave up.
+class WindowSide {
+public:
+    WindowSide(SharedLine& shared, VirtualScheduler& clock)
+        : m_shared(shared), m_poll(clock.createTimer()), m_giveUp(clock.createTimer()), comm(shared.ownerSide(), clock)
+    {
+        comm.InitObject(*m_poll);
+        m_onComm = comm.OnComm.subscribe([this] {
+            replies.push_back(comm.GetData());
+            m_giveUp->setEnabled(false);
+            m_shared.ownerReplyHandled();
+        });
+        m_onGiveUp = m_giveUp->Tick.subscribe([this] {
+            m_giveUp->setEnabled(false);
+            // Bytes are still arriving: the port object's report of them ends the wait.
+            if (comm.DataLen() == 0)
+                m_shared.ownerReplyHandled();
+        });
+    }
+
+    void send(ByteFrame frame, std::int32_t rate)
+    {
+        // The window gives up after the reply's wait and its own quiet time.
+        m_giveUp->setInterval(static_cast<int>(
+            LineTiming::ReplyTimeoutMs(frame.size(), ExpectedReplyLength(frame), rate) + LineTiming::kWindowQuietMs));
+        m_giveUp->restart();
+        comm.SendData(frame);
+    }
+
+private:
+    SharedLine& m_shared;
+    std::unique_ptr<Timer> m_poll;
+    std::unique_ptr<Timer> m_giveUp;
+    Subscription m_onComm;
+    Subscription m_onGiveUp;
+
+public:
+    cComm comm;
+    std::vector<ByteFrame> replies;
+};
+
+class SharedLineSweep : public AnswerTimeSweep {
+protected:
+    SharedLine shared{wire, clock};
+    WindowSide window{shared, clock};
+    TransactionEngine guest{shared.guestSide(), clock, clock};
+    ModuleClient guestClient{guest};
+};
+
+TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
+{
+    const SweepCase& c = GetParam();
+    ASSERT_EQ(window.comm.OpenComm(kPort, c.rate), cComm::kOpened);
+    guest.attach(kPort, c.rate);
+    shared.setGuest(&guest);
+
+    // Polls back to back, each of its own value; the window asks for the module temperature (a
+    // read of one register) while the second poll is under way.
+    std::vector<std::optional<Result<ChannelValues>>> polls(4);
+    int next = 0;
+    std::function<void()> pollNext = [&] {
+        if (next >= static_cast<int>(polls.size()))
+            return;
+        const int index = next++;
+        module->pinTemperature(1, static_cast<std::int16_t>(100 + index));
+        guestClient.readTemperatures([&, index](const Result<ChannelValues>& r) {
+            polls[static_cast<std::size_t>(index)] = r;
+            pollNext();
+        });
+    };
+    pollNext();
+    ASSERT_TRUE(clock.advanceUntil([&] { return polls[0].has_value(); }, 20000));
+    clock.advance(1);
+    window.send(ReadRequest(0, Reg::kModuleTemperature, 1), c.rate);
+    ASSERT_TRUE(clock.advanceUntil([&] { return polls.back().has_value(); }, 60000));
+    clock.advance(5000);
+
+    int answered = 0;
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        const Result<ChannelValues>& poll = *polls[i];
+        if (poll.ok()) {
+            ++answered;
+            EXPECT_EQ(poll.value[0], static_cast<int>(100 + i + 11)) << "poll " << i;
+        } else {
+            EXPECT_TRUE(Honest(poll.failure->kind)) << poll.failure->text;
+        }
+    }
+    if (WithinAllowance(c))
+        EXPECT_EQ(answered, 4);
+    if (PastAllowance(c))
+        EXPECT_EQ(answered, 0);
+    // The window's reply is its own, whole: the module temperature (312), never a poll's answer.
+    ASSERT_LE(window.replies.size(), 1u);
+    if (WithinAllowance(c))
+        ASSERT_EQ(window.replies.size(), 1u);
+    if (!window.replies.empty()) {
+        const ByteFrame& reply = window.replies[0];
+        ASSERT_EQ(reply.size(), 7u) << GetHEXString(reply);
+        EXPECT_EQ((reply[3] << 8) | reply[4], 312);
+    }
+    wire.expectOneAnswerPerRequest();
+    EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
+    shared.setGuest(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, SharedLineSweep, ::testing::ValuesIn(AllCases()));
+
+}  // namespace
+}  // namespace vx
