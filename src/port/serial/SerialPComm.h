@@ -42,7 +42,6 @@ public:
     SerialPComm& operator=(const SerialPComm&) = delete;
 
     int sio_open(int port) override;
-    int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
     int sio_flowctrl(int port, int mode) override;
     int sio_DTR(int port, int mode) override;

@@ -54,7 +54,6 @@ public:
     TcpPComm& operator=(const TcpPComm&) = delete;
 
     int sio_open(int port) override;
-    int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
     int sio_flowctrl(int port, int mode) override;
     int sio_DTR(int port, int mode) override;
