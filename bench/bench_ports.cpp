@@ -1,8 +1,8 @@
 // Reading the port list from the console's settings with many [Ports] entries, in real time:
 //   - the port map read through the store the programs use (the section at once), next to the
 //     same store read key by key as before (one QSettings, and so one reading of the file, per
-//     key), at 500, 2 000 and 5 000 entries (the per-key read only up to 2 000: it grows with the
-//     square of the count);
+//     key), at 500, 2 000 and 5 000 entries (the per-key read at 5 000 only when asked with
+//     --slow: it grows with the square of the count, and takes a minute or more);
 //   - `vx36 ports` as a process with 5 000 entries, start to end;
 //   - the map with one entry of 10 MB.
 // Every path named is missing, so that nothing is opened: the figures are the reading's own.
@@ -76,6 +76,7 @@ double TimeMap(vx::SettingsStore& store, std::size_t& found)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool slow = argc > 1 && std::string(argv[1]) == "--slow";
     QTemporaryDir home;
     if (!home.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
@@ -91,7 +92,7 @@ int main(int argc, char** argv)
         std::size_t found = 0;
         const double atOnce = TimeMap(store, found);
         std::string before = "(not run)";
-        if (entries <= 2000) {
+        if (entries <= 2000 || slow) {
             KeyByKeyStore keyByKey;
             std::size_t foundBefore = 0;
             char text[32];
