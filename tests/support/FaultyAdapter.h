@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     // The adapter's own bytes that are due come before what the line hands over in the same read:
     // an echo or noise right after a frame comes before any answer to it.
     int sio_read(int port, std::uint8_t* buf, int len) override;
+    // The adapter's own bytes come by time, with nobody to tell of them: its reader polls.
+    Subscription whenReadable(int, std::function<void()>) override { return {}; }
 
 private:
     struct Due {
