@@ -82,7 +82,7 @@ int CliSession::open()
     if (!opened.opened()) {
         std::string why;
         // A network port connects in the first line routine after sio_open, and fails there.
-        const bool connection = !DescribeSioResult(opened.line.libraryResult).empty();
+        const bool connection = IsConnectionFailure(opened.line.libraryResult);
         if ((opened.line.failedAt == LineOpenResult::Step::Open || connection) && m_library.explainOpenFailure)
             why = m_library.explainOpenFailure(m_library.device, opened.line.libraryResult);
         else

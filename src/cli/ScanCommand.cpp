@@ -105,7 +105,7 @@ std::string UnusableText(const Row& row, const PortScanResult& r)
                        : "the device went away while it was scanned";
     }
     std::string why;
-    const bool connection = !DescribeSioResult(r.open.libraryResult).empty();
+    const bool connection = IsConnectionFailure(r.open.libraryResult);
     if ((r.open.failedAt == LineOpenResult::Step::Open || connection) && row.library->explainOpenFailure)
         why = row.library->explainOpenFailure(row.device, r.open.libraryResult);
     else

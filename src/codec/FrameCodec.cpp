@@ -104,9 +104,14 @@ bool CheckCRC(const ByteFrame& Data, std::int16_t Nums)
     return crcL == Data[static_cast<std::size_t>(Nums - 2)] && crcH == Data[static_cast<std::size_t>(Nums - 1)];
 }
 
-std::string GetHEXString(const ByteFrame& bData)
+std::string HexByteText(std::uint8_t byte)
 {
     static const char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+}
+
+std::string GetHEXString(const ByteFrame& bData)
+{
     std::string text;
     if (bData.empty())
         return text;
@@ -114,8 +119,7 @@ std::string GetHEXString(const ByteFrame& bData)
     for (std::size_t i = 0; i < bData.size(); ++i) {
         if (i != 0)
             text.push_back(' ');
-        text.push_back(kDigits[bData[i] >> 4]);
-        text.push_back(kDigits[bData[i] & 0x0F]);
+        text += HexByteText(bData[i]);
     }
     return text;
 }

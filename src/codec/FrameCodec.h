@@ -38,6 +38,9 @@ std::uint16_t Crc16Step(std::uint16_t crc, std::uint8_t byte);
 // True when the first `Nums` bytes end in the CRC of the bytes before them (needs 3 or more).
 bool CheckCRC(const ByteFrame& Data, std::int16_t Nums);
 
+// "0F": a byte as two upper-case hexadecimal digits.
+std::string HexByteText(std::uint8_t byte);
+
 // "00 03 02 00 FA 05 C7": two upper-case digits a byte, one blank between bytes; "" for no bytes.
 std::string GetHEXString(const ByteFrame& bData);
 

@@ -1,14 +1,13 @@
 #include "console/Encoders.h"
 
+#include "codec/FrameCodec.h"
 #include "codec/RoundHalfEven.h"
 
 namespace vx {
 
 std::string ByteText(long long value)
 {
-    static const char kDigits[] = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned>(static_cast<unsigned long long>(value) & 0xFFU);
-    return {kDigits[byte >> 4], kDigits[byte & 0x0F]};
+    return HexByteText(static_cast<std::uint8_t>(static_cast<unsigned long long>(value) & 0xFFU));
 }
 
 std::optional<RegisterText> EncodeOffset(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec/FrameCodec.h"
 #include "console/LogText.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
@@ -22,17 +23,11 @@ std::uint16_t ReadCountOf(const ReadOperation& op)
     return frame ? ReadCount(*frame) : 0;
 }
 
-std::string HexByte(unsigned value)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[(value >> 4) & 0x0F], kDigits[value & 0x0F]};
-}
-
 std::string ExceptionText(std::uint8_t code)
 {
     const std::size_t names = sizeof text::kExceptionNames / sizeof text::kExceptionNames[0];
     const char* name = code >= 1 && code <= names ? text::kExceptionNames[code - 1] : text::kExceptionUnknown;
-    return std::string(text::kOutcomeRefused) + name + " (" + HexByte(code) + ")";
+    return std::string(text::kOutcomeRefused) + name + " (" + HexByteText(code) + ")";
 }
 
 // "CH1" for CH1, just1 and Array_type_CH1; the quantity's own name for the single controls.
@@ -82,7 +77,7 @@ std::string ValuesLine(const ReplyDecision& decision, const ReadOperation* op)
     if (!op || !decision.decoded) {
         std::string line = text::kOutcomeValuesNotShown;
         for (std::size_t i = 0; i < registers.size(); ++i)
-            line += (i ? " " : "") + HexByte(registers[i] >> 8) + HexByte(registers[i] & 0xFFu);
+            line += (i ? " " : "") + HexByteText(static_cast<std::uint8_t>(registers[i] >> 8)) + HexByteText(static_cast<std::uint8_t>(registers[i] & 0xFFu));
         return line;
     }
     std::string line = text::kOutcomeValues;

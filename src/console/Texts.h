@@ -150,4 +150,15 @@ constexpr const char* kFastScanListEntry = "    %1. COM-%2, 波特率 = %3, 站�
 constexpr const char* kFastScanSelected = "已选择 COM%1, 波特率 %2: 点击 打开 与模块通讯";
 constexpr const char* kFastScanManyHint = "多个模块接在同一总线上时, 请用 vx36 scan --stations 按站地址查找";
 
+// Why a port would not open, by cause (besides the reasons above).
+constexpr const char* kOpenNoPermissionGroupReason =
+    "没有打开 %1 的权限: 请把用户加入 %3 组 (sudo adduser %2 %3), 然后注销并重新登录。";
+constexpr const char* kOpenBadAddressReason = "%1 不是有效的网络地址 (tcp://主机:端口 或 modbus-tcp://主机[:端口])。";
+constexpr const char* kOpenHostNotFoundReason = "%1: 找不到主机。";
+constexpr const char* kOpenConnectionRefusedReason = "%1: 连接被拒绝 (该端口无服务, 或网关已被其他程序连接)。";
+constexpr const char* kOpenConnectTimedOutReason = "%1: 连接超时, 网关无应答。";
+constexpr const char* kOpenLostReason = "%1 已断开: 请检查设备或网络连接后重试。";
+constexpr const char* kOpenOtherReason = "%1 无法打开 (%2)。";
+constexpr const char* kRefusedTooLong = "值过长, 超过路径的最大长度 (4096 字节)";
+
 }  // namespace vx::text

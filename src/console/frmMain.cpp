@@ -28,6 +28,7 @@
 #include "platform/qtcore/QtWallClock.h"
 #include "module/Values.h"
 #include "port/Global.h"
+#include "port/OpenFailure.h"
 #include "port/PortInfo.h"
 
 namespace vx {
@@ -279,6 +280,9 @@ void frmMain::ReportRefusedPorts()
         case RefusedPort::Why::NoPermission:
             why = text::kRefusedNoPermission;
             break;
+        case RefusedPort::Why::TooLong:
+            why = text::kRefusedTooLong;
+            break;
         }
         AppendMonitor(QString::fromUtf8(text::kPortEntryRefused)
                           .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device),
@@ -301,20 +305,43 @@ std::string frmMain::OpenFailureReason(int result, int port, const QString& rate
 std::string frmMain::LibraryRefusal(int libraryResult, int port, const QString& rate) const
 {
     const QString label = PortLabel(port);
-    switch (libraryResult) {
-    case Sio::kBadPort:
-        return QString::fromUtf8(text::kOpenMissingReason).arg(label).toStdString();
-    case Sio::kBusy:
-        return QString::fromUtf8(text::kOpenBusyReason).arg(label).toStdString();
-    case Sio::kNoPermission:
-        return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, UserName()).toStdString();
-    case Sio::kNotATerminal:
-        return QString::fromUtf8(text::kOpenNotATerminalReason).arg(label).toStdString();
-    case Sio::kBadParam:
+    const std::string device = m_env.ports ? m_env.ports->device(port) : std::string();
+    const OpenFailure failure = ClassifyOpenFailure(libraryResult, device, PortInfoOf(m_env.comm), port);
+    const auto said = [&label](const char* pattern) { return QString::fromUtf8(pattern).arg(label); };
+    switch (failure.cause) {
+    case OpenFailureCause::Missing:
+        return said(text::kOpenMissingReason).toStdString();
+    case OpenFailureCause::Busy:
+        return said(text::kOpenBusyReason).toStdString();
+    case OpenFailureCause::NoPermission:
+        // Serial devices are the dialout group's, unless the device itself says otherwise.
+        if (failure.group.empty())
+            return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, UserName()).toStdString();
+        return QString::fromUtf8(text::kOpenNoPermissionGroupReason)
+            .arg(label, UserName(), QString::fromStdString(failure.group))
+            .toStdString();
+    case OpenFailureCause::NotATerminal:
+        return said(text::kOpenNotATerminalReason).toStdString();
+    case OpenFailureCause::LineRefused:
         return QString::fromUtf8(text::kOpenRateRefusedReason).arg(label, rate).toStdString();
-    default:
-        return QString::fromUtf8(text::kOpenRefusedReason).arg(label).toStdString();
+    case OpenFailureCause::BadAddress:
+        return said(text::kOpenBadAddressReason).toStdString();
+    case OpenFailureCause::HostNotFound:
+        return said(text::kOpenHostNotFoundReason).toStdString();
+    case OpenFailureCause::Refused:
+        return said(text::kOpenConnectionRefusedReason).toStdString();
+    case OpenFailureCause::TimedOut:
+        return said(text::kOpenConnectTimedOutReason).toStdString();
+    case OpenFailureCause::Lost:
+        return said(text::kOpenLostReason).toStdString();
+    case OpenFailureCause::Other:
+        if (!failure.detail.empty())
+            return QString::fromUtf8(text::kOpenOtherReason).arg(label, QString::fromStdString(failure.detail)).toStdString();
+        break;
+    case OpenFailureCause::None:
+        break;
     }
+    return said(text::kOpenRefusedReason).toStdString();
 }
 
 void frmMain::cmdOpenPort_Click()
@@ -658,7 +685,7 @@ void frmMain::FastScan_PortFinished(const PortScanResult& result)
     }
     case PortScanResult::State::Unusable: {
         const QString rate = QString::number(m_fastScan ? m_fastScan->plan().rates.front() : 0);
-        const std::string why = network && !DescribeSioResult(result.open.libraryResult).empty()
+        const std::string why = network && IsConnectionFailure(result.open.libraryResult)
                                     ? std::string(text::kFastScanNetworkFailed)
                                     : LibraryRefusal(result.open.libraryResult, result.port, rate);
         AppendMonitor(QString::fromUtf8(text::kFastScanUnusable)

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -14,6 +15,17 @@ public:
                        const std::string& value) = 0;
     // The keys present in a section, in no particular order.
     virtual std::vector<std::string> keys(const std::string& app, const std::string& section) = 0;
+    // Every key of a section with its value, in no particular order. A store that reads a file
+    // reads it once here, however many keys the section has.
+    virtual std::vector<std::pair<std::string, std::string>> entries(const std::string& app, const std::string& section)
+    {
+        std::vector<std::pair<std::string, std::string>> result;
+        for (std::string& key : keys(app, section)) {
+            std::string value = read(app, section, key, "");
+            result.emplace_back(std::move(key), std::move(value));
+        }
+        return result;
+    }
 };
 
 }  // namespace vx

@@ -10,7 +10,8 @@
 namespace vx {
 
 // Codes of the line-parameter tables (port/Global.h). The defaults are the console's fixed line:
-// 9600 bit/s, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS on.
+// 9600 bit/s, 8 data bits, no parity, 1 stop bit, no flow control, DTR and RTS on. The port
+// object's PortSettings record is this with the port's state beside it.
 struct LineSettings {
     std::int16_t BaudCode = 12;
     std::int16_t ParityCode = 0;

@@ -45,6 +45,10 @@ public:
     // polling. Calls `ready` whenever bytes have come for the open `port`, or the port has failed
     // (a read then reports the error), from the event loop and never from inside a call to this
     // object. The call lasts until the subscription is reset or the port is closed.
+    // No wake-up is lost: bytes that came before the subscription bring a call soon after it, and
+    // a call in which the reader read but left bytes is followed by another. A call may find
+    // nothing to read (a part of a network frame, say); a reader that does not read is not called
+    // again until more comes.
     // An empty subscription means this library cannot tell: its reader polls.
     virtual Subscription whenReadable(int port, std::function<void()> ready)
     {

@@ -16,6 +16,7 @@ struct RefusedPort {
         Missing,        // nothing at the path it names
         NotATerminal,   // a file, a pipe, /dev/null ...: never opened
         NoPermission,   // a terminal the user may not open
+        TooLong,        // longer than a path can be (4096 bytes): `device` shows its start and length
     };
     std::string key;     // as written ("COM3", "COM03"), or the number a system device would have had
     std::string device;  // the path it names

@@ -68,6 +68,20 @@ std::string DescribeSioResult(int result)
     }
 }
 
+bool IsConnectionFailure(int libraryResult)
+{
+    switch (libraryResult) {
+    case Sio::kBadAddress:
+    case Sio::kHostNotFound:
+    case Sio::kConnectionRefused:
+    case Sio::kConnectTimedOut:
+    case Sio::kNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 PortInfo* PortInfoOf(PComm& library) { return dynamic_cast<PortInfo*>(&library); }
 
 }  // namespace vx

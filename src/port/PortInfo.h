@@ -70,6 +70,10 @@ struct PortNote {
 std::string DescribePortNote(const PortNote& note);
 // The fault of a routine's result in plain English ("connection refused"); empty for other results.
 std::string DescribeSioResult(int result);
+// Whether a routine's result says that a network port's connection could not be made (the
+// results above, kBadAddress to kNetworkError); the fault is noted as it happens. Why a port would
+// not open, in full, is port/OpenFailure.h's.
+bool IsConnectionFailure(int libraryResult);
 
 class PortInfo {
 public:

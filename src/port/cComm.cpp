@@ -8,24 +8,6 @@
 
 namespace vx {
 
-namespace {
-
-LineSettings LineSettingsOf(const cComm::PortSettingsRecord& record)
-{
-    LineSettings line;
-    line.BaudCode = record.BaudCode;
-    line.ParityCode = record.ParityCode;
-    line.DataBitsCode = record.DataBitsCode;
-    line.StopBitsCode = record.StopBitsCode;
-    line.HwFlowCtrl = record.HwFlowCtrl;
-    line.SwFlowCtrl = record.SwFlowCtrl;
-    line.DTRState = record.DTRState;
-    line.RTSState = record.RTSState;
-    return line;
-}
-
-}  // namespace
-
 cComm::cComm(PComm& library, TickClock& clock)
     : m_library(library), m_clock(clock), m_arrReadBuff(kReadBuffSize, 0), m_arrRecvBuff(kRecvBuffSize, 0)
 {
@@ -71,7 +53,7 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         return kUnknownRate;
     if (m_oTimer)
         m_oTimer->setEnabled(false);
-    const LineOpenResult line = OpenLine(m_library, m_PortSettings.PortNumber, LineSettingsOf(m_PortSettings));
+    const LineOpenResult line = OpenLine(m_library, m_PortSettings.PortNumber, m_PortSettings);
     // A line that reports no speed cannot be timed: it is refused as a rate the line cannot take.
     m_LastOpenResult = line.failedAt == LineOpenResult::Step::GetBaud ? Sio::kBadParam : line.libraryResult;
     if (!line.opened)

@@ -11,6 +11,7 @@
 #include "platform/Event.h"
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
+#include "port/LineOpener.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -28,17 +29,10 @@ public:
     static constexpr int kAlreadyOpen = 2;
     static constexpr int kUnknownRate = 3;
 
-    struct PortSettingsRecord {
+    // The port's state, and its line settings as every opening of a port has them.
+    struct PortSettingsRecord : LineSettings {
         bool PortOpen = false;
         std::int32_t PortNumber = 1;
-        std::int16_t BaudCode = 12;  // 9600
-        std::int16_t ParityCode = 0;
-        std::int16_t DataBitsCode = 3;
-        std::int16_t StopBitsCode = 0;
-        std::int16_t HwFlowCtrl = 0;
-        std::int16_t SwFlowCtrl = 0;
-        std::int16_t DTRState = 1;
-        std::int16_t RTSState = 1;
     };
 
     cComm(PComm& library, TickClock& clock);

@@ -19,6 +19,7 @@
 #include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "module/Modbus.h"
+#include "port/ForwardingPComm.h"
 #include "sim/SimLine.h"
 #include "support/MemorySettingsStore.h"
 #include "support/VirtualEventLoop.h"
@@ -45,31 +46,18 @@ std::size_t Count(const std::string& text, const std::string& what)
 
 // The simulated line, with a look at every frame written (to make the module misbehave at a chosen
 // moment).
-class HookedLine : public PComm {
+class HookedLine : public ForwardingPComm {
 public:
-    explicit HookedLine(sim::SimLine& line) : m_line(line) {}
+    explicit HookedLine(sim::SimLine& line) : ForwardingPComm(line) {}
     std::function<void(const ByteFrame&)> onWrite;
 
-    int sio_open(int port) override { return m_line.sio_open(port); }
-    int sio_close(int port) override { return m_line.sio_close(port); }
-    int sio_ioctl(int port, int baud, int mode) override { return m_line.sio_ioctl(port, baud, mode); }
-    int sio_flowctrl(int port, int mode) override { return m_line.sio_flowctrl(port, mode); }
-    int sio_DTR(int port, int mode) override { return m_line.sio_DTR(port, mode); }
-    int sio_RTS(int port, int mode) override { return m_line.sio_RTS(port, mode); }
-    std::int32_t sio_getbaud(int port) override { return m_line.sio_getbaud(port); }
-    int sio_GetWriteTimeouts(int port, std::int32_t& ms) override { return m_line.sio_GetWriteTimeouts(port, ms); }
-    int sio_SetWriteTimeouts(int port, std::int32_t ms) override { return m_line.sio_SetWriteTimeouts(port, ms); }
     int sio_write(int port, const std::uint8_t* buf, int len) override
     {
-        const int written = m_line.sio_write(port, buf, len);
+        const int written = inner().sio_write(port, buf, len);
         if (onWrite)
             onWrite(ByteFrame(buf, buf + len));
         return written;
     }
-    int sio_read(int port, std::uint8_t* buf, int len) override { return m_line.sio_read(port, buf, len); }
-
-private:
-    sim::SimLine& m_line;
 };
 
 class CliTest : public ::testing::Test {

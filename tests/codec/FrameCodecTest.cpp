@@ -78,6 +78,8 @@ TEST(FrameCodec, HexText)
     EXPECT_EQ(GetHEXString({}), "");
     EXPECT_EQ(GetHEXString({0x00, 0xff, 0x5d}), "00 FF 5D");
     EXPECT_EQ(GetHEXString(Bytes("00 06 02 5d 00")), "00 06 02 5D 00");
+    for (const auto& [byte, text] : {std::pair<std::uint8_t, const char*>{0x00, "00"}, {0x0F, "0F"}, {0xA5, "A5"}, {0xFF, "FF"}})
+        EXPECT_EQ(HexByteText(byte), text);
 }
 
 TEST(FrameCodec, MalformedTemplatesGiveAnErrorAndNoFrame)

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include "sim/SimLine.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
@@ -241,6 +244,32 @@ TEST_F(PortControls, FocusGoesWhereTheNextActionIs)
     h.click("cmdClosePort");
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "cmdOpenPort");
+}
+
+// A port the user may not open names the group its device belongs to, whichever that is; and an
+// entry too long to be a path is said to be so.
+TEST_F(PortControls, NoPermissionNamesTheDevicesOwnGroup)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    const struct group* owner = ::getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    lib.openablePorts = {1, 2};
+    h.ports.devices = {{2, "/dev/null"}};
+    h.ports.refusedEntries = {{"COM3", "/dev/xxxx... (10485765 bytes)", RefusedPort::Why::TooLong}};
+    h.load(lib);
+    EXPECT_NE(log().find("[Ports] COM3=/dev/xxxx... (10485765 bytes) 未使用: 值过长, 超过路径的最大长度 (4096 字节)"),
+              std::string::npos)
+        << log();
+    ASSERT_TRUE(h.select("ComboPort", "COM2"));
+    lib.failing["sio_open"] = Sio::kNoPermission;
+    h.messages.shown.clear();
+    h.click("cmdOpenPort");
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    const std::string& text = h.messages.shown[0].text;
+    const std::string group = owner->gr_name;
+    EXPECT_NE(text.find("没有打开 COM2 (/dev/null) 的权限: 请把用户加入 " + group + " 组"), std::string::npos) << text;
+    EXPECT_NE(text.find(" " + group + "), 然后注销并重新登录。"), std::string::npos) << text;
 }
 
 }  // namespace

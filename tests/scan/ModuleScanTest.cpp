@@ -9,6 +9,7 @@
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
+#include "port/ForwardingPComm.h"
 #include "port/Global.h"
 #include "port/PortInfo.h"
 #include "scan/ModuleScan.h"
@@ -38,7 +39,7 @@ ModuleConfig Module(std::int32_t rate, int address = 1)
 // Numbered ports of which some lead to a network gateway, as the router of the console's serial
 // library says (PortInfo). A gateway runs its serial side at its own rate whatever the port is
 // opened at; its connection is made (or refused) by the first line routine, as with TcpPComm.
-class GatewayLine : public PComm, public PortInfo {
+class GatewayLine : public ForwardingPComm, public PortInfo {
 public:
     struct Gateway {
         std::int32_t lineRate = 9600;
@@ -46,35 +47,26 @@ public:
         PortFault fault = PortFault::None;
     };
 
-    GatewayLine(PComm& line, TickClock& clock) : m_line(line), m_clock(clock) {}
+    GatewayLine(PComm& line, TickClock& clock) : ForwardingPComm(line), m_clock(clock) {}
     std::map<int, Gateway> gateways;
     // "connect 5" / "write 3" with the virtual time, in order.
     std::vector<std::pair<std::uint32_t, std::string>> events;
 
-    int sio_open(int port) override { return m_line.sio_open(port); }
-    int sio_close(int port) override { return m_line.sio_close(port); }
     int sio_ioctl(int port, int baud, int mode) override
     {
         const auto gateway = gateways.find(port);
         if (gateway == gateways.end())
-            return m_line.sio_ioctl(port, baud, mode);
+            return inner().sio_ioctl(port, baud, mode);
         events.emplace_back(m_clock.GetTickCount(), "connect " + std::to_string(port));
         if (gateway->second.failure != Sio::kOk)
             return gateway->second.failure;
-        return m_line.sio_ioctl(port, Global::BaudToCode(gateway->second.lineRate), mode);
+        return inner().sio_ioctl(port, Global::BaudToCode(gateway->second.lineRate), mode);
     }
-    int sio_flowctrl(int port, int mode) override { return m_line.sio_flowctrl(port, mode); }
-    int sio_DTR(int port, int mode) override { return m_line.sio_DTR(port, mode); }
-    int sio_RTS(int port, int mode) override { return m_line.sio_RTS(port, mode); }
-    std::int32_t sio_getbaud(int port) override { return m_line.sio_getbaud(port); }
-    int sio_GetWriteTimeouts(int port, std::int32_t& ms) override { return m_line.sio_GetWriteTimeouts(port, ms); }
-    int sio_SetWriteTimeouts(int port, std::int32_t ms) override { return m_line.sio_SetWriteTimeouts(port, ms); }
     int sio_write(int port, const std::uint8_t* buf, int len) override
     {
         events.emplace_back(m_clock.GetTickCount(), "write " + std::to_string(port));
-        return m_line.sio_write(port, buf, len);
+        return inner().sio_write(port, buf, len);
     }
-    int sio_read(int port, std::uint8_t* buf, int len) override { return m_line.sio_read(port, buf, len); }
 
     PortKind portKind(int port) const override
     {
@@ -92,7 +84,6 @@ public:
     }
 
 private:
-    PComm& m_line;
     TickClock& m_clock;
 };
 

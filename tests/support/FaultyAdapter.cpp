@@ -5,7 +5,7 @@
 namespace vx::test {
 
 FaultyAdapter::FaultyAdapter(PComm& line, TickClock& clock)
-    : m_line(line), m_clock(clock), m_lastTick(clock.GetTickCount())
+    : ForwardingPComm(line), m_clock(clock), m_lastTick(clock.GetTickCount())
 {
 }
 
@@ -20,19 +20,19 @@ std::uint64_t FaultyAdapter::nowMs()
 int FaultyAdapter::sio_open(int port)
 {
     m_pending[port].clear();
-    return m_line.sio_open(port);
+    return inner().sio_open(port);
 }
 
 int FaultyAdapter::sio_close(int port)
 {
     m_pending[port].clear();
-    return m_line.sio_close(port);
+    return inner().sio_close(port);
 }
 
 int FaultyAdapter::sio_write(int port, const std::uint8_t* buf, int len)
 {
-    const int written = m_line.sio_write(port, buf, len);
-    const std::int32_t rate = m_line.sio_getbaud(port);
+    const int written = inner().sio_write(port, buf, len);
+    const std::int32_t rate = inner().sio_getbaud(port);
     if (written <= 0 || rate <= 0)
         return written;
     // 10 bits a byte: 8 bytes at 9600 bit/s are on the line for 8 ms.
@@ -56,7 +56,7 @@ int FaultyAdapter::sio_read(int port, std::uint8_t* buf, int len)
         buf[count++] = pending.front().byte;
         pending.pop_front();
     }
-    const int fromLine = m_line.sio_read(port, buf + count, len - count);
+    const int fromLine = inner().sio_read(port, buf + count, len - count);
     if (fromLine < 0)
         return count > 0 ? count : fromLine;
     return count + fromLine;

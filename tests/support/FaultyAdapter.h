@@ -5,15 +5,16 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "platform/TickClock.h"
-#include "port/PComm.h"
+#include "port/ForwardingPComm.h"
 
 namespace vx::test {
 
-class FaultyAdapter : public PComm {
+class FaultyAdapter : public ForwardingPComm {
 public:
     FaultyAdapter(PComm& line, TickClock& clock);
 
@@ -25,17 +26,12 @@ public:
 
     int sio_open(int port) override;
     int sio_close(int port) override;
-    int sio_ioctl(int port, int baud, int mode) override { return m_line.sio_ioctl(port, baud, mode); }
-    int sio_flowctrl(int port, int mode) override { return m_line.sio_flowctrl(port, mode); }
-    int sio_DTR(int port, int mode) override { return m_line.sio_DTR(port, mode); }
-    int sio_RTS(int port, int mode) override { return m_line.sio_RTS(port, mode); }
-    std::int32_t sio_getbaud(int port) override { return m_line.sio_getbaud(port); }
-    int sio_GetWriteTimeouts(int port, std::int32_t& ms) override { return m_line.sio_GetWriteTimeouts(port, ms); }
-    int sio_SetWriteTimeouts(int port, std::int32_t ms) override { return m_line.sio_SetWriteTimeouts(port, ms); }
     int sio_write(int port, const std::uint8_t* buf, int len) override;
     // The adapter's own bytes that are due come before what the line hands over in the same read:
     // an echo or noise right after a frame comes before any answer to it.
     int sio_read(int port, std::uint8_t* buf, int len) override;
+    // The adapter's own bytes come by time, with nobody to tell of them: its reader polls.
+    Subscription whenReadable(int, std::function<void()>) override { return {}; }
 
 private:
     struct Due {
@@ -44,7 +40,6 @@ private:
     };
     std::uint64_t nowMs();
 
-    PComm& m_line;
     TickClock& m_clock;
     std::uint32_t m_lastTick;
     std::uint64_t m_nowMs = 0;

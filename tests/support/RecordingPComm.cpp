@@ -106,4 +106,11 @@ int RecordingPComm::sio_read(int port, std::uint8_t* buf, int len)
     return n;
 }
 
+Subscription RecordingPComm::whenReadable(int port, std::function<void()> ready)
+{
+    (void)ready;
+    readableAsked.push_back(port);
+    return {};
+}
+
 }  // namespace vx::test

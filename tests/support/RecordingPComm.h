@@ -26,6 +26,8 @@ public:
     int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
     int sio_write(int port, const std::uint8_t* buf, int len) override;
     int sio_read(int port, std::uint8_t* buf, int len) override;
+    // Notes the port asked about and says it cannot tell (an empty subscription): its reader polls.
+    Subscription whenReadable(int port, std::function<void()> ready) override;
 
     // Calls in order, as "sio_ioctl(3, 12, 3)"; sio_read is left out unless recordReads is set.
     std::vector<std::string> calls;
@@ -40,6 +42,8 @@ public:
     std::int32_t writeTimeout = 1000;
     // Bytes written, one frame per sio_write.
     std::vector<std::vector<std::uint8_t>> written;
+    // The ports whenReadable was asked about, in order (not in `calls`).
+    std::vector<int> readableAsked;
     // Chunks handed out by successive sio_read calls.
     std::deque<std::vector<std::uint8_t>> incoming;
 

@@ -162,6 +162,19 @@ std::vector<std::string> QtSettingsStore::keys(const std::string& app, const std
     return result;
 }
 
+std::vector<std::pair<std::string, std::string>> QtSettingsStore::entries(const std::string& app, const std::string& section)
+{
+    // One QSettings for the whole section: each one made reads every file of the application.
+    const auto settings = OpenSettings(app);
+    std::vector<std::pair<std::string, std::string>> result;
+    if (!settings)
+        return result;
+    settings->beginGroup(QString::fromStdString(section));
+    for (const QString& key : settings->childKeys())
+        result.emplace_back(key.toStdString(), settings->value(key).toString().toStdString());
+    return result;
+}
+
 std::string ApplicationName()
 {
     const QString path = QCoreApplication::applicationFilePath();

@@ -38,6 +38,7 @@ public:
     void write(const std::string& app, const std::string& section, const std::string& key,
                const std::string& value) override;
     std::vector<std::string> keys(const std::string& app, const std::string& section) override;
+    std::vector<std::pair<std::string, std::string>> entries(const std::string& app, const std::string& section) override;
 };
 
 // The file name of the running program without its extension ("vx36-console").

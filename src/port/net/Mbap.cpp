@@ -31,11 +31,7 @@ ByteFrame ToRtu(const Adu& adu)
     rtu.reserve(adu.pdu.size() + 3);
     rtu.push_back(adu.unit);
     rtu.insert(rtu.end(), adu.pdu.begin(), adu.pdu.end());
-    std::uint8_t crcLow = 0;
-    std::uint8_t crcHigh = 0;
-    GetCRC(rtu, static_cast<std::int16_t>(rtu.size()), crcLow, crcHigh);
-    rtu.push_back(crcLow);
-    rtu.push_back(crcHigh);
+    AppendCRC(rtu);
     return rtu;
 }
 

@@ -19,7 +19,7 @@ RoutingPComm::~RoutingPComm()
     m_forwarding.clear();
 }
 
-PComm& RoutingPComm::backendFor(int port) const
+PComm& RoutingPComm::forwardTo(int port) const
 {
     if (const auto held = m_openOn.find(port); held != m_openOn.end())
         return *held->second;
@@ -27,11 +27,11 @@ PComm& RoutingPComm::backendFor(int port) const
     return entry && HasScheme(*entry) ? *m_network : *m_serial;
 }
 
-const PortInfo* RoutingPComm::infoFor(int port) const { return PortInfoOf(backendFor(port)); }
+const PortInfo* RoutingPComm::infoFor(int port) const { return PortInfoOf(forwardTo(port)); }
 
 int RoutingPComm::sio_open(int port)
 {
-    PComm& backend = backendFor(port);
+    PComm& backend = forwardTo(port);
     const int result = backend.sio_open(port);
     if (result == Sio::kOk)
         m_openOn[port] = &backend;
@@ -40,36 +40,17 @@ int RoutingPComm::sio_open(int port)
 
 int RoutingPComm::sio_close(int port)
 {
-    const int result = backendFor(port).sio_close(port);
+    const int result = forwardTo(port).sio_close(port);
     m_openOn.erase(port);
     return result;
 }
-
-int RoutingPComm::sio_ioctl(int port, int baud, int mode) { return backendFor(port).sio_ioctl(port, baud, mode); }
-int RoutingPComm::sio_flowctrl(int port, int mode) { return backendFor(port).sio_flowctrl(port, mode); }
-int RoutingPComm::sio_DTR(int port, int mode) { return backendFor(port).sio_DTR(port, mode); }
-int RoutingPComm::sio_RTS(int port, int mode) { return backendFor(port).sio_RTS(port, mode); }
-std::int32_t RoutingPComm::sio_getbaud(int port) { return backendFor(port).sio_getbaud(port); }
-
-int RoutingPComm::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
-{
-    return backendFor(port).sio_GetWriteTimeouts(port, totalTimeoutMs);
-}
-
-int RoutingPComm::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
-{
-    return backendFor(port).sio_SetWriteTimeouts(port, totalTimeoutMs);
-}
-
-int RoutingPComm::sio_write(int port, const std::uint8_t* buf, int len) { return backendFor(port).sio_write(port, buf, len); }
-int RoutingPComm::sio_read(int port, std::uint8_t* buf, int len) { return backendFor(port).sio_read(port, buf, len); }
 
 PortKind RoutingPComm::portKind(int port) const
 {
     if (const PortInfo* info = infoFor(port))
         return info->portKind(port);
     const std::optional<std::string> entry = m_lookup(port);
-    if (&backendFor(port) == m_serial.get())
+    if (&forwardTo(port) == m_serial.get())
         return entry || m_openOn.count(port) ? PortKind::Serial : PortKind::Unknown;
     const NetAddressParse parsed = ParseNetAddress(entry.value_or(std::string()));
     if (!parsed.address)

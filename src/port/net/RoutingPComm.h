@@ -6,17 +6,19 @@
 // monitor work on either without knowing.
 //
 // A port stays with the backend that opened it until it is closed, even if the map changes
-// meanwhile. What the backends say about their ports (PortInfo) is passed on, notes included.
+// meanwhile. What the backends say about their ports (PortInfo) is passed on, notes included, and
+// so is the call when a port's bytes come (whenReadable).
 
 #include <map>
 #include <memory>
+#include <vector>
 
-#include "port/PComm.h"
+#include "port/ForwardingPComm.h"
 #include "port/PortInfo.h"
 
 namespace vx {
 
-class RoutingPComm : public PComm, public PortInfo {
+class RoutingPComm : public ForwardingPComm, public PortInfo {
 public:
     RoutingPComm(PortLookup lookup, std::unique_ptr<PComm> serial, std::unique_ptr<PComm> network);
     ~RoutingPComm() override;
@@ -25,15 +27,6 @@ public:
 
     int sio_open(int port) override;
     int sio_close(int port) override;
-    int sio_ioctl(int port, int baud, int mode) override;
-    int sio_flowctrl(int port, int mode) override;
-    int sio_DTR(int port, int mode) override;
-    int sio_RTS(int port, int mode) override;
-    std::int32_t sio_getbaud(int port) override;
-    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
-    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
-    int sio_write(int port, const std::uint8_t* buf, int len) override;
-    int sio_read(int port, std::uint8_t* buf, int len) override;
 
     PortKind portKind(int port) const override;
     std::string portAddress(int port) const override;
@@ -43,9 +36,11 @@ public:
     PComm& serial() { return *m_serial; }
     PComm& network() { return *m_network; }
 
-private:
+protected:
     // The backend that holds the port, or the one its entry names now.
-    PComm& backendFor(int port) const;
+    PComm& forwardTo(int port) const override;
+
+private:
     const PortInfo* infoFor(int port) const;
 
     PortLookup m_lookup;

@@ -13,6 +13,9 @@ namespace vx {
 namespace {
 
 constexpr std::size_t kMaxComDigits = 6;
+// PATH_MAX on Linux counts the terminating zero: no path is longer than 4095 bytes.
+constexpr std::size_t kMaxPathBytes = 4096;
+constexpr std::size_t kShownBytes = 40;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -130,11 +133,18 @@ std::optional<int> PortMap::comNumber(const std::string& key)
 
 void PortMap::readSettings()
 {
-    for (const std::string& key : m_settings->keys(m_appName, kSection)) {
-        std::string path = m_settings->read(m_appName, kSection, key, "");
-        const auto first = path.find_first_not_of(" \t");
-        const auto last = path.find_last_not_of(" \t");
-        path = first == std::string::npos ? std::string() : path.substr(first, last - first + 1);
+    // The whole section at once: a store that reads a file per key makes 5 000 entries cost
+    // 5 000 readings of the file.
+    for (auto& [key, value] : m_settings->entries(m_appName, kSection)) {
+        // A value no path can be as long as is refused whole, and only its start is ever shown.
+        if (value.size() > kMaxPathBytes) {
+            m_refused.push_back({key, value.substr(0, kShownBytes) + "... (" + std::to_string(value.size()) + " bytes)",
+                                 RefusedPort::Why::TooLong});
+            continue;
+        }
+        const auto first = value.find_first_not_of(" \t");
+        const auto last = value.find_last_not_of(" \t");
+        std::string path = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
         const std::optional<int> com = comNumber(key);
         if (!com) {
             m_refused.push_back({key, path, RefusedPort::Why::NotAComNumber});

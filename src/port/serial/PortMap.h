@@ -29,8 +29,9 @@ public:
     // Reads the settings and the system again; a map of explicit entries stays as it is.
     void refresh() override;
     std::string device(int com) const override;
-    // Entries of [Ports] that give no port: keys that are no COM number, and paths that are
-    // missing, no terminal or not the user's to open, checked without opening them. A network
+    // Entries of [Ports] that give no port: keys that are no COM number, values longer than a path
+    // can be (left out of the map), and paths that are missing, no terminal or not the user's to
+    // open, checked without opening them. A network
     // port (a value with a scheme, tcp://...) is never refused here. Refused paths keep their
     // number in the map: the number exists, and opening it fails with the reason. Without a
     // [Ports] section: the system's devices the user may not open.

@@ -11,41 +11,50 @@
 #include "port/serial/TerminalDevice.h"
 
 #ifndef _WIN32
+#include <cerrno>
+
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace vx {
 
-struct SerialPComm::Line {
+struct SerialPComm::Line : PortBackend::Port {
     std::unique_ptr<QSerialPort> port;
     QMetaObject::Connection errorConnection;
-    std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
-    bool lost = false;
-    QByteArray unread;  // what came before the device was lost
+    QMetaObject::Connection readyConnection;
 };
 
-SerialPComm::SerialPComm(const PortMap& map) : m_map(map) {}
+SerialPComm::SerialPComm(const PortMap& map) : PortBackend(kDefaultWriteTimeoutMs), m_map(map) {}
 
-SerialPComm::~SerialPComm()
-{
-    for (auto& entry : m_lines)
-        shutDown(*entry.second);
-}
+SerialPComm::~SerialPComm() { closeAll(); }
 
-void SerialPComm::shutDown(Line& line)
+void SerialPComm::shutDown(Port& port)
 {
+    Line& line = static_cast<Line&>(port);
     // Closing can raise errors (restoring the settings of a vanished device); nobody listens now.
     QObject::disconnect(line.errorConnection);
+    QObject::disconnect(line.readyConnection);
     line.port->close();
+}
+
+bool SerialPComm::holdsInput(const Port& port) const
+{
+    const Line& line = static_cast<const Line&>(port);
+    return line.port->isOpen() && line.port->bytesAvailable() > 0;
+}
+
+void SerialPComm::post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(&m_context, std::move(call), Qt::QueuedConnection);
 }
 
 int SerialPComm::sio_open(int port)
 {
-    if (const auto held = m_lines.find(port); held != m_lines.end()) {
-        if (!held->second->lost)
+    if (const Line* held = find<Line>(port)) {
+        if (!held->lost)
             return Sio::kBusy;
-        shutDown(*held->second);
-        m_lines.erase(held);
+        remove(port);
     }
     const std::optional<std::string> path = m_map.devicePath(port);
     if (!path || path->empty())
@@ -75,6 +84,12 @@ int SerialPComm::sio_open(int port)
         serial.close();
         return Sio::kNotATerminal;
     }
+    // The lock is the device's (its open file), whatever name it was opened by; flock is not
+    // waived for root, as TIOCEXCL is. A device that takes no lock at all is opened unlocked.
+    if (::flock(static_cast<int>(serial.handle()), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        serial.close();
+        return Sio::kBusy;
+    }
 #endif
     // A serial driver starts a newly opened line empty; QSerialPort would hand over what reached
     // the device while nobody had it open.
@@ -83,7 +98,8 @@ int SerialPComm::sio_open(int port)
 
     line->errorConnection = QObject::connect(&serial, &QSerialPort::errorOccurred, &serial,
                                              [this, port](QSerialPort::SerialPortError error) { onError(port, error); });
-    m_lines[port] = std::move(line);
+    line->readyConnection = QObject::connect(&serial, &QSerialPort::readyRead, &serial, [this, port] { readableNow(port); });
+    add(port, std::move(line));
     return Sio::kOk;
 }
 
@@ -92,8 +108,8 @@ void SerialPComm::onError(int port, int error)
     if (error == QSerialPort::NoError)
         return;
     ++m_errorsReported;
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end() || it->second->lost)
+    Line* found = find<Line>(port);
+    if (!found || found->lost)
         return;
     // On a vanished device Qt's read notifier keeps firing (read() returns 0 and Qt reports a read
     // error each time, hundreds of thousands a second) until the port is closed. Closing here
@@ -101,35 +117,19 @@ void SerialPComm::onError(int port, int error)
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
         error != QSerialPort::DeviceNotFoundError)
         return;
-    Line& line = *it->second;
-    line.lost = true;
-    line.unread += line.port->read(line.port->bytesAvailable());
+    Line& line = *found;
+    const QByteArray rest = line.port->read(line.port->bytesAvailable());
+    line.unread.insert(line.unread.end(), rest.begin(), rest.end());
     line.port->close();
-}
-
-int SerialPComm::sio_close(int port)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kOk;
-    shutDown(*it->second);
-    m_lines.erase(it);
-    return Sio::kOk;
+    markLost(port, line);
 }
 
 int SerialPComm::usableLine(int port, Line*& line)
 {
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
+    line = find<Line>(port);
+    if (!line)
         return Sio::kNotOpen;
-    line = it->second.get();
     return line->lost ? Sio::kIoError : Sio::kOk;
-}
-
-bool SerialPComm::isLost(int port) const
-{
-    const auto it = m_lines.find(port);
-    return it != m_lines.end() && it->second->lost;
 }
 
 int SerialPComm::sio_ioctl(int port, int baud, int mode)
@@ -198,26 +198,6 @@ std::int32_t SerialPComm::sio_getbaud(int port)
     return line->port->baudRate();
 }
 
-int SerialPComm::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kNotOpen;
-    totalTimeoutMs = it->second->writeTimeoutMs;
-    return Sio::kOk;
-}
-
-int SerialPComm::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kNotOpen;
-    if (totalTimeoutMs < 0)
-        return Sio::kBadParam;
-    it->second->writeTimeoutMs = totalTimeoutMs;
-    return Sio::kOk;
-}
-
 int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
 {
     Line* line = nullptr;
@@ -254,18 +234,14 @@ int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
 
 int SerialPComm::sio_read(int port, std::uint8_t* buf, int len)
 {
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
+    Line* found = find<Line>(port);
+    if (!found)
         return Sio::kNotOpen;
     if (len < 0 || (len > 0 && !buf))
         return Sio::kBadParam;
-    Line& line = *it->second;
-    if (!line.unread.isEmpty()) {
-        const int count = std::min(len, static_cast<int>(line.unread.size()));
-        std::memcpy(buf, line.unread.constData(), static_cast<std::size_t>(count));
-        line.unread.remove(0, count);
-        return count;
-    }
+    Line& line = *found;
+    if (const int kept = handOver(line, buf, len); kept >= 0)
+        return kept;
     if (line.lost)
         return Sio::kIoError;
     const qint64 count = line.port->read(reinterpret_cast<char*>(buf), len);

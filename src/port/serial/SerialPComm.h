@@ -8,15 +8,22 @@
 // opener of a serial device gets from the system. Only a port whose device was lost is opened
 // afresh by sio_open.
 //
+// One device, one user: an open device is locked by its descriptor (flock), so a second name for
+// it (a symbolic link, /dev/serial/by-id/..., the /dev/pts/N behind an entry) is busy too, in this
+// process or another, for root as well. Qt's own lock goes by the name, and root passes TIOCEXCL.
+//
+// whenReadable is served from QSerialPort's readyRead, and from the error that marks a port lost.
+//
 // When the device goes away while open (a USB adapter pulled, the far side of a pseudo-terminal
 // closed) the port is closed at the first read or resource error and marked lost: bytes that came
 // before are still read, then sio_read and the line routines report kIoError until sio_close.
 
+#include <QObject>
+
 #include <cstdint>
-#include <map>
 #include <memory>
 
-#include "port/PComm.h"
+#include "port/PortBackend.h"
 
 class QSerialPort;
 
@@ -24,7 +31,7 @@ namespace vx {
 
 class PortMap;
 
-class SerialPComm : public PComm {
+class SerialPComm : public PortBackend {
 public:
     static constexpr std::int32_t kDefaultWriteTimeoutMs = 1000;
 
@@ -35,37 +42,34 @@ public:
     SerialPComm& operator=(const SerialPComm&) = delete;
 
     int sio_open(int port) override;
-    int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
     int sio_flowctrl(int port, int mode) override;
     int sio_DTR(int port, int mode) override;
     int sio_RTS(int port, int mode) override;
     std::int32_t sio_getbaud(int port) override;
-    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
-    // A time-out of 0 makes one attempt without waiting.
-    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
-    // Waits up to the write time-out for the bytes to reach the driver; what has not by then is
+    // Waits up to the write time-out (a time-out of 0 makes one attempt without waiting) for the bytes to reach the driver; what has not by then is
     // dropped and the count of those that did is returned.
     int sio_write(int port, const std::uint8_t* buf, int len) override;
     int sio_read(int port, std::uint8_t* buf, int len) override;
 
-    // Open here, but its device has gone; sio_close it.
-    bool isLost(int port) const;
     // Errors Qt SerialPort raised on this object's ports since it was made (for the log and tests).
     std::uint64_t errorsReported() const { return m_errorsReported; }
 
 private:
     struct Line;
 
+    void shutDown(Port& port) override;
+    bool holdsInput(const Port& port) const override;
+    void post(std::function<void()> call) override;
+
     // kOk with `line` set, kNotOpen, or kIoError for a lost port.
     int usableLine(int port, Line*& line);
     void onError(int port, int error);
     int setModemLine(int port, int mode, bool (QSerialPort::*set)(bool));
-    static void shutDown(Line& line);
 
     const PortMap& m_map;
-    std::map<int, std::unique_ptr<Line>> m_lines;
     std::uint64_t m_errorsReported = 0;
+    QObject m_context;  // posted calls die with this object
 };
 
 }  // namespace vx

@@ -143,5 +143,33 @@ TEST_F(Vx36Command, CtrlCEndsWatchWithASummary)
     EXPECT_NE(watch.err().find("CH1         23.1     23.1    23.10\n"), std::string::npos) << watch.err();
 }
 
+// One device, one user: while watch holds the terminal, a second name for it (a symbolic link, as
+// /dev/serial/by-id/... are) is busy, whoever runs it.
+TEST_F(Vx36Command, ASecondNameForAPortInUseIsBusy)
+{
+    start({});
+    Vx36Process watch({"watch", "--interval", "0.1", "--port", pty, "--baud", "9600"});
+    ASSERT_TRUE(watch.started()) << watch.error();
+    ASSERT_TRUE(watch.waitForLines(1, kDeadlineMs)) << watch.out() << watch.err();
+    const std::filesystem::path link = directory / "usb-FTDI_FT232R-if00-port0";
+    std::filesystem::create_symlink(pty, link);
+    Vx36Process second({"read", "temps", "--port", link.string(), "--baud", "9600"});
+    ASSERT_TRUE(second.started()) << second.error();
+    EXPECT_EQ(second.finish(kDeadlineMs), 3);
+    EXPECT_EQ(second.err(), "vx36: error: cannot open " + link.string() + " at 9600 bit/s: busy: another program has " +
+                                link.string() + " open (the console's window, perhaps)\n");
+    watch.signal(SIGINT);
+    EXPECT_EQ(watch.finish(kDeadlineMs), 0) << watch.err();
+}
+
+// What is no serial line is said to be none, as the window says it.
+TEST(Vx36CommandPorts, DevNullIsNotASerialDevice)
+{
+    Vx36Process read({"read", "temps", "--port", "/dev/null", "--baud", "9600"});
+    ASSERT_TRUE(read.started()) << read.error();
+    EXPECT_EQ(read.finish(kDeadlineMs), 3);
+    EXPECT_EQ(read.err(), "vx36: error: cannot open /dev/null at 9600 bit/s: /dev/null is not a serial device\n");
+}
+
 }  // namespace
 }  // namespace vx

@@ -52,6 +52,20 @@ protected:
     std::unique_ptr<RoutingPComm> router;
 };
 
+// Every routine but opening and closing is the backend's as it is: the router forwards it.
+TEST_F(RoutingPCommTest, ReadinessGoesToTheBackendThatHoldsThePort)
+{
+    ASSERT_EQ(router->sio_open(1), Sio::kOk);
+    ASSERT_EQ(router->sio_open(5), Sio::kOk);
+    EXPECT_FALSE(router->whenReadable(1, [] {}).active());
+    EXPECT_FALSE(router->whenReadable(5, [] {}).active());
+    // Held by the serial backend, even once the entry names a network port.
+    entries[1] = "tcp://127.0.0.1:4002";
+    EXPECT_FALSE(router->whenReadable(1, [] {}).active());
+    EXPECT_EQ(serial->readableAsked, (std::vector<int>{1, 1}));
+    EXPECT_EQ(network->readableAsked, (std::vector<int>{5}));
+}
+
 TEST_F(RoutingPCommTest, EachNumberOpensOnTheBackendItsEntryNames)
 {
     test::VirtualScheduler clock;

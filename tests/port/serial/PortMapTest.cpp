@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <tuple>
 
 #include "platform/qt/QtPlatform.h"
@@ -42,8 +43,15 @@ public:
         return result;
     }
 
+    std::vector<std::pair<std::string, std::string>> entries(const std::string& app, const std::string& section) override
+    {
+        ++sectionReads;
+        return SettingsStore::entries(app, section);
+    }
+
     std::map<std::tuple<std::string, std::string, std::string>, std::string> values;
     int queries = 0;
+    int sectionReads = 0;
 };
 
 TEST(PortMap, OrdersUsbAdaptersFirstThenTheRestNaturally)
@@ -138,6 +146,62 @@ TEST(PortMap, ExplicitEntriesAreTheMap)
     map.setDevice(7, "/dev/pts/9");
     map.refresh();
     EXPECT_EQ(map.entries(), (Entries{{7, "/dev/pts/9"}}));
+}
+
+// The section is read as a whole, once a refresh, however many entries it has.
+TEST(PortMap, TheSectionIsReadOnceAWhole)
+{
+    CountingSettings settings;
+    for (int com = 1; com <= 200; ++com)
+        settings.write("vx36-console", "Ports", "COM" + std::to_string(com), "/dev/null");
+    PortMap map(settings, "vx36-console");
+    EXPECT_EQ(map.entries().size(), 200u);
+    EXPECT_EQ(settings.sectionReads, 1);
+    map.refresh();
+    EXPECT_EQ(settings.sectionReads, 2);
+}
+
+// A value longer than any path is refused as such, and never shown whole.
+TEST(PortMap, AValueLongerThanAPathIsRefused)
+{
+    CountingSettings settings;
+    const std::string huge(10 * 1024 * 1024, 'x');
+    settings.write("vx36-console", "Ports", "COM1", "/dev/" + huge);
+    settings.write("vx36-console", "Ports", "COM2", "/dev/null");
+    settings.write("vx36-console", "Ports", "COM3", "/dev/" + std::string(4091, 'y'));
+    PortMap map(settings, "vx36-console");
+    EXPECT_FALSE(map.devicePath(1).has_value());
+    EXPECT_EQ(map.devicePath(2), "/dev/null");
+    EXPECT_TRUE(map.devicePath(3).has_value()) << "4096 bytes may be a path";
+    const std::vector<RefusedPort> refused = map.refused();
+    const auto tooLong = std::find_if(refused.begin(), refused.end(), [](const RefusedPort& r) { return r.key == "COM1"; });
+    ASSERT_NE(tooLong, refused.end());
+    EXPECT_EQ(tooLong->why, RefusedPort::Why::TooLong);
+    EXPECT_LT(tooLong->device.size(), 80u);
+    EXPECT_NE(tooLong->device.find("10485765 bytes"), std::string::npos) << tooLong->device;
+}
+
+// 5 000 entries in the settings file, read through the store the programs use.
+TEST(PortMap, FiveThousandEntriesAreAllRead)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+    const QString app = QStringLiteral("vx36-console");
+    const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, app, app).fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Ports]\n");
+    for (int com = 1; com <= 5000; ++com)
+        file.write(QStringLiteral("COM%1=/dev/vx36-missing-%1\n").arg(com).toUtf8());
+    file.close();
+
+    QtSettingsStore store;
+    const PortMap map(store, app.toStdString());
+    EXPECT_EQ(map.entries().size(), 5000u);
+    EXPECT_EQ(map.devicePath(4321), "/dev/vx36-missing-4321");
+    EXPECT_EQ(map.refused().size(), 5000u) << "every path is missing";
 }
 
 }  // namespace

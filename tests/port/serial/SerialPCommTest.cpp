@@ -260,5 +260,79 @@ TEST_F(SerialPCommTest, LosingTheDeviceStopsThePortWithoutSpinning)
     }
 }
 
+// One device, one user: a second name for the device (a symbolic link, as /dev/serial/by-id/...
+// are) finds it busy, in this object and in another, whoever runs the test (root included).
+TEST_F(SerialPCommTest, ASecondNameForTheSameDeviceIsBusy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string link = dir.path().toStdString() + "/usb-FTDI_FT232R-if00-port0";
+    ASSERT_EQ(::symlink(pty.slavePath().c_str(), link.c_str()), 0);
+    constexpr int kLinkCom = kCom + 1;
+    map.setDevice(kLinkCom, link);
+    SerialPComm other(map);
+    std::printf("running as uid %d\n", static_cast<int>(::geteuid()));
+
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    EXPECT_EQ(serial.sio_open(kLinkCom), Sio::kBusy);
+    EXPECT_EQ(other.sio_open(kLinkCom), Sio::kBusy);
+    EXPECT_EQ(other.sio_open(kCom), Sio::kBusy);
+    ASSERT_EQ(serial.sio_close(kCom), Sio::kOk);
+
+    // Held by the link's name, the device is busy by its own name.
+    ASSERT_EQ(other.sio_open(kLinkCom), Sio::kOk);
+    EXPECT_EQ(serial.sio_open(kCom), Sio::kBusy);
+    ASSERT_EQ(other.sio_close(kLinkCom), Sio::kOk);
+    EXPECT_EQ(serial.sio_open(kCom), Sio::kOk);
+}
+
+// A reader sleeps until bytes come: whenReadable calls from the event loop, for bytes that came
+// before anyone subscribed as well, never inside a routine, and for the device's loss.
+TEST_F(SerialPCommTest, WhenReadableWakesTheReaderForBytesAndForTheLoss)
+{
+    ASSERT_EQ(serial.sio_open(kCom), Sio::kOk);
+    ASSERT_EQ(serial.sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+
+    // Bytes come while nobody listens; the subscriber hears of them all the same.
+    ASSERT_TRUE(pty.write({'a', 'b'}));
+    RunEventsFor(50);
+    bool insideRoutine = false;
+    int calls = 0;
+    int callsInsideRoutines = 0;
+    Bytes got;
+    int lastResult = 0;
+    Subscription readable = serial.whenReadable(kCom, [&] {
+        ++calls;
+        callsInsideRoutines += insideRoutine ? 1 : 0;
+        std::uint8_t chunk[64];
+        while ((lastResult = serial.sio_read(kCom, chunk, sizeof chunk)) > 0)
+            got.insert(got.end(), chunk, chunk + lastResult);
+    });
+    ASSERT_TRUE(readable.active());
+    EXPECT_EQ(calls, 0) << "called inside whenReadable";
+    ASSERT_TRUE(RunEventsUntil([&] { return got.size() >= 2; }, 2000));
+    EXPECT_EQ(got, (Bytes{'a', 'b'}));
+
+    // Bytes that come during a write are told after it, from the loop.
+    ASSERT_TRUE(pty.write({'c'}));
+    const std::uint8_t request[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    insideRoutine = true;
+    EXPECT_EQ(serial.sio_write(kCom, request, sizeof request), 8);
+    insideRoutine = false;
+    ASSERT_TRUE(RunEventsUntil([&] { return got.size() >= 3; }, 2000));
+    EXPECT_EQ(got.back(), 'c');
+    EXPECT_EQ(callsInsideRoutines, 0);
+
+    // A reader sleeps: with nothing coming, it is not called.
+    const int callsBefore = calls;
+    RunEventsFor(100);
+    EXPECT_EQ(calls, callsBefore);
+
+    pty.closeMaster();
+    ASSERT_TRUE(RunEventsUntil([&] { return lastResult == Sio::kIoError; }, 2000));
+    EXPECT_TRUE(serial.isLost(kCom));
+    readable.reset();
+}
+
 }  // namespace
 }  // namespace vx

@@ -15,7 +15,7 @@
 
 namespace vx {
 
-struct TcpPComm::Line {
+struct TcpPComm::Line : PortBackend::Port {
     enum class State { Waiting, Connected, Failed, Lost };
 
     NetAddress address;
@@ -23,11 +23,11 @@ struct TcpPComm::Line {
     std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
     QMetaObject::Connection errorConnection;
     QMetaObject::Connection closeConnection;
+    QMetaObject::Connection readyConnection;
     State state = State::Waiting;
     int failure = Sio::kOk;  // what every routine answers once the connection failed
     std::int32_t rate = kNominalRate;
-    std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
-    ByteFrame unread;  // raw: what came before the connection was lost; modbus: replies as RTU frames
+    // `unread`, raw: what came before the connection was lost; modbus: replies as RTU frames.
     mbap::MbapReader reader;
     std::uint16_t nextTransaction = 1;
     std::optional<std::uint16_t> awaited;
@@ -88,24 +88,36 @@ bool ValidMode(int mode)
 }  // namespace
 
 TcpPComm::TcpPComm(PortLookup lookup, HostResolver resolver, int connectWaitMs)
-    : m_lookup(std::move(lookup)), m_resolver(std::move(resolver)), m_connectWaitMs(connectWaitMs)
+    : PortBackend(kDefaultWriteTimeoutMs),
+      m_lookup(std::move(lookup)),
+      m_resolver(std::move(resolver)),
+      m_connectWaitMs(connectWaitMs)
 {
     Global::InitLineTables();
 }
 
-TcpPComm::~TcpPComm()
-{
-    for (auto& entry : m_lines)
-        shutDown(*entry.second);
-}
+TcpPComm::~TcpPComm() { closeAll(); }
 
-void TcpPComm::shutDown(Line& line)
+void TcpPComm::shutDown(Port& port)
 {
+    Line& line = static_cast<Line&>(port);
     // Closing raises the socket's signals; nobody listens now.
     QObject::disconnect(line.errorConnection);
     QObject::disconnect(line.closeConnection);
+    QObject::disconnect(line.readyConnection);
     line.socket->disconnectFromHost();
     line.socket->abort();
+}
+
+bool TcpPComm::holdsInput(const Port& port) const
+{
+    const Line& line = static_cast<const Line&>(port);
+    return line.state == Line::State::Connected && line.socket->bytesAvailable() > 0;
+}
+
+void TcpPComm::post(std::function<void()> call)
+{
+    QMetaObject::invokeMethod(&m_context, std::move(call), Qt::QueuedConnection);
 }
 
 void TcpPComm::setFault(int port, PortFault fault, std::string detail)
@@ -133,11 +145,10 @@ void TcpPComm::note(PortNote::What what, int port, const Line& line, PortFault f
 
 int TcpPComm::sio_open(int port)
 {
-    if (const auto held = m_lines.find(port); held != m_lines.end()) {
-        if (held->second->state == Line::State::Waiting || held->second->state == Line::State::Connected)
+    if (const Line* held = find<Line>(port)) {
+        if (held->state == Line::State::Waiting || held->state == Line::State::Connected)
             return Sio::kBusy;
-        shutDown(*held->second);
-        m_lines.erase(held);
+        remove(port);
     }
     setFault(port, PortFault::None, {});
     const std::optional<std::string> entry = m_lookup(port);
@@ -159,7 +170,7 @@ int TcpPComm::sio_open(int port)
     auto line = std::make_unique<Line>();
     line->address = *parsed.address;
     line->entry = *entry;
-    m_lines[port] = std::move(line);
+    add(port, std::move(line));
     return Sio::kOk;
 }
 
@@ -215,6 +226,7 @@ int TcpPComm::connectLine(int port, Line& line)
                          });
         line.closeConnection = QObject::connect(&socket, &QAbstractSocket::disconnected, &socket,
                          [this, port] { onDropped(port, "the peer closed the connection"); });
+        line.readyConnection = QObject::connect(&socket, &QIODevice::readyRead, &socket, [this, port] { readableNow(port); });
         line.state = Line::State::Connected;
         return Sio::kOk;
     }
@@ -233,20 +245,22 @@ int TcpPComm::connectLine(int port, Line& line)
 
 void TcpPComm::onDropped(int port, const std::string& detail)
 {
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end() || it->second->state != Line::State::Connected)
+    Line* found = find<Line>(port);
+    if (!found || found->state != Line::State::Connected)
         return;
-    Line& line = *it->second;
+    Line& line = *found;
     line.state = Line::State::Lost;
     // What came before the loss is still the caller's; closing the socket would throw it away.
     take(port, line);
     QObject::disconnect(line.errorConnection);
     QObject::disconnect(line.closeConnection);
+    QObject::disconnect(line.readyConnection);
     // This may run inside the socket's own signal; it is closed once that has returned (and not
     // at all if the line is closed first, which deletes the socket).
     QTcpSocket* socket = line.socket.get();
     QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
     setFault(port, PortFault::Dropped, detail);
+    markLost(port, line);
     note(PortNote::What::Dropped, port, line, PortFault::Dropped, detail);
 }
 
@@ -286,10 +300,9 @@ void TcpPComm::take(int port, Line& line)
 
 int TcpPComm::usableLine(int port, Line*& line)
 {
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
+    line = find<Line>(port);
+    if (!line)
         return Sio::kNotOpen;
-    line = it->second.get();
     switch (line->state) {
     case Line::State::Waiting:
         return connectLine(port, *line);
@@ -301,16 +314,6 @@ int TcpPComm::usableLine(int port, Line*& line)
         return Sio::kIoError;
     }
     return Sio::kIoError;
-}
-
-int TcpPComm::sio_close(int port)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kOk;
-    shutDown(*it->second);
-    m_lines.erase(it);
-    return Sio::kOk;
 }
 
 int TcpPComm::sio_ioctl(int port, int baud, int mode)
@@ -354,26 +357,6 @@ std::int32_t TcpPComm::sio_getbaud(int port)
     if (const int rc = usableLine(port, line); rc != Sio::kOk)
         return rc;
     return line->rate;
-}
-
-int TcpPComm::sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kNotOpen;
-    totalTimeoutMs = it->second->writeTimeoutMs;
-    return Sio::kOk;
-}
-
-int TcpPComm::sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs)
-{
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
-        return Sio::kNotOpen;
-    if (totalTimeoutMs < 0)
-        return Sio::kBadParam;
-    it->second->writeTimeoutMs = totalTimeoutMs;
-    return Sio::kOk;
 }
 
 int TcpPComm::sio_write(int port, const std::uint8_t* buf, int len)
@@ -421,8 +404,7 @@ int TcpPComm::sio_write(int port, const std::uint8_t* buf, int len)
 
 int TcpPComm::sio_read(int port, std::uint8_t* buf, int len)
 {
-    const auto it = m_lines.find(port);
-    if (it == m_lines.end())
+    if (!find(port))
         return Sio::kNotOpen;
     if (len < 0 || (len > 0 && !buf))
         return Sio::kBadParam;
@@ -436,12 +418,8 @@ int TcpPComm::sio_read(int port, std::uint8_t* buf, int len)
         else if (line->modbus())
             take(port, *line);
     }
-    if (!line->unread.empty()) {
-        const int count = std::min(len, static_cast<int>(line->unread.size()));
-        std::memcpy(buf, line->unread.data(), static_cast<std::size_t>(count));
-        line->unread.erase(line->unread.begin(), line->unread.begin() + count);
-        return count;
-    }
+    if (const int kept = handOver(*line, buf, len); kept >= 0)
+        return kept;
     if (line->state == Line::State::Lost)
         return Sio::kIoError;
     if (line->modbus())
@@ -452,15 +430,15 @@ int TcpPComm::sio_read(int port, std::uint8_t* buf, int len)
 
 PortKind TcpPComm::portKind(int port) const
 {
-    if (const auto it = m_lines.find(port); it != m_lines.end())
-        return it->second->modbus() ? PortKind::ModbusTcp : PortKind::RawTcp;
+    if (const Line* line = find<Line>(port))
+        return line->modbus() ? PortKind::ModbusTcp : PortKind::RawTcp;
     return KindOf(m_lookup(port).value_or(std::string())).value_or(PortKind::Unknown);
 }
 
 std::string TcpPComm::portAddress(int port) const
 {
-    if (const auto it = m_lines.find(port); it != m_lines.end())
-        return it->second->entry;
+    if (const Line* line = find<Line>(port))
+        return line->entry;
     return m_lookup(port).value_or(std::string());
 }
 
@@ -478,14 +456,8 @@ std::string TcpPComm::portFaultDetail(int port) const
 
 bool TcpPComm::isConnected(int port) const
 {
-    const auto it = m_lines.find(port);
-    return it != m_lines.end() && it->second->state == Line::State::Connected;
-}
-
-bool TcpPComm::isLost(int port) const
-{
-    const auto it = m_lines.find(port);
-    return it != m_lines.end() && it->second->state == Line::State::Lost;
+    const Line* line = find<Line>(port);
+    return line && line->state == Line::State::Connected;
 }
 
 }  // namespace vx

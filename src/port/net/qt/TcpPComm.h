@@ -23,18 +23,23 @@
 // A connection that drops (the gateway closes it, resets it, the network fails) is lost, as a
 // serial device that went away: bytes that came before are still read, then sio_read, sio_write
 // and the line routines answer Sio::kIoError until sio_close. sio_open opens a lost port afresh.
+//
+// whenReadable is served from the socket's readyRead and from the drop. On a modbus-tcp port a
+// call may come for part of a reply, which sio_read keeps until the reply is whole.
+
+#include <QObject>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 
-#include "port/PComm.h"
+#include "port/PortBackend.h"
 #include "port/PortInfo.h"
 #include "port/net/qt/HostResolver.h"
 
 namespace vx {
 
-class TcpPComm : public PComm, public PortInfo {
+class TcpPComm : public PortBackend, public PortInfo {
 public:
     static constexpr int kDefaultConnectWaitMs = 3000;
     static constexpr std::int32_t kDefaultWriteTimeoutMs = 1000;
@@ -49,15 +54,12 @@ public:
     TcpPComm& operator=(const TcpPComm&) = delete;
 
     int sio_open(int port) override;
-    int sio_close(int port) override;
     int sio_ioctl(int port, int baud, int mode) override;
     int sio_flowctrl(int port, int mode) override;
     int sio_DTR(int port, int mode) override;
     int sio_RTS(int port, int mode) override;
     std::int32_t sio_getbaud(int port) override;
-    int sio_GetWriteTimeouts(int port, std::int32_t& totalTimeoutMs) override;
-    // A time-out of 0 hands the bytes to the system without waiting.
-    int sio_SetWriteTimeouts(int port, std::int32_t totalTimeoutMs) override;
+    // A write time-out of 0 hands the bytes to the system without waiting.
     // modbus-tcp: one whole RTU frame with a good CRC a call, else kBadParam and nothing is sent.
     // Bytes the gateway does not take within the write time-out mean it is gone: the connection
     // is dropped and kIoError returned.
@@ -70,8 +72,6 @@ public:
     std::string portFaultDetail(int port) const override;
 
     bool isConnected(int port) const;
-    // Open here, but its connection has gone; sio_close it.
-    bool isLost(int port) const;
     // Socket errors raised on this object's connections since it was made (for the log and tests).
     std::uint64_t errorsReported() const { return m_errorsReported; }
 
@@ -82,6 +82,10 @@ private:
         std::string detail;
     };
 
+    void shutDown(Port& port) override;
+    bool holdsInput(const Port& port) const override;
+    void post(std::function<void()> call) override;
+
     // kOk with `line` set and connected; kNotOpen; kIoError for a lost line; the connection's
     // failure code when it cannot be made.
     int usableLine(int port, Line*& line);
@@ -91,14 +95,13 @@ private:
     void note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
               std::size_t count = 0);
     void setFault(int port, PortFault fault, std::string detail);
-    static void shutDown(Line& line);
 
     PortLookup m_lookup;
     HostResolver m_resolver;
     int m_connectWaitMs;
-    std::map<int, std::unique_ptr<Line>> m_lines;
     std::map<int, Fault> m_faults;
     std::uint64_t m_errorsReported = 0;
+    QObject m_context;  // posted calls die with this object
 };
 
 }  // namespace vx

@@ -365,5 +365,67 @@ TEST_F(TcpPCommTest, ADroppedConnectionMidSessionIsALostDeviceWithoutABusyLoop)
     EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
 }
 
+// A reader sleeps until bytes come over the connection: whenReadable calls from the event loop,
+// for bytes that came before anyone subscribed too, and for the drop.
+TEST_F(TcpPCommTest, WhenReadableWakesTheReaderForBytesAndForTheDrop)
+{
+    ScriptedGateway gateway;
+    entries[kRawPort] = gateway.address("tcp");
+    ASSERT_EQ(tcp.sio_open(kRawPort), Sio::kOk);
+    ASSERT_EQ(tcp.sio_ioctl(kRawPort, 12, 3), Sio::kOk);
+    ASSERT_TRUE(gateway.peer());
+
+    gateway.send("01 02");
+    RunEventsFor(50);
+    int calls = 0;
+    int lastResult = 0;
+    ByteFrame got;
+    Subscription readable = tcp.whenReadable(kRawPort, [&] {
+        ++calls;
+        std::uint8_t chunk[64];
+        while ((lastResult = tcp.sio_read(kRawPort, chunk, sizeof chunk)) > 0)
+            got.insert(got.end(), chunk, chunk + lastResult);
+    });
+    ASSERT_TRUE(readable.active());
+    EXPECT_EQ(calls, 0) << "called inside whenReadable";
+    ASSERT_TRUE(RunEventsUntil([&] { return got.size() >= 2; }, 2000));
+    EXPECT_EQ(GetHEXString(got), "01 02");
+
+    gateway.send("03");
+    ASSERT_TRUE(RunEventsUntil([&] { return got.size() >= 3; }, 2000));
+    const int callsBefore = calls;
+    RunEventsFor(100);
+    EXPECT_EQ(calls, callsBefore) << "called with nothing come";
+
+    gateway.send("04");
+    gateway.peer()->disconnectFromHost();
+    ASSERT_TRUE(RunEventsUntil([&] { return lastResult == Sio::kIoError; }, 3000));
+    EXPECT_EQ(GetHEXString(got), "01 02 03 04");
+    EXPECT_TRUE(tcp.isLost(kRawPort));
+}
+
+TEST_F(TcpPCommTest, WhenReadableTellsOfAModbusTcpReplyAsAWholeFrame)
+{
+    ScriptedGateway gateway;
+    entries[kModbusPort] = gateway.address("modbus-tcp");
+    ASSERT_EQ(tcp.sio_open(kModbusPort), Sio::kOk);
+    ASSERT_EQ(tcp.sio_ioctl(kModbusPort, 12, 3), Sio::kOk);
+    ByteFrame got;
+    Subscription readable = tcp.whenReadable(kModbusPort, [&] {
+        std::uint8_t chunk[64];
+        for (int n; (n = tcp.sio_read(kModbusPort, chunk, sizeof chunk)) > 0;)
+            got.insert(got.end(), chunk, chunk + n);
+    });
+    const ByteFrame request = Rtu("00 03 00 05 00 01");
+    ASSERT_EQ(tcp.sio_write(kModbusPort, request.data(), static_cast<int>(request.size())), 8);
+    ASSERT_EQ(gateway.received(12).size(), 12u);
+    gateway.send("00 01 00 00 00 05 00 03");
+    RunEventsFor(50);
+    EXPECT_TRUE(got.empty()) << "half a reply was handed over";
+    gateway.send("02 01 38");
+    ASSERT_TRUE(RunEventsUntil([&] { return !got.empty(); }, 2000));
+    EXPECT_EQ(GetHEXString(got), GetHEXString(Rtu("00 03 02 01 38")));
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,0 +1,103 @@
+// Why a port would not open: one cause from the library's result and the port's PortInfo, said in
+// English for the command line.
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+
+#include "port/OpenFailure.h"
+
+namespace vx {
+namespace {
+
+TEST(OpenFailure, EveryLibraryResultHasItsCause)
+{
+    const std::pair<int, OpenFailureCause> cases[] = {
+        {Sio::kOk, OpenFailureCause::None},
+        {Sio::kBadPort, OpenFailureCause::Missing},
+        {Sio::kBusy, OpenFailureCause::Busy},
+        {Sio::kNoPermission, OpenFailureCause::NoPermission},
+        {Sio::kNotATerminal, OpenFailureCause::NotATerminal},
+        {Sio::kBadParam, OpenFailureCause::LineRefused},
+        {Sio::kIoError, OpenFailureCause::Lost},
+        {Sio::kNotOpen, OpenFailureCause::Other},
+        {Sio::kBadAddress, OpenFailureCause::BadAddress},
+        {Sio::kHostNotFound, OpenFailureCause::HostNotFound},
+        {Sio::kConnectionRefused, OpenFailureCause::Refused},
+        {Sio::kConnectTimedOut, OpenFailureCause::TimedOut},
+        {Sio::kNetworkError, OpenFailureCause::Other},
+        {-99, OpenFailureCause::Other},
+    };
+    for (const auto& [result, cause] : cases) {
+        EXPECT_EQ(OpenFailureCauseOf(result), cause) << result;
+        const bool connection = result <= Sio::kBadAddress && result >= Sio::kNetworkError;
+        EXPECT_EQ(IsConnectionFailure(result), connection) << result;
+    }
+}
+
+TEST(OpenFailure, SaysInEnglishWhatHappened)
+{
+    const std::pair<OpenFailure, const char*> cases[] = {
+        {ClassifyOpenFailure(Sio::kNotATerminal, "/dev/null"), "/dev/null is not a serial device"},
+        {ClassifyOpenFailure(Sio::kBusy, "/dev/ttyUSB0"),
+         "busy: another program has /dev/ttyUSB0 open (the console's window, perhaps)"},
+        {ClassifyOpenFailure(Sio::kBadPort, "/dev/ttyUSB9"),
+         "no such device (/dev/ttyUSB9): is the adapter plugged in? 'vx36 ports' lists the ports"},
+        {ClassifyOpenFailure(Sio::kConnectionRefused, "tcp://127.0.0.1:9"),
+         "connection refused by tcp://127.0.0.1:9: nothing listens there, or the gateway takes one connection and "
+         "has one already"},
+        {ClassifyOpenFailure(Sio::kBusy, "tcp://127.0.0.1:9"), "busy: tcp://127.0.0.1:9 is open already"},
+        {ClassifyOpenFailure(Sio::kIoError, "tcp://127.0.0.1:9"), "the connection to tcp://127.0.0.1:9 was lost"},
+        {ClassifyOpenFailure(Sio::kNetworkError, "tcp://127.0.0.1:9"), "cannot connect to tcp://127.0.0.1:9 (network error)"},
+        {ClassifyOpenFailure(Sio::kNoPermission, "/nonexistent/ttyS0"), "permission denied on /nonexistent/ttyS0"},
+    };
+    for (const auto& [failure, said] : cases)
+        EXPECT_EQ(DescribeOpenFailure(failure), said);
+}
+
+TEST(OpenFailure, NoPermissionNamesTheDevicesOwnGroup)
+{
+    // /dev/null's group, whatever it is on this machine: the words name the device's real group.
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    const struct group* owner = ::getgrgid(info.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string group = owner->gr_name;
+    const OpenFailure failure = ClassifyOpenFailure(Sio::kNoPermission, "/dev/null");
+    EXPECT_EQ(failure.group, group);
+    EXPECT_EQ(DescribeOpenFailure(failure), "permission denied on /dev/null: it belongs to the group '" + group +
+                                                "'; add yourself to it (sudo adduser $USER " + group +
+                                                ") and log in again");
+    EXPECT_EQ(DeviceGroup("/nonexistent/ttyS0"), "");
+}
+
+// A network port's library says what it knows: its address, its kind, its fault in the system's words.
+class FaultyPort : public PortInfo {
+public:
+    PortKind portKind(int) const override { return PortKind::RawTcp; }
+    std::string portAddress(int) const override { return "tcp://127.0.0.1:4001"; }
+    PortFault portFault(int) const override { return fault; }
+    std::string portFaultDetail(int) const override { return detail; }
+    PortFault fault = PortFault::TimedOut;
+    std::string detail = "no answer within 3000 ms";
+};
+
+TEST(OpenFailure, APortsOwnWordsComeFromItsPortInfo)
+{
+    FaultyPort info;
+    OpenFailure failure = ClassifyOpenFailure(Sio::kConnectTimedOut, "", &info, 5);
+    EXPECT_EQ(failure.cause, OpenFailureCause::TimedOut);
+    EXPECT_TRUE(failure.network);
+    EXPECT_EQ(DescribeOpenFailure(failure), "timed out connecting to tcp://127.0.0.1:4001 (no answer within 3000 ms): "
+                                            "the gateway is off or unreachable, or a firewall drops the connection");
+
+    info.fault = PortFault::Dropped;
+    info.detail = "the peer closed the connection";
+    failure = ClassifyOpenFailure(Sio::kNotOpen, "", &info, 5);
+    EXPECT_EQ(failure.cause, OpenFailureCause::Lost);
+    EXPECT_EQ(DescribeOpenFailure(failure), "the connection to tcp://127.0.0.1:4001 was lost (the peer closed the connection)");
+}
+
+}  // namespace
+}  // namespace vx
