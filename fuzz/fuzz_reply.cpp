@@ -130,7 +130,8 @@ ByteFrame Request(FuzzInput& in)
 void Check(const ByteFrame& request, const vx::Transaction& t, const ScriptedLine& line, int retries)
 {
     const Outcome& o = t.outcome;
-    if (t.attempts < 1 || t.attempts > retries + 1)
+    // A port that fails before the first write ends the request after no attempt at all.
+    if (t.attempts > retries + 1 || (t.attempts < 1 && o.kind != Outcome::Kind::PortLost))
         Violated("attempts outside 1 to retries + 1");
     if (line.writes > t.attempts)
         Violated("more writes than attempts");
@@ -163,6 +164,7 @@ void Check(const ByteFrame& request, const vx::Transaction& t, const ScriptedLin
             Violated("port lost on a port that never failed");
         break;
     case Outcome::Kind::NoReply:
+    case Outcome::Kind::Late:
         break;
     }
     if (o.kind != Outcome::Kind::Values && !o.registers.empty())
@@ -180,6 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = in.byte();
     const bool writeFails = (flags & 1) != 0;
     const int pollIntervalMs = ((flags >> 1) & 7) + 1;
+    // The module's answer allowance, 0 to 510 ms: short ones keep a run quick, long ones reach the
+    // default.
+    const int answerTimeMs = (flags >> 4) * 34;
     std::deque<Piece> pieces;
     std::uint32_t at = 0;
     while (in.remaining() > 0) {
@@ -196,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vx::EngineTiming timing;
     timing.retries = retries;
     timing.pollIntervalMs = pollIntervalMs;
+    timing.answerTimeMs = answerTimeMs;
     vx::TransactionEngine engine(line, clock, clock, timing);
     if (!engine.open(kPort, rate).opened())
         Violated("the scripted line did not open");
