@@ -85,26 +85,23 @@ TransactionEngine::OpenResult TransactionEngine::open(int port, std::int32_t bau
         return result;
     }
     result.code = OpenResult::Code::Opened;
-    m_open = true;
-    m_owned = true;
-    m_port = port;
-    m_baud = baud;
-    m_echo = EchoState::Unknown;
-    m_lineSeen = false;
-    m_quiet = false;
-    m_late.clear();
-    m_dropped.clear();
-    watchPort();
+    use(port, baud, true);
     return result;
 }
 
 void TransactionEngine::attach(int port, std::int32_t baud)
 {
     close();
+    use(port, baud, false);
+}
+
+void TransactionEngine::use(int port, std::int32_t baud, bool owned)
+{
     m_open = true;
-    m_owned = false;
+    m_owned = owned;
     m_port = port;
     m_baud = baud;
+    // What the engine knew of the line belongs to the opening before.
     m_echo = EchoState::Unknown;
     m_lineSeen = false;
     m_quiet = false;

@@ -199,6 +199,8 @@ private:
     // destroyed the engine.
     bool reportInput(bool withLate);
     void armDeadline(std::uint32_t ms);
+    // Takes `port` at `baud` as the engine's line, opened by the engine (`owned`) or lent to it.
+    void use(int port, std::int32_t baud, bool owned);
     void watchPort();
     void stopTimers();
 

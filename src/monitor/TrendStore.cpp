@@ -91,17 +91,6 @@ std::optional<std::int64_t> TrendStore::firstTimeMs() const
     return std::nullopt;
 }
 
-std::optional<std::int64_t> TrendStore::lastTimeMs() const
-{
-    if (!m_raw.empty())
-        return m_raw.back().timeMs;
-    if (!m_seconds.empty())
-        return m_seconds.back().endMs;
-    if (!m_old.empty())
-        return m_old.back().endMs;
-    return std::nullopt;
-}
-
 void TrendStore::fold(std::int64_t nowMs)
 {
     while (!m_raw.empty() && (m_raw.front().timeMs < nowMs - kRawSpanMs || m_raw.size() > kRawCapacity)) {

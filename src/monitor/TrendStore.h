@@ -58,7 +58,6 @@ public:
 
     bool empty() const;
     std::optional<std::int64_t> firstTimeMs() const;
-    std::optional<std::int64_t> lastTimeMs() const;
     std::size_t pointCount() const { return m_raw.size() + m_seconds.size() + m_old.size(); }
     std::int64_t oldBucketWidthMs() const { return m_oldWidth; }
 

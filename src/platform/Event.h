@@ -91,8 +91,6 @@ public:
         }
     }
 
-    std::size_t subscriberCount() const { return m_slots->size(); }
-
 private:
     struct Slot {
         Handler handler;
