@@ -827,7 +827,7 @@ void frmMain::SaveLog()
     // Written beside the old file and put in its place only when whole: a full disk or a failure
     // of the cache's spill file leaves the old file as it was.
     ReplacingFile file(QString::fromStdString(path));
-    const bool existed = QFileInfo::exists(QString::fromStdString(path));
+    const bool existed = QFileInfo(QString::fromStdString(path)).isFile();
     bool written = file.begin() && m_log->history().forEachPiece([&file](const char* data, std::size_t size) {
         return file.writeAll(data, static_cast<qint64>(size));
     });

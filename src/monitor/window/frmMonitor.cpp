@@ -92,7 +92,9 @@ void frmMonitor::buildWindow()
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(U(t::kTitle) + QStringLiteral(" - ") + Q(m_env.appTitle));
 
+    // Two groups of controls, side by side, or one above the other on a narrow screen.
     auto* controls = new QHBoxLayout();
+    auto* viewControls = new QHBoxLayout();
     controls->addWidget(new QLabel(U(t::kInterval)));
     m_fast = new QCheckBox(U(t::kAsFastAsPossible));
     m_fast->setObjectName(QStringLiteral("fast"));
@@ -114,19 +116,19 @@ void frmMonitor::buildWindow()
     m_allowance->setSuffix(U(t::kMilliseconds));
     m_allowance->setValue(m_session->answerAllowanceMs());
     controls->addWidget(m_allowance);
-    controls->addSpacing(12);
-    controls->addWidget(new QLabel(U(t::kSpan)));
+    controls->addStretch(1);
+    viewControls->addWidget(new QLabel(U(t::kSpan)));
     m_span = new QComboBox();
     m_span->setObjectName(QStringLiteral("span"));
     for (const char* span : t::kSpans)
         m_span->addItem(U(span));
-    controls->addWidget(m_span);
-    controls->addSpacing(12);
-    controls->addWidget(new QLabel(U(t::kValueAxis)));
+    viewControls->addWidget(m_span);
+    viewControls->addSpacing(12);
+    viewControls->addWidget(new QLabel(U(t::kValueAxis)));
     m_autoScale = new QCheckBox(U(t::kAutoScale));
     m_autoScale->setObjectName(QStringLiteral("autoScale"));
     m_autoScale->setChecked(true);
-    controls->addWidget(m_autoScale);
+    viewControls->addWidget(m_autoScale);
     m_axisLow = new QDoubleSpinBox();
     m_axisHigh = new QDoubleSpinBox();
     m_axisLow->setObjectName(QStringLiteral("axisLow"));
@@ -138,11 +140,11 @@ void frmMonitor::buildWindow()
     }
     m_axisLow->setValue(0);
     m_axisHigh->setValue(50);
-    controls->addWidget(new QLabel(U(t::kAxisFrom)));
-    controls->addWidget(m_axisLow);
-    controls->addWidget(new QLabel(U(t::kAxisTo)));
-    controls->addWidget(m_axisHigh);
-    controls->addStretch(1);
+    viewControls->addWidget(new QLabel(U(t::kAxisFrom)));
+    viewControls->addWidget(m_axisLow);
+    viewControls->addWidget(new QLabel(U(t::kAxisTo)));
+    viewControls->addWidget(m_axisHigh);
+    viewControls->addStretch(1);
 
     auto* buttons = new QHBoxLayout();
     m_pause = new QPushButton(U(t::kPause));
@@ -161,6 +163,8 @@ void frmMonitor::buildWindow()
 
     m_status = new QLabel();
     m_status->setObjectName(QStringLiteral("status"));
+    // A long status wraps rather than widen the window past the screen.
+    m_status->setWordWrap(true);
     m_trouble = new QLabel();
     m_trouble->setObjectName(QStringLiteral("trouble"));
     m_trouble->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -248,7 +252,11 @@ void frmMonitor::buildWindow()
     splitter->setCollapsible(1, false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
+    m_controls = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_controls->addLayout(controls, 0);
+    m_controls->addSpacing(12);
+    m_controls->addLayout(viewControls, 1);
+    layout->addLayout(m_controls);
     layout->addLayout(buttons);
     layout->addWidget(m_status);
     layout->addWidget(m_trouble);
@@ -307,11 +315,17 @@ void frmMonitor::fitToScreen()
     }
     const QRect available = screen->availableGeometry();
     const QSize room = available.size() - QSize(kFrameWidth, kFrameHeight);
+    layout()->activate();
+    if (minimumSizeHint().width() > room.width()) {
+        m_controls->setDirection(QBoxLayout::TopToBottom);
+        layout()->activate();
+    }
     // On a small screen the table scrolls rather than push the window off the screen.
     if (minimumSizeHint().height() > room.height()) {
         m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
                                   3 * m_table->verticalHeader()->defaultSectionSize());
         m_chart->setMinimumHeight(120);
+        layout()->activate();
     }
     size = size.boundedTo(room).expandedTo(minimumSizeHint());
     resize(size);
@@ -541,7 +555,7 @@ void frmMonitor::toggleCsvLog()
     info.settings = m_session->lastSettings();
     // The header goes into a new file beside the chosen one, which takes its place once the header
     // is on disk; the rows are appended to it as they come.
-    const bool existed = QFileInfo::exists(*path);
+    const bool existed = QFileInfo(*path).isFile();
     auto file = std::make_unique<ReplacingFile>(*path);
     if (!file->begin() || !file->writeAll(ReadingLogHeader(info)) || !file->publish()) {
         file->abandon();
@@ -584,20 +598,28 @@ void frmMonitor::stopLog()
     }
 }
 
+QString frmMonitor::pictureTitle()
+{
+    const std::optional<OwnerPort>& port = m_session->port();
+    const std::int64_t now = m_session->nowMs();
+    // What the trend shows: its span, from the first reading at most.
+    const std::int64_t from = std::min(std::max(fromMs(), m_store.firstTimeMs().value_or(now)), now);
+    const int offset = m_env.wallClock.now().utcOffsetMinutes;
+    const auto wall = [&](std::int64_t sessionMs) {
+        return Q(LocalDateTimeText(WallTime{m_wallAnchorMs + sessionMs, offset}));
+    };
+    return U(t::kPictureTitle)
+        .arg(port ? Q(port->name) : U(t::kNoReading))
+        .arg(port && !port->device.empty() ? Q(port->device) : U(t::kNoReading))
+        .arg(port ? port->baud : 0)
+        .arg(kAnyStation)
+        .arg(wall(from), wall(now));
+}
+
 QImage frmMonitor::trendPicture()
 {
     const QPixmap chart = m_chart->grab();
-    const std::optional<OwnerPort>& port = m_session->port();
-    const std::int64_t now = m_session->nowMs();
-    const std::int64_t from = std::min(fromMs(), now);
-    const int offset = m_env.wallClock.now().utcOffsetMinutes;
-    const auto wall = [&](std::int64_t sessionMs) { return Q(LocalDateTimeText(WallTime{m_wallAnchorMs + sessionMs, offset})); };
-    const QString title = U(t::kPictureTitle)
-                              .arg(port ? Q(port->name) : U(t::kNoReading))
-                              .arg(port && !port->device.empty() ? Q(port->device) : U(t::kNoReading))
-                              .arg(port ? port->baud : 0)
-                              .arg(kAnyStation)
-                              .arg(wall(from), wall(now));
+    const QString title = pictureTitle();
     QFont font = this->font();
     font.setBold(true);
     const QFontMetrics metrics(font);
@@ -621,7 +643,7 @@ void frmMonitor::savePicture()
         return;
     refresh();
     const QImage picture = trendPicture();
-    const bool existed = QFileInfo::exists(*path);
+    const bool existed = QFileInfo(*path).isFile();
     ReplacingFile file(*path);
     const bool saved = file.begin() && picture.save(&file, "PNG") && file.commit();
     if (!saved) {
@@ -726,8 +748,8 @@ void frmMonitor::finishRecord(const QString& pdfPath, const ModuleSettings& afte
         MakeReportDocument(record, m_env.appTitle, [this](const Failure& f) { return failureText(f).toStdString(); });
     const ReportPainter painter(document);
     const QString csvPath = pdfPath.left(pdfPath.size() - 4) + QStringLiteral(".csv");
-    const bool pdfExisted = QFileInfo::exists(pdfPath);
-    const bool csvExisted = QFileInfo::exists(csvPath);
+    const bool pdfExisted = QFileInfo(pdfPath).isFile();
+    const bool csvExisted = QFileInfo(csvPath).isFile();
     ReplacingFile pdf(pdfPath);
     ReplacingFile csv(csvPath);
     const bool pdfWritten = pdf.begin() && painter.writePdf(pdf) && !pdf.failed();

@@ -27,6 +27,7 @@
 #include "platform/SaveError.h"
 #include "platform/SettingsStore.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -110,6 +111,8 @@ public:
     QString statusText() const;
     QString troubleText() const;
     QString calibrationText() const;
+    // The saved trend picture's title: port, rate, station and the time the trend shows.
+    QString pictureTitle();
     // A cell of the channel table: row 0 to 7, column 0 to 6.
     QString cell(int row, int column) const;
 
@@ -168,6 +171,7 @@ private:
     CalibrationAssistant::Phase m_loggedPhase = CalibrationAssistant::Phase::Idle;
     QString m_calibrationText;
 
+    QBoxLayout* m_controls = nullptr;
     TrendChart* m_chart = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_status = nullptr;

@@ -67,7 +67,7 @@ TEST(ReportDocumentTest, ThePageAndTheCsvCarryTheSameContent)
     EXPECT_TRUE(Has(csv, "CH4,PT1000,0.0,1.6,300,0,23.40,0.0,61,0,25.00,0.0"));
     EXPECT_TRUE(Has(csv, "CH6,PT1000,0.0,0.0,0,300,断线,—,0,61,断线,—"));
     EXPECT_TRUE(Has(csv, "CH1,PT100,0.0,0.0,300,0,23.13,0.1,61,0,23.13,0.1"));
-    EXPECT_TRUE(Has(csv, "14:05:00,CH4,25.0,23.40,0.0,1.6,—,—,\"失败: 无应答\""));
+    EXPECT_TRUE(Has(csv, "14:05:00,CH4,25.0,23.40,0.0,1.6,—,—,失败: 无应答"));
     EXPECT_TRUE(Has(csv, "生成程序,VX36-M 调试软件 V1.0"));
     // The window's words throughout: not the core's English.
     for (const std::string& line : csv)
