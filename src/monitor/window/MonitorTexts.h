@@ -132,6 +132,8 @@ constexpr const char* kRecordStepColumns[] = {"时间", "通道", "参考\n(℃)
                                               "新偏移", "校准后\n平均", "偏差", "结果"};
 constexpr const char* kRecordResultNote = "%1: %2";
 constexpr const char* kOpenWhileChecking = "检查时出现断线";
+// A fact of the record's page: its label and value.
+constexpr const char* kRecordFact = "%1：%2";
 // The program that made the record, the CSV's last line.
 constexpr const char* kRecordMadeBy = "生成程序";
 

@@ -206,7 +206,9 @@ void ReportPainter::layout(const ReportDocument& d)
         for (std::size_t j = i; j < std::min(i + 2, d.facts.size()); ++j) {
             double yy = y;
             const double x = kMargin + static_cast<double>(j - i) * column;
-            addText(x, yy, column, kBody, Q(d.facts[j].first + "：" + d.facts[j].second), Qt::AlignLeft, kLineGap);
+            const QString fact =
+                QString::fromUtf8(text::monitor::kRecordFact).arg(Q(d.facts[j].first), Q(d.facts[j].second));
+            addText(x, yy, column, kBody, fact, Qt::AlignLeft, kLineGap);
             rowEnd = std::max(rowEnd, yy);
         }
         y = rowEnd;

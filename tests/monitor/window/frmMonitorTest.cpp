@@ -187,6 +187,23 @@ TEST_F(frmMonitorTest, CalibrationStepsGoToTheMainWindowsLog)
     EXPECT_NE(mainLog[4].find("偏差 0.00"), std::string::npos) << mainLog[4];
 }
 
+TEST_F(frmMonitorTest, AFailedCalibrationStepIsSaidInTheWindowsWords)
+{
+    module->pinTemperature(3, 234);
+    window->setIntervalMs(500);
+    window->start();
+    clock.advance(6000);
+    window->control<QComboBox>("calChannel")->setCurrentIndex(2);
+    window->control<QLineEdit>("reference")->setText(QStringLiteral("25.0"));
+    window->proposeCalibration();
+    clock.advance(500);
+    module->faults().exceptionCode = 4;
+    window->confirmCalibration();
+    clock.advance(3000);
+    EXPECT_EQ(window->calibrationText(), QStringLiteral("CH3: 校准失败: 模块拒绝: 从站设备故障 (04)"));
+    EXPECT_EQ(mainLog.back(), "校准: CH3: 校准失败: 模块拒绝: 从站设备故障 (04)");
+}
+
 TEST_F(frmMonitorTest, AProposalOutsideTheModulesOffsetsIsRefusedNamingTheRange)
 {
     module->pinTemperature(1, 100);
