@@ -250,6 +250,7 @@ TEST_F(frmMonitorTest, TheCommissioningRecordIsWrittenAsAOnePageA4PdfAndCsv)
     ASSERT_NE(window->recordForm(), nullptr);
     EXPECT_EQ(window->recordForm()->field("tag")->text(), QStringLiteral("TT-104, 锅炉房"));
     EXPECT_EQ(window->recordForm()->field("person")->text(), QStringLiteral("王工"));
+    EXPECT_FALSE(test::SavePicture(*window->recordForm(), "record_form").isNull());
     window->recordForm()->reject();
 }
 
