@@ -1,8 +1,15 @@
 #include "console/LogHistory.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include "console/Texts.h"
 
@@ -10,9 +17,48 @@ namespace vx {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kSpillPrefix = "traffic-";
+constexpr const char* kSpillSuffix = ".log";
+
+bool IsSpillFileName(const std::string& name)
+{
+    const std::string prefix = kSpillPrefix;
+    const std::string suffix = kSpillSuffix;
+    return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+// A running history holds its spill file locked (POSIX: flock on a descriptor kept open; Windows:
+// a file kept open cannot be removed), so that what can be locked or removed is stale.
+void LogHistory::RemoveStaleSpillFiles(const std::string& directory)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(fs::u8path(directory), error), end; !error && it != end; it.increment(error)) {
+        if (!IsSpillFileName(it->path().filename().u8string()))
+            continue;
+        std::error_code ignored;
+#ifndef _WIN32
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove(it->path(), ignored);
+        ::close(fd);
+#else
+        fs::remove(it->path(), ignored);
+#endif
+    }
+}
+
 LogHistory::LogHistory(std::string spillDirectory, std::size_t memoryBytes)
     : m_directory(std::move(spillDirectory)), m_memoryLimit(memoryBytes)
 {
+    if (!m_directory.empty())
+        RemoveStaleSpillFiles(m_directory);
 }
 
 LogHistory::~LogHistory()
@@ -21,6 +67,19 @@ LogHistory::~LogHistory()
         std::error_code ignored;
         fs::remove(fs::u8path(m_spillPath), ignored);
     }
+    releaseSpillLock();
+}
+
+void LogHistory::releaseSpillLock()
+{
+#ifndef _WIN32
+    if (m_lockHandle >= 0)
+        ::close(m_lockHandle);
+#else
+    if (m_lockHandle)
+        std::fclose(static_cast<std::FILE*>(m_lockHandle));
+#endif
+    m_lockHandle = kNoLock;
 }
 
 void LogHistory::append(std::string_view text)
@@ -54,14 +113,31 @@ bool LogHistory::openSpillFile()
     fs::create_directories(directory, error);
     std::random_device random;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const fs::path path = directory / ("traffic-" + std::to_string(random()) + ".log");
+        const std::string name = std::to_string(random());
+        const fs::path path = directory / (kSpillPrefix + name + kSpillSuffix);
         if (fs::exists(path, error))
             continue;
-        std::ofstream probe(path, std::ios::binary);
-        if (probe) {
-            m_spillPath = path.u8string();
-            return true;
+#ifndef _WIN32
+        // Made under another name and locked before it is renamed into place: another console
+        // cleaning up at its start never sees it unlocked.
+        const fs::path fresh = directory / ("." + std::string(kSpillPrefix) + name + ".new");
+        const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::rename(fresh.c_str(), path.c_str()) != 0) {
+            ::close(fd);
+            fs::remove(fresh, error);
+            continue;
         }
+        m_lockHandle = fd;
+#else
+        std::FILE* held = _wfopen(path.c_str(), L"wb");
+        if (!held)
+            continue;
+        m_lockHandle = held;
+#endif
+        m_spillPath = path.u8string();
+        return true;
     }
     return false;
 }

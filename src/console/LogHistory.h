@@ -3,7 +3,8 @@
 // 64 KiB, so that a line costs its bytes and nothing more. Past a megabyte the older chunks go to a
 // file in the user's cache directory, so that a console left running for weeks stays small. When no
 // such file can be written, at most 16 MiB are kept and the oldest text is given up (and the saved
-// log says how much).
+// log says how much). The file is removed when the history goes; one left by a console that was
+// killed is removed when the next one starts (a running console's file is locked and stays).
 
 #include <cstddef>
 #include <cstdint>
@@ -40,9 +41,13 @@ public:
     // The spill file, once there is one.
     const std::string& spillPath() const { return m_spillPath; }
 
+    // Removes the spill files in `directory` that no running history holds.
+    static void RemoveStaleSpillFiles(const std::string& directory);
+
 private:
     void spill();
     bool openSpillFile();
+    void releaseSpillLock();
 
     std::string m_directory;
     std::size_t m_memoryLimit;
@@ -52,6 +57,13 @@ private:
     std::uint64_t m_spilled = 0;
     std::uint64_t m_total = 0;
     std::uint64_t m_dropped = 0;
+#ifndef _WIN32
+    static constexpr int kNoLock = -1;
+    int m_lockHandle = kNoLock;  // a descriptor of the spill file, holding its lock
+#else
+    static constexpr void* kNoLock = nullptr;
+    void* m_lockHandle = kNoLock;  // the spill file held open, so that it cannot be removed
+#endif
 };
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 
 #include "codec/FrameCodec.h"
 #include "console/LogText.h"
+#include "console/OutcomeWords.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
 #include "console/Texts.h"
@@ -21,13 +22,6 @@ std::uint16_t ReadCountOf(const ReadOperation& op)
 {
     const std::optional<ByteFrame> frame = BuildFrame(op.hexTemplate);
     return frame ? ReadCount(*frame) : 0;
-}
-
-std::string ExceptionText(std::uint8_t code)
-{
-    const std::size_t names = sizeof text::kExceptionNames / sizeof text::kExceptionNames[0];
-    const char* name = code >= 1 && code <= names ? text::kExceptionNames[code - 1] : text::kExceptionUnknown;
-    return std::string(text::kOutcomeRefused) + name + " (" + HexByteText(code) + ")";
 }
 
 // "CH1" for CH1, just1 and Array_type_CH1; the quantity's own name for the single controls.
@@ -144,7 +138,7 @@ std::vector<std::string> OutcomeLines(const ReplyDecision& decision, int pending
         return lines;
     }
     case Outcome::Kind::Exception:
-        return {ExceptionText(outcome.exception)};
+        return {ExceptionWords(outcome.exception)};
     case Outcome::Kind::BadCrc:
         return {text::kOutcomeBadCrc};
     case Outcome::Kind::Misfit:

@@ -161,4 +161,24 @@ constexpr const char* kOpenLostReason = "%1 已断开: 请检查设备或网络�
 constexpr const char* kOpenOtherReason = "%1 无法打开 (%2)。";
 constexpr const char* kRefusedTooLong = "值过长, 超过路径的最大长度 (4096 字节)";
 
+// What the core reports, in the window's words (the monitor says them too): a request that failed.
+constexpr const char* kFailureNoReply = "无应答";
+constexpr const char* kFailureMismatch = "读回的值与写入的不符";
+constexpr const char* kFailureOutOfRange = "超出模块的设置范围, 未发送";
+constexpr const char* kFailureLate = "应答迟到, 未采用";
+
+// Why a file could not be saved (保存日志…, and the monitor's files).
+constexpr const char* kSaveDiskFull = "磁盘已满";
+constexpr const char* kSaveTooLarge = "文件超出系统允许的大小";
+constexpr const char* kSaveNoPermission = "没有写入权限";
+constexpr const char* kSaveReadOnly = "磁盘为只读";
+constexpr const char* kSaveNotAFile = "不是普通文件 (是文件夹或设备), 未写入";
+constexpr const char* kSaveNoFolder = "文件夹不存在";
+constexpr const char* kSaveOther = "系统错误: %1";
+constexpr const char* kSaveOldKept = "原有文件保持不变。";
+constexpr const char* kLogSpillUnreadable = "缓存目录中的较早记录无法读取";
+
+// Frames that nobody asked for, arriving in a flood: the first is shown, the rest counted.
+constexpr const char* kUnsolicitedCount = "1 秒内另收到 %1 次未请求的数据, 未逐一显示";
+
 }  // namespace vx::text

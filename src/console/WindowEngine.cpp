@@ -25,6 +25,8 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
     m_replyWait->setEnabled(false);
     m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
 
+    m_unsolicited = std::make_unique<UnsolicitedSummary>(timers, [this](const std::string& line) { AppendMonitor(line); });
+
     m_oComm = std::make_unique<cComm>(m_line.ownerSide(), m_clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
     m_oComm->InitObject(*m_timerPCComm);
@@ -277,6 +279,11 @@ void WindowEngine::ParseReply()
     }
     if (!decision.updates.empty())
         OnControls.raise(decision.updates);
+    // A burst nobody asked for, in a flood: counted in the summary line, not shown.
+    if (!m_awaiting && !m_unsolicited->admit()) {
+        EndWait();
+        return;
+    }
     if (m_AllowMonitor)
         AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
     for (const std::string& line : OutcomeLines(decision, m_PendingCmd, m_request))

@@ -31,6 +31,7 @@
 
 #include "codec/FrameCodec.h"
 #include "console/Decoders.h"
+#include "console/UnsolicitedSummary.h"
 #include "core/SharedLine.h"
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
@@ -129,6 +130,7 @@ private:
     // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
     std::unique_ptr<Timer> m_replyWait;
     std::unique_ptr<cComm> m_oComm;
+    std::unique_ptr<UnsolicitedSummary> m_unsolicited;
 
     int m_PendingCmd = 0;
     ByteFrame m_RxFrame;

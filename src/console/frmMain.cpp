@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "console/RegisterMap.h"
 #include "console/LogText.h"
 #include "console/Texts.h"
+#include "console/OutcomeWords.h"
 #include "console/TrafficLog.h"
 #include "console/WriteOperations.h"
 #include "module/Modbus.h"
@@ -26,6 +28,7 @@
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtFileDialog.h"
 #include "platform/qtcore/QtWallClock.h"
+#include "platform/qtcore/ReplacingFile.h"
 #include "module/Values.h"
 #include "port/Global.h"
 #include "port/OpenFailure.h"
@@ -439,7 +442,7 @@ void frmMain::cmdMonitor_Click()
         m_monitor = std::make_unique<frmMonitor>(
             MonitorEnvironment{*m_line, m_env.clock, m_env.timers, *m_wallClock, *m_files, m_env.messages,
                                std::move(ownerPort), [this](const std::string& entry) { AppendMonitor(entry); },
-                               text::kAppTitle},
+                               text::kAppTitle, FailureWords, SaveErrorWords, &m_env.settings, m_env.appName},
             nullptr);
     }
     m_monitor->start();
@@ -821,19 +824,23 @@ void frmMain::SaveLog()
     const std::string path = m_files->saveFileName(text::kSaveLogTitle, text::kSaveLogName, text::kSaveLogFilter);
     if (path.empty())
         return;
-    QFile file(QString::fromStdString(path));
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = m_log->history().forEachPiece([&file](const char* data, std::size_t size) {
-            return file.write(data, static_cast<qint64>(size)) == static_cast<qint64>(size);
-        });
-        written = file.flush() && written;
-        file.close();
-    }
+    // Written beside the old file and put in its place only when whole: a full disk or a failure
+    // of the cache's spill file leaves the old file as it was.
+    ReplacingFile file(QString::fromStdString(path));
+    const bool existed = QFileInfo(QString::fromStdString(path)).isFile();
+    bool written = file.begin() && m_log->history().forEachPiece([&file](const char* data, std::size_t size) {
+        return file.writeAll(data, static_cast<qint64>(size));
+    });
+    if (written)
+        written = file.commit();
+    else
+        file.abandon();
     if (!written) {
-        const std::string why = file.errorString().toStdString();
-        ShowMessage(FormatText(text::kLogSaveFailed, {path}) + text::kCrLf + why, text::kAppTitle,
-                    MessageIcon::Warning);
+        // Not the new file's fault: the older text could not be read back from the cache.
+        std::string why = file.failed() ? SaveErrorWords(file.error()) : text::kLogSpillUnreadable;
+        if (existed)
+            why += std::string(text::kCrLf) + text::kSaveOldKept;
+        ShowMessage(FormatText(text::kLogSaveFailed, {path}) + text::kCrLf + why, text::kAppTitle, MessageIcon::Warning);
         return;
     }
     AppendMonitor(FormatText(text::kLogSaved, {path}));

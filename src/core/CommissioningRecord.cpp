@@ -1,5 +1,9 @@
 #include "core/CommissioningRecord.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "module/RegisterMap.h"
 #include "module/Values.h"
 
@@ -34,6 +38,40 @@ std::string SettingsFields(const std::optional<ModuleSettings>& settings)
 }
 
 }  // namespace
+
+void ReadingSpan::add(const WallTime& at, const ChannelValues& tenths)
+{
+    if (polls++ == 0)
+        first = at;
+    last = at;
+    for (std::size_t i = 0; i < tenths.size(); ++i) {
+        ReadingStats& s = channels[i];
+        const int value = tenths[i];
+        if (IsSensorFault(value)) {
+            ++s.faults;
+            continue;
+        }
+        if (s.count == 0) {
+            s.minTenths = value;
+            s.maxTenths = value;
+        }
+        s.minTenths = std::min(s.minTenths, value);
+        s.maxTenths = std::max(s.maxTenths, value);
+        ++s.count;
+        // A running mean: no sum to overflow however long the session runs.
+        s.meanTenths += (value - s.meanTenths) / static_cast<double>(s.count);
+    }
+}
+
+std::string MeanText(double tenths)
+{
+    char text[32];
+    double degrees = tenths / 10.0;
+    if (std::fabs(degrees) < 0.005)
+        degrees = 0;
+    std::snprintf(text, sizeof text, "%.2f", degrees);
+    return text;
+}
 
 std::string CsvText(const std::string& text)
 {

@@ -47,6 +47,7 @@ void CalibrationAssistant::reading(const Reading& reading)
     }
     const ReadingStats stats = SummarizeReadings(lastReadings(m_current->channel, m_current->readings));
     if (stats.faults > 0 || stats.count == 0) {
+        m_current->openWhileChecking = true;
         finish(CalibrationStep::Result::Written, "open sensor while checking");
         return;
     }
@@ -94,6 +95,7 @@ void CalibrationAssistant::offsetRead(const Result<int>& result)
     if (m_phase != Phase::ReadingOffset || !m_current)
         return;
     if (!result.ok()) {
+        m_current->cause = *result.failure;
         finish(CalibrationStep::Result::Failed, result.failure->text);
         return;
     }
@@ -129,6 +131,7 @@ void CalibrationAssistant::written(const Result<Done>& result)
     if (m_phase != Phase::Writing || !m_current)
         return;
     if (!result.ok()) {
+        m_current->cause = *result.failure;
         finish(CalibrationStep::Result::Failed, result.failure->text);
         return;
     }

@@ -16,42 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "core/CommissioningRecord.h"
 #include "core/ModuleData.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/WallClock.h"
 #include "platform/Event.h"
 
 namespace vx {
-
-struct CalibrationStep {
-    enum class Result {
-        Proposed,  // waiting for the user's confirmation
-        Refused,   // the proposal lies outside the module's offsets: nothing written
-        Written,   // written and read back; the check with fresh readings was not finished
-        Verified,  // written, read back, and fresh readings taken
-        Failed,    // the write or its reading back failed
-    };
-    std::string time;  // ISO 8601, when the proposal was made
-    int channel = 0;
-    int referenceTenths = 0;
-    std::size_t readings = 0;  // N
-    double meanBeforeTenths = 0;
-    int spreadBeforeTenths = 0;
-    int offsetBeforeTenths = 0;
-    int proposedOffsetTenths = 0;
-    Result result = Result::Proposed;
-    std::optional<double> meanAfterTenths;
-    std::optional<int> spreadAfterTenths;
-    std::string failure;  // for Failed: what went wrong
-
-    double deviationBeforeTenths() const { return meanBeforeTenths - referenceTenths; }
-    std::optional<double> deviationAfterTenths() const
-    {
-        if (!meanAfterTenths)
-            return std::nullopt;
-        return *meanAfterTenths - referenceTenths;
-    }
-};
 
 class CalibrationAssistant {
 public:

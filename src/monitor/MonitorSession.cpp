@@ -19,7 +19,8 @@ MonitorSession::MonitorSession(SharedLine& line, TickClock& clock, TimerFactory&
         ++m_lateAnswers;
         OnLate.raise(MissedPoll{nowMs(), "an answer came after the wait of " + std::to_string(answerAllowanceMs()) +
                                              " ms for it had ended (" + std::to_string(bytes.size()) +
-                                             " bytes, not used)"});
+                                             " bytes, not used)",
+                                  std::nullopt});
     });
 }
 
@@ -184,11 +185,12 @@ void MonitorSession::polled(const Result<ChannelValues>& result)
     } else {
         ++m_missedInARow;
         const Failure& failure = *result.failure;
+        m_lastFailure = failure;
         if (failure.kind == Failure::Kind::PortLost)
             setTrouble(Trouble::PortLost, failure.text);
         else if (m_missedInARow >= kTroubleAfter)
             setTrouble(Trouble::NoAnswer, failure.text);
-        OnMissed.raise(MissedPoll{now, failure.text});
+        OnMissed.raise(MissedPoll{now, failure.text, failure});
     }
     if (m_running && !m_paused && !m_inFlight)
         scheduleNext();

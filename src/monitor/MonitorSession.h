@@ -46,6 +46,7 @@ struct Reading {
 struct MissedPoll {
     std::int64_t timeMs = 0;
     std::string why;
+    std::optional<Failure> failure;  // what the core reported, for the window's words
 };
 
 enum class Trouble {
@@ -99,6 +100,8 @@ public:
     // Polls in a row that got no answer, and what the last of them came to ("no reply").
     int missedInARow() const { return m_missedInARow; }
     const std::string& troubleDetail() const { return m_troubleDetail; }
+    // The failure of the last poll that got no answer, for the window's words.
+    const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     // The port in use (the owner's, when last asked).
     const std::optional<OwnerPort>& port() const { return m_port; }
     // The settings as first read in this session, and as read last.
@@ -158,6 +161,7 @@ private:
     Trouble m_trouble = Trouble::None;
     int m_missedInARow = 0;
     std::string m_troubleDetail;
+    std::optional<Failure> m_lastFailure;
     std::optional<OwnerPort> m_port;
     std::optional<ModuleSettings> m_firstSettings;
     std::optional<ModuleSettings> m_lastSettings;

@@ -18,6 +18,7 @@
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
 #include "shell/Module1.h"
+#include "shell/QtTranslations.h"
 #include "sim/SimLine.h"
 #ifdef __unix__
 #include "sim/pty/PtyHost.h"
@@ -134,6 +135,10 @@ int RunConsole(int argc, char** argv)
         return refuse(QStringLiteral("unknown option '%1'").arg(unknown.front()));
 
     QApplication app(argc, argv);
+    // The window speaks Chinese: so do Qt's own dialogs and buttons.
+    if (!LoadQtChineseTranslations(app))
+        std::fprintf(stderr, "vx36-console: Qt's Chinese translations (qt6-translations-l10n) are not installed: "
+                             "Qt's dialogs speak English\n");
     InitConsoleResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
     if (!parser.parse(QCoreApplication::arguments()))

@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QTemporaryDir>
+#include <csignal>
 #include <regex>
+#include <sys/resource.h>
 
 #include "console/LogText.h"
 #include "console/TrafficLog.h"
@@ -207,6 +210,36 @@ TEST_F(LogPane, OlderLinesLeaveThePaneWithANoteAndTheSaveStillHoldsThemAll)
     for (std::size_t at = file.find("发送: "); at != std::string::npos; at = file.find("发送: ", at + 1))
         ++entries;
     EXPECT_EQ(entries, static_cast<std::size_t>(kEntries));
+}
+
+TEST_F(LogPane, ASaveThatFailsLeavesTheOldFileAsItWasAndSaysWhy)
+{
+    load();
+    for (int i = 0; i < 40; ++i)
+        readCh1();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the log saved yesterday");
+    }
+    // The disk takes 1 KiB a file: less than the log.
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    h.files.answer = path.toStdString();
+    action("保存日志…")->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(h.messages.lastText(), "日志保存失败: " + path.toStdString() + "\r\n文件超出系统允许的大小\r\n原有文件保持不变。");
+    EXPECT_EQ(saved(path), "the log saved yesterday");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "nothing left beside it";
+    EXPECT_EQ(h.window().monitorText().find("日志已保存"), std::string::npos);
 }
 
 }  // namespace

@@ -85,5 +85,38 @@ TEST(CommissioningRecord, TextIsQuotedAndCannotRunAsASpreadsheetFormula)
         EXPECT_EQ(CsvText(text), csv) << text;
 }
 
+TEST(CommissioningRecord, ASpanCountsOpenSensorsApartAndKeepsItsTimes)
+{
+    ReadingSpan span;
+    EXPECT_EQ(span.lengthMs(), 0);
+    const ChannelValues polls[] = {
+        {231, -2048, 100, 0, 0, 0, 0, -5},
+        {233, -2048, -2048, 0, 0, 0, 0, -5},
+        {236, -2048, 104, 0, 0, 0, 0, -6},
+    };
+    std::int64_t at = 1709618829000;
+    for (const ChannelValues& poll : polls) {
+        span.add(WallTime{at, 480}, poll);
+        at += 1500;
+    }
+    EXPECT_EQ(span.polls, 3u);
+    EXPECT_EQ(span.first.epochMs, 1709618829000);
+    EXPECT_EQ(span.last.epochMs, 1709618832000);
+    EXPECT_EQ(span.lengthMs(), 3000);
+    const ReadingStats& ch1 = span.channels[0];
+    EXPECT_EQ(ch1.count, 3u);
+    EXPECT_EQ(ch1.faults, 0u);
+    EXPECT_DOUBLE_EQ(ch1.meanTenths, 700.0 / 3);
+    EXPECT_EQ(ch1.spreadTenths(), 5);
+    EXPECT_EQ(span.channels[1].count, 0u);
+    EXPECT_EQ(span.channels[1].faults, 3u);
+    EXPECT_EQ(span.channels[2].count, 2u);
+    EXPECT_EQ(span.channels[2].faults, 1u);
+    EXPECT_DOUBLE_EQ(span.channels[2].meanTenths, 102);
+    EXPECT_EQ(span.channels[7].minTenths, -6);
+    EXPECT_EQ(MeanText(span.channels[0].meanTenths), "23.33");
+    EXPECT_EQ(MeanText(-0.04), "0.00");
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,6 +1,6 @@
 #include "monitor/window/ReportPainter.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
@@ -66,33 +66,125 @@ void ReportPainter::addText(double x, double& y, double width, int font, const Q
     y += height + gapAfter;
 }
 
+namespace {
+
+// The widest line of a cell, in the table's face.
+double LineWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+}  // namespace
+
+int ReportPainter::tableFont(const ReportTable& table, double width, std::vector<double>& widths)
+{
+    // Faces from the body's size down to 60 % of it, until the table fits the page's width.
+    const QFont body = m_fonts[kBody];
+    for (int size = body.pixelSize(); size >= body.pixelSize() * 6 / 10; --size) {
+        QFont font = body;
+        font.setPixelSize(size);
+        const QFontMetricsF metrics(font);
+        widths.assign(table.columns.size(), 0);
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            double need = LineWidth(metrics, Q(table.columns[c]));
+            for (const auto& row : table.rows) {
+                if (c < row.size() && static_cast<int>(c) != table.textColumn)
+                    need = std::max(need, LineWidth(metrics, Q(row[c])));
+            }
+            // Free text wraps, but keeps room for a few words a line.
+            if (static_cast<int>(c) == table.textColumn)
+                need = std::max(need, 8 * metrics.horizontalAdvance(QChar(0x4E2D)));
+            widths[c] = need + 2 * kCellPad + 1;
+        }
+        // A group's caption fits over its columns.
+        std::size_t first = 0;
+        for (const auto& [caption, span] : table.groups) {
+            const std::size_t end = std::min(widths.size(), first + static_cast<std::size_t>(span));
+            double over = 0;
+            for (std::size_t c = first; c < end; ++c)
+                over += widths[c];
+            const double need = LineWidth(metrics, Q(caption)) + 2 * kCellPad + 1;
+            for (std::size_t c = first; c < end && need > over; ++c)
+                widths[c] += (need - over) / static_cast<double>(end - first);
+            first = end;
+        }
+        double total = 0;
+        for (const double w : widths)
+            total += w;
+        if (total <= width || size == body.pixelSize() * 6 / 10) {
+            // The room left goes to the free text, or to every column alike.
+            const double extra = std::max(0.0, width - total);
+            if (table.textColumn >= 0 && static_cast<std::size_t>(table.textColumn) < widths.size()) {
+                widths[static_cast<std::size_t>(table.textColumn)] += extra;
+            } else {
+                for (double& w : widths)
+                    w += extra / static_cast<double>(widths.size());
+            }
+            if (size == body.pixelSize())
+                return kBody;
+            m_fonts.push_back(font);
+            return static_cast<int>(m_fonts.size()) - 1;
+        }
+    }
+    return kBody;
+}
+
 void ReportPainter::addTable(double& y, const ReportTable& table)
 {
-    const double width = kPageWidth - 2 * kMargin;
-    double parts = 0;
-    for (const double w : table.widths)
-        parts += w;
     std::vector<double> widths;
-    for (const double w : table.widths)
-        widths.push_back(width * w / parts);
+    const int font = tableFont(table, kPageWidth - 2 * kMargin, widths);
+    const QFontMetricsF metrics(m_fonts[static_cast<std::size_t>(font)]);
 
+    const auto cellFlags = [&](std::size_t c) {
+        return static_cast<int>(c) == table.textColumn ? int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap)
+                                                       : int(Qt::AlignCenter);
+    };
     const auto addRow = [&](const std::vector<std::string>& cells, bool header) {
         double height = 0;
-        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c)
-            height = std::max(height, textHeight(kBody, widths[c] - 2 * kCellPad, Q(cells[c]), Qt::AlignCenter));
+        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
+            const QString text = Q(cells[c]);
+            const double h = !header && static_cast<int>(c) == table.textColumn
+                                 ? textHeight(font, widths[c] - 2 * kCellPad, text, Qt::AlignLeft)
+                                 : metrics.lineSpacing() * static_cast<double>(text.count(QLatin1Char('\n')) + 1);
+            height = std::max(height, h);
+        }
         height += 2 * kCellPad;
         newPageIfBelow(y, height);
         double x = kMargin;
         for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
-            Item box{Item::Kind::Box, m_page, QRectF(x, y, widths[c], height), {}, kBody, 0, header};
-            m_items.push_back(box);
+            m_items.push_back(Item{Item::Kind::Box, m_page, QRectF(x, y, widths[c], height), {}, font, 0, header});
             m_items.push_back(Item{Item::Kind::Text, m_page,
                                    QRectF(x + kCellPad, y + kCellPad, widths[c] - 2 * kCellPad, height - 2 * kCellPad),
-                                   Q(cells[c]), kBody, Qt::AlignCenter | Qt::TextWordWrap});
+                                   Q(cells[c]), font, header ? int(Qt::AlignCenter) : cellFlags(c)});
             x += widths[c];
         }
         y += height;
     };
+    if (!table.groups.empty()) {
+        const double height = metrics.lineSpacing() + 2 * kCellPad;
+        newPageIfBelow(y, height);
+        double x = kMargin;
+        std::size_t first = 0;
+        for (const auto& [caption, span] : table.groups) {
+            const std::size_t end = std::min(widths.size(), first + static_cast<std::size_t>(span));
+            double w = 0;
+            for (std::size_t c = first; c < end; ++c)
+                w += widths[c];
+            // A column without a caption over it keeps its title alone.
+            if (!caption.empty()) {
+                m_items.push_back(Item{Item::Kind::Box, m_page, QRectF(x, y, w, height), {}, font, 0, true});
+                m_items.push_back(Item{Item::Kind::Text, m_page, QRectF(x + kCellPad, y + kCellPad, w - 2 * kCellPad,
+                                                                        height - 2 * kCellPad),
+                                       Q(caption), font, int(Qt::AlignCenter)});
+            }
+            x += w;
+            first = end;
+        }
+        y += height;
+    }
     addRow(table.columns, true);
     for (const auto& row : table.rows)
         addRow(row, false);
@@ -114,7 +206,9 @@ void ReportPainter::layout(const ReportDocument& d)
         for (std::size_t j = i; j < std::min(i + 2, d.facts.size()); ++j) {
             double yy = y;
             const double x = kMargin + static_cast<double>(j - i) * column;
-            addText(x, yy, column, kBody, Q(d.facts[j].first + "：" + d.facts[j].second), Qt::AlignLeft, kLineGap);
+            const QString fact =
+                QString::fromUtf8(text::monitor::kRecordFact).arg(Q(d.facts[j].first), Q(d.facts[j].second));
+            addText(x, yy, column, kBody, fact, Qt::AlignLeft, kLineGap);
             rowEnd = std::max(rowEnd, yy);
         }
         y = rowEnd;
@@ -123,7 +217,10 @@ void ReportPainter::layout(const ReportDocument& d)
 
     addText(kMargin, y, width, kHeading, Q(d.channelsHeading), Qt::AlignLeft, 16);
     addTable(y, d.channels);
-    y += 50;
+    y += 14;
+    for (const std::string& span : d.spans)
+        addText(kMargin, y, width, kSmall, Q(span), Qt::AlignLeft, 6);
+    y += 40;
 
     addText(kMargin, y, width, kHeading, Q(d.calibrationHeading), Qt::AlignLeft, 16);
     if (d.calibration.rows.empty())
@@ -196,38 +293,23 @@ void ReportPainter::paintPage(QPainter& painter, int page, const QRectF& target)
     painter.restore();
 }
 
-bool ReportPainter::writePdf(const QString& path, QString* error) const
+bool ReportPainter::writePdf(QIODevice& device) const
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = probe.errorString();
-        return false;
-    }
-    probe.close();
-    QPdfWriter writer(path);
+    QPdfWriter writer(&device);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setResolution(300);
     writer.setTitle(QString::fromUtf8(text::monitor::kRecordTitle));
     writer.setCreator(QString::fromUtf8(text::monitor::kProductName));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("PDF");
+    if (!painter.begin(&writer))
         return false;
-    }
     for (int page = 0; page < m_pages; ++page) {
         if (page > 0)
             writer.newPage();
         const QRect full = writer.pageLayout().fullRectPixels(writer.resolution());
         paintPage(painter, page, QRectF(0, 0, full.width(), full.height()));
     }
-    if (!painter.end()) {
-        if (error)
-            *error = QStringLiteral("PDF");
-        return false;
-    }
-    return true;
+    return painter.end();
 }
 
 QImage ReportPainter::pageImage(int page, int widthPx) const

@@ -2,6 +2,11 @@
 // Draws the commissioning record on A4 pages. One routine paints a page into any device: the PDF
 // writer for the file, an image to look at. The layout is made once, in tenths of a millimetre
 // (A4 is 2100 × 2970), and every text it places is kept with its box, for tests.
+//
+// A table's columns are as wide as their widest cell, so that no figure or word is ever broken
+// over two lines; a column title breaks only where it holds a line break, and only the one column
+// of free text (a calibration step's result) wraps. A table too wide for the page is set in a
+// smaller face until it fits.
 
 #include <QFont>
 #include <QImage>
@@ -11,6 +16,7 @@
 
 #include "monitor/window/ReportDocument.h"
 
+class QIODevice;
 class QPainter;
 
 namespace vx {
@@ -36,13 +42,15 @@ public:
 
     int pageCount() const { return m_pages; }
     const std::vector<Item>& items() const { return m_items; }
+    const QFont& font(int index) const { return m_fonts[static_cast<std::size_t>(index)]; }
     // The texts placed on a page, in the order they are drawn.
     std::vector<QString> texts(int page) const;
 
     // Paints one page into the whole of `target` (device coordinates of the painter).
     void paintPage(QPainter& painter, int page, const QRectF& target) const;
-    // The PDF file, every page A4. False with `error` set when it cannot be written.
-    bool writePdf(const QString& path, QString* error) const;
+    // The PDF, every page A4, into `device` (open for writing). False when the painter could not
+    // begin or end; the device says whether what was written reached it.
+    bool writePdf(QIODevice& device) const;
     // A page as an image `widthPx` wide, on white.
     QImage pageImage(int page, int widthPx) const;
 
@@ -51,6 +59,7 @@ private:
     double textHeight(int font, double width, const QString& text, int flags) const;
     void addText(double x, double& y, double width, int font, const QString& text, int flags, double gapAfter);
     void addTable(double& y, const ReportTable& table);
+    int tableFont(const ReportTable& table, double width, std::vector<double>& widths);
     void newPageIfBelow(double& y, double needed);
 
     std::vector<QFont> m_fonts;

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -18,12 +20,14 @@
 
 #include "module/RegisterMap.h"
 #include "module/Values.h"
-#include "monitor/CommissioningReport.h"
-#include "monitor/ReadingLog.h"
+#include "core/CommissioningRecord.h"
 #include "monitor/window/MonitorTexts.h"
+#include "monitor/window/ReadingLog.h"
 #include "monitor/window/ReportDocument.h"
+#include "monitor/window/ReportForm.h"
 #include "monitor/window/ReportPainter.h"
 #include "monitor/window/TrendChart.h"
+#include "platform/qtcore/ReplacingFile.h"
 
 namespace vx {
 
@@ -39,6 +43,16 @@ QString Mean(double tenths) { return Q(MeanText(tenths)); }
 constexpr int kColumns = 7;
 // The rate shown is that of the polls in the last 5 seconds.
 constexpr std::int64_t kRateWindowMs = 5000;
+// What the window system adds around a window (title bar, frame), which the available area must
+// hold as well.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 40;
+// Where the record's particulars are remembered.
+constexpr const char* kRecordSection = "Record";
+constexpr const char* kTagKey = "Tag";
+constexpr const char* kInstrumentKey = "Instrument";
+constexpr const char* kCertificateKey = "Certificate";
+constexpr const char* kPersonKey = "Person";
 
 }  // namespace
 
@@ -52,6 +66,7 @@ frmMonitor::frmMonitor(MonitorEnvironment env, QWidget* parent) : QWidget(parent
     m_subscriptions.push_back(m_session->OnLate.subscribe([this](const MissedPoll&) { m_dirty = true; }));
     m_subscriptions.push_back(m_session->OnStatus.subscribe([this] { statusChanged(); }));
     m_subscriptions.push_back(m_assistant->OnChanged.subscribe([this] { calibrationChanged(); }));
+    m_spans = std::make_unique<CalibrationSpans>(*m_session, *m_assistant, m_env.wallClock);
     m_refreshTimer = m_env.timers.createTimer();
     m_refreshTimer->setInterval(kRefreshMs);
     m_subscriptions.push_back(m_refreshTimer->Tick.subscribe([this] {
@@ -64,10 +79,10 @@ frmMonitor::frmMonitor(MonitorEnvironment env, QWidget* parent) : QWidget(parent
 
 frmMonitor::~frmMonitor()
 {
-    *m_alive = false;
     m_subscriptions.clear();
     m_refreshTimer->setEnabled(false);
     stopLog();
+    m_spans.reset();
     m_assistant.reset();
     m_session.reset();
 }
@@ -76,9 +91,10 @@ void frmMonitor::buildWindow()
 {
     setObjectName(QStringLiteral("frmMonitor"));
     setWindowTitle(U(t::kTitle) + QStringLiteral(" - ") + Q(m_env.appTitle));
-    resize(1100, 760);
 
+    // Two groups of controls, side by side, or one above the other on a narrow screen.
     auto* controls = new QHBoxLayout();
+    auto* viewControls = new QHBoxLayout();
     controls->addWidget(new QLabel(U(t::kInterval)));
     m_fast = new QCheckBox(U(t::kAsFastAsPossible));
     m_fast->setObjectName(QStringLiteral("fast"));
@@ -100,19 +116,19 @@ void frmMonitor::buildWindow()
     m_allowance->setSuffix(U(t::kMilliseconds));
     m_allowance->setValue(m_session->answerAllowanceMs());
     controls->addWidget(m_allowance);
-    controls->addSpacing(12);
-    controls->addWidget(new QLabel(U(t::kSpan)));
+    controls->addStretch(1);
+    viewControls->addWidget(new QLabel(U(t::kSpan)));
     m_span = new QComboBox();
     m_span->setObjectName(QStringLiteral("span"));
     for (const char* span : t::kSpans)
         m_span->addItem(U(span));
-    controls->addWidget(m_span);
-    controls->addSpacing(12);
-    controls->addWidget(new QLabel(U(t::kValueAxis)));
+    viewControls->addWidget(m_span);
+    viewControls->addSpacing(12);
+    viewControls->addWidget(new QLabel(U(t::kValueAxis)));
     m_autoScale = new QCheckBox(U(t::kAutoScale));
     m_autoScale->setObjectName(QStringLiteral("autoScale"));
     m_autoScale->setChecked(true);
-    controls->addWidget(m_autoScale);
+    viewControls->addWidget(m_autoScale);
     m_axisLow = new QDoubleSpinBox();
     m_axisHigh = new QDoubleSpinBox();
     m_axisLow->setObjectName(QStringLiteral("axisLow"));
@@ -124,11 +140,11 @@ void frmMonitor::buildWindow()
     }
     m_axisLow->setValue(0);
     m_axisHigh->setValue(50);
-    controls->addWidget(new QLabel(U(t::kAxisFrom)));
-    controls->addWidget(m_axisLow);
-    controls->addWidget(new QLabel(U(t::kAxisTo)));
-    controls->addWidget(m_axisHigh);
-    controls->addStretch(1);
+    viewControls->addWidget(new QLabel(U(t::kAxisFrom)));
+    viewControls->addWidget(m_axisLow);
+    viewControls->addWidget(new QLabel(U(t::kAxisTo)));
+    viewControls->addWidget(m_axisHigh);
+    viewControls->addStretch(1);
 
     auto* buttons = new QHBoxLayout();
     m_pause = new QPushButton(U(t::kPause));
@@ -147,6 +163,8 @@ void frmMonitor::buildWindow()
 
     m_status = new QLabel();
     m_status->setObjectName(QStringLiteral("status"));
+    // A long status wraps rather than widen the window past the screen.
+    m_status->setWordWrap(true);
     m_trouble = new QLabel();
     m_trouble->setObjectName(QStringLiteral("trouble"));
     m_trouble->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
@@ -234,7 +252,11 @@ void frmMonitor::buildWindow()
     splitter->setCollapsible(1, false);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
+    m_controls = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_controls->addLayout(controls, 0);
+    m_controls->addSpacing(12);
+    m_controls->addLayout(viewControls, 1);
+    layout->addLayout(m_controls);
     layout->addLayout(buttons);
     layout->addWidget(m_status);
     layout->addWidget(m_trouble);
@@ -280,6 +302,37 @@ void frmMonitor::buildWindow()
             [this](int n) { m_assistant->setReadingCount(static_cast<std::size_t>(n)); });
     connect(m_chart, &TrendChart::channelToggled, this, [this] { refresh(); });
     calibrationChanged();
+    fitToScreen();
+}
+
+void frmMonitor::fitToScreen()
+{
+    QSize size(kPreferredWidth, kPreferredHeight);
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        resize(size);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - QSize(kFrameWidth, kFrameHeight);
+    layout()->activate();
+    if (minimumSizeHint().width() > room.width()) {
+        m_controls->setDirection(QBoxLayout::TopToBottom);
+        layout()->activate();
+    }
+    // On a small screen the table scrolls rather than push the window off the screen.
+    if (minimumSizeHint().height() > room.height()) {
+        m_table->setMinimumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                                  3 * m_table->verticalHeader()->defaultSectionSize());
+        m_chart->setMinimumHeight(120);
+        layout()->activate();
+    }
+    size = size.boundedTo(room).expandedTo(minimumSizeHint());
+    resize(size);
+    // Centred in the available area, its title bar never above it.
+    const QPoint corner(available.left() + std::max(0, (available.width() - size.width() - kFrameWidth) / 2),
+                        available.top() + std::max(0, (available.height() - size.height() - kFrameHeight) / 2));
+    move(corner);
 }
 
 // ---- running -----------------------------------------------------------------------------------
@@ -365,7 +418,8 @@ void frmMonitor::missed(const MissedPoll& missed)
 {
     m_store.addGap(missed.timeMs);
     if (logging())
-        writeLog(ReadingLogMissedRow(m_env.wallClock.now(), missed.why));
+        writeLog(ReadingLogMissedRow(m_env.wallClock.now(),
+                                     missed.failure ? failureText(*missed.failure).toStdString() : missed.why));
     m_dirty = true;
 }
 
@@ -444,7 +498,7 @@ QString frmMonitor::statusText() const
     if (m_session->paused())
         status += QStringLiteral("  ") + U(t::kPaused);
     if (logging())
-        status += QStringLiteral("  ") + U(t::kLogging).arg(QFileInfo(m_logFile.fileName()).fileName());
+        status += QStringLiteral("  ") + U(t::kLogging).arg(QFileInfo(m_csvLog->target()).fileName());
     return status;
 }
 
@@ -455,8 +509,15 @@ QString frmMonitor::troubleText() const
         return {};
     case Trouble::NoPort:
         return U(t::kTroubleNoPort);
-    case Trouble::NoAnswer:
-        return U(t::kTroubleNoAnswer).arg(m_session->missedInARow()).arg(Q(m_session->troubleDetail()));
+    case Trouble::NoAnswer: {
+        // "没有应答 (无应答)" says nothing more: the detail only when it is another failure.
+        const std::optional<Failure>& failure = m_session->lastFailure();
+        if (failure && failure->kind == Failure::Kind::NoReply)
+            return U(t::kTroubleNoAnswerPlain).arg(m_session->missedInARow());
+        return U(t::kTroubleNoAnswer)
+            .arg(m_session->missedInARow())
+            .arg(failure ? failureText(*failure) : Q(m_session->troubleDetail()));
+    }
     case Trouble::PortLost:
         return U(t::kTroublePortLost).arg(Q(m_session->troubleDetail()));
     }
@@ -487,40 +548,91 @@ void frmMonitor::toggleCsvLog()
         askSavePath(U(t::kLogCsv), U(t::kLogFileName).arg(Q(FileStampText(now))), U(t::kCsvFilter));
     if (!path)
         return;
-    m_logFile.setFileName(*path);
-    if (!m_logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        showMessage(U(t::kCannotWrite).arg(*path, m_logFile.errorString()), MessageIcon::Warning);
-        return;
-    }
     ReadingLogInfo info;
     info.started = now;
     info.port = m_session->port().value_or(OwnerPort{});
     info.intervalMs = m_session->intervalMs();
     info.settings = m_session->lastSettings();
-    writeLog(ReadingLogHeader(info));
+    // The header goes into a new file beside the chosen one, which takes its place once the header
+    // is on disk; the rows are appended to it as they come.
+    const bool existed = QFileInfo(*path).isFile();
+    auto file = std::make_unique<ReplacingFile>(*path);
+    if (!file->begin() || !file->writeAll(ReadingLogHeader(info)) || !file->publish()) {
+        file->abandon();
+        showMessage(U(t::kCannotWrite).arg(*path, saveFailureText(*file, existed)), MessageIcon::Warning);
+        return;
+    }
+    m_csvLog = std::move(file);
+    m_logRows = 0;
     m_log->setText(U(t::kStopLog));
     refresh();
 }
 
 void frmMonitor::writeLog(const std::string& row)
 {
-    const auto size = static_cast<qint64>(row.size());
-    // Each row is on disk before the next poll: a crash or a pulled plug loses at most one.
-    if (m_logFile.write(row.data(), size) != size || !m_logFile.flush()) {
-        const QString path = m_logFile.fileName();
-        const QString why = m_logFile.errorString();
-        stopLog();
-        showMessage(U(t::kCannotWrite).arg(path, why), MessageIcon::Warning);
+    // Each row reaches the system before the next poll: a crash loses at most the rows the disk
+    // had not written yet. A row that cannot be written stops the log; the rows before it stay.
+    if (m_csvLog->writeAll(row)) {
+        ++m_logRows;
+        return;
     }
+    const QString path = m_csvLog->target();
+    const QString why = saveFailureText(*m_csvLog, false);
+    m_csvLog->abandon();
+    m_csvLog.reset();
+    if (m_log)
+        m_log->setText(U(t::kLogCsv));
+    showMessage(U(t::kLogStopped).arg(path, why).arg(static_cast<qulonglong>(m_logRows)), MessageIcon::Warning);
 }
 
 void frmMonitor::stopLog()
 {
-    if (!m_logFile.isOpen())
+    if (!m_csvLog)
         return;
-    m_logFile.close();
+    std::unique_ptr<ReplacingFile> file = std::move(m_csvLog);
     if (m_log)
         m_log->setText(U(t::kLogCsv));
+    if (!file->commit()) {
+        showMessage(U(t::kLogStopped).arg(file->target(), saveFailureText(*file, false)).arg(static_cast<qulonglong>(m_logRows)),
+                    MessageIcon::Warning);
+    }
+}
+
+QString frmMonitor::pictureTitle()
+{
+    const std::optional<OwnerPort>& port = m_session->port();
+    const std::int64_t now = m_session->nowMs();
+    // What the trend shows: its span, from the first reading at most.
+    const std::int64_t from = std::min(std::max(fromMs(), m_store.firstTimeMs().value_or(now)), now);
+    const int offset = m_env.wallClock.now().utcOffsetMinutes;
+    const auto wall = [&](std::int64_t sessionMs) {
+        return Q(LocalDateTimeText(WallTime{m_wallAnchorMs + sessionMs, offset}));
+    };
+    return U(t::kPictureTitle)
+        .arg(port ? Q(port->name) : U(t::kNoReading))
+        .arg(port && !port->device.empty() ? Q(port->device) : U(t::kNoReading))
+        .arg(port ? port->baud : 0)
+        .arg(kAnyStation)
+        .arg(wall(from), wall(now));
+}
+
+QImage frmMonitor::trendPicture()
+{
+    const QPixmap chart = m_chart->grab();
+    const QString title = pictureTitle();
+    QFont font = this->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int titleHeight = metrics.height() * 2;
+    QImage image(chart.size() + QSize(0, titleHeight), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, image.width(), titleHeight), Qt::AlignCenter, title);
+    painter.drawPixmap(0, titleHeight, chart);
+    painter.end();
+    return image;
 }
 
 void frmMonitor::savePicture()
@@ -530,11 +642,39 @@ void frmMonitor::savePicture()
     if (!path)
         return;
     refresh();
-    if (!m_chart->grab().save(*path, "PNG"))
-        showMessage(U(t::kCannotWrite).arg(*path, QString()), MessageIcon::Warning);
+    const QImage picture = trendPicture();
+    const bool existed = QFileInfo(*path).isFile();
+    ReplacingFile file(*path);
+    const bool saved = file.begin() && picture.save(&file, "PNG") && file.commit();
+    if (!saved) {
+        file.abandon();
+        showMessage(U(t::kCannotWrite).arg(*path, saveFailureText(file, existed)), MessageIcon::Warning);
+    }
 }
 
 // ---- the commissioning record ------------------------------------------------------------------
+
+RecordParticulars frmMonitor::rememberedParticulars() const
+{
+    if (!m_env.settings)
+        return m_particulars;
+    const auto read = [&](const char* key, const std::string& fallback) {
+        return m_env.settings->read(m_env.appName, kRecordSection, key, fallback);
+    };
+    return RecordParticulars{read(kTagKey, m_particulars.tag), read(kInstrumentKey, m_particulars.instrument),
+                             read(kCertificateKey, m_particulars.certificate), read(kPersonKey, m_particulars.person)};
+}
+
+void frmMonitor::rememberParticulars(const RecordParticulars& p)
+{
+    m_particulars = p;
+    if (!m_env.settings)
+        return;
+    m_env.settings->write(m_env.appName, kRecordSection, kTagKey, p.tag);
+    m_env.settings->write(m_env.appName, kRecordSection, kInstrumentKey, p.instrument);
+    m_env.settings->write(m_env.appName, kRecordSection, kCertificateKey, p.certificate);
+    m_env.settings->write(m_env.appName, kRecordSection, kPersonKey, p.person);
+}
 
 void frmMonitor::saveRecord()
 {
@@ -542,6 +682,19 @@ void frmMonitor::saveRecord()
         showMessage(U(t::kRecordBusy));
         return;
     }
+    if (m_recordForm) {
+        m_recordForm->raise();
+        return;
+    }
+    m_recordForm = new ReportForm(rememberedParticulars(), this);
+    m_recordForm->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_recordForm, &QDialog::accepted, this, [this] { recordFormAccepted(); });
+    m_recordForm->open();
+}
+
+void frmMonitor::recordFormAccepted()
+{
+    rememberParticulars(m_recordForm->particulars());
     std::optional<QString> path = askSavePath(
         U(t::kSaveRecord), U(t::kRecordFileName).arg(Q(FileStampText(m_env.wallClock.now()))), U(t::kPdfFilter));
     if (!path)
@@ -551,19 +704,19 @@ void frmMonitor::saveRecord()
     m_recordPending = true;
     m_calLabel->setText(U(t::kRecordReading));
     // The module as it is now: its settings, then its own temperature.
-    const std::shared_ptr<bool> alive = m_alive;
+    const QPointer<frmMonitor> alive(this);
     const QString pdf = *path;
     m_session->readSettings([this, alive, pdf](const Result<ModuleSettings>& settings) {
-        if (!*alive)
+        if (!alive)
             return;
         if (!settings.ok()) {
             m_recordPending = false;
             calibrationChanged();
-            showMessage(U(t::kRecordFailed).arg(Q(settings.failure->text)), MessageIcon::Warning);
+            showMessage(U(t::kRecordFailed).arg(failureText(*settings.failure)), MessageIcon::Warning);
             return;
         }
         m_session->client().readModuleTemperature([this, alive, pdf, after = settings.value](const Result<int>& t) {
-            if (!*alive)
+            if (!alive)
                 return;
             finishRecord(pdf, after, t.ok() ? std::optional<int>(t.value) : std::nullopt);
         });
@@ -574,34 +727,73 @@ void frmMonitor::finishRecord(const QString& pdfPath, const ModuleSettings& afte
 {
     m_recordPending = false;
     calibrationChanged();
-    CommissioningReport report;
-    report.time = m_env.wallClock.now();
-    report.port = m_session->port().value_or(OwnerPort{});
-    report.station = kAnyStation;
-    report.before = m_session->firstSettings();
-    report.after = after;
-    report.moduleTemperatureTenths = moduleTenths;
-    const std::int64_t from = m_session->nowMs() - CommissioningReport::kSummarySpanMs;
-    for (int ch = 1; ch <= kChannels; ++ch)
-        report.lastMinute[static_cast<std::size_t>(ch - 1)] = m_store.summary(ch, from);
-    report.steps = m_assistant->steps();
+    const OwnerPort port = m_session->port().value_or(OwnerPort{});
+    CommissioningRecord record;
+    record.time = IsoTime(m_env.wallClock.now());
+    record.port = port.name;
+    record.device = port.device;
+    record.baud = port.baud;
+    record.station = kAnyStation;
+    record.before = m_session->firstSettings();
+    record.after = after;
+    record.particulars = m_particulars;
+    record.moduleTemperatureTenths = moduleTenths;
+    record.readingsBefore = m_spans->before();
+    record.readingsAfter = m_spans->after();
+    record.steps = m_assistant->steps();
 
-    const ReportPainter painter(MakeReportDocument(report, m_env.appTitle));
-    QString error;
-    if (!painter.writePdf(pdfPath, &error)) {
-        showMessage(U(t::kCannotWrite).arg(pdfPath, error), MessageIcon::Warning);
-        return;
-    }
+    // The PDF and the CSV say the same, from one document; both are written whole beside their
+    // old files, and put in their places only when both are.
+    const ReportDocument document =
+        MakeReportDocument(record, m_env.appTitle, [this](const Failure& f) { return failureText(f).toStdString(); });
+    const ReportPainter painter(document);
     const QString csvPath = pdfPath.left(pdfPath.size() - 4) + QStringLiteral(".csv");
-    QFile csv(csvPath);
-    const std::string text = CommissioningReportCsv(report);
-    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        csv.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        showMessage(U(t::kCannotWrite).arg(csvPath, csv.errorString()), MessageIcon::Warning);
+    const bool pdfExisted = QFileInfo(pdfPath).isFile();
+    const bool csvExisted = QFileInfo(csvPath).isFile();
+    ReplacingFile pdf(pdfPath);
+    ReplacingFile csv(csvPath);
+    const bool pdfWritten = pdf.begin() && painter.writePdf(pdf) && !pdf.failed();
+    const bool csvWritten = pdfWritten && csv.begin() && csv.writeAll(ReportDocumentCsv(document));
+    if (!pdfWritten || !csvWritten || !pdf.commit()) {
+        const ReplacingFile& failed = pdf.failed() || !pdfWritten ? pdf : csv;
+        const bool existed = &failed == &pdf ? pdfExisted : csvExisted;
+        const QString why = saveFailureText(failed, existed);
+        const QString path = &failed == &pdf ? pdfPath : csvPath;
+        pdf.abandon();
+        csv.abandon();
+        showMessage(U(t::kCannotWrite).arg(path, why), MessageIcon::Warning);
         return;
     }
-    csv.close();
+    if (!csv.commit()) {
+        showMessage(U(t::kCannotWrite).arg(csvPath, saveFailureText(csv, csvExisted)), MessageIcon::Warning);
+        return;
+    }
     showMessage(U(t::kRecordSaved).arg(pdfPath, csvPath));
+}
+
+// ---- words -------------------------------------------------------------------------------------
+
+QString frmMonitor::failureText(const Failure& failure) const
+{
+    return Q(m_env.failureWords ? m_env.failureWords(failure) : failure.text);
+}
+
+QString frmMonitor::saveFailureText(const ReplacingFile& file, bool existed) const
+{
+    const SaveError& error = file.error();
+    QString why = Q(m_env.saveErrorWords ? m_env.saveErrorWords(error) : error.system);
+    if (existed)
+        why += QLatin1Char(' ') + U(t::kOldFileKept);
+    return why;
+}
+
+QString frmMonitor::stepNote(const CalibrationStep& step) const
+{
+    if (step.openWhileChecking)
+        return U(t::kOpenWhileChecking);
+    if (step.cause)
+        return failureText(*step.cause);
+    return Q(step.failure);
 }
 
 // ---- calibration -------------------------------------------------------------------------------
@@ -690,11 +882,11 @@ void frmMonitor::calibrationChanged()
                            .arg(Mean(step->deviationAfterTenths().value_or(0)));
                 break;
             case R::Written:
-                text = U(t::kWrittenUnchecked).arg(step->channel).arg(Degrees(step->proposedOffsetTenths), Q(step->failure));
+                text = U(t::kWrittenUnchecked).arg(step->channel).arg(Degrees(step->proposedOffsetTenths), stepNote(*step));
                 break;
             case R::Failed:
             case R::Proposed:
-                text = U(t::kFailed).arg(step->channel).arg(Q(step->failure));
+                text = U(t::kFailed).arg(step->channel).arg(stepNote(*step));
                 break;
             }
             break;

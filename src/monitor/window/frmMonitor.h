@@ -6,7 +6,8 @@
 // Everything timed lives in the widget-free session, store and assistant (src/monitor); this
 // window shows them and turns clicks into their calls.
 
-#include <QFile>
+#include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -15,12 +16,18 @@
 
 #include "core/SharedLine.h"
 #include "monitor/CalibrationAssistant.h"
+#include "monitor/CalibrationSpans.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendStore.h"
 #include "monitor/WallClock.h"
+#include "monitor/window/ReportDocument.h"
+#include "monitor/window/ReportForm.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveError.h"
+#include "platform/SettingsStore.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -32,6 +39,7 @@ class QTableWidget;
 
 namespace vx {
 
+class ReplacingFile;
 class TrendChart;
 
 struct MonitorEnvironment {
@@ -45,6 +53,13 @@ struct MonitorEnvironment {
     // The main window's log, for the calibration steps; may be empty.
     std::function<void(const std::string&)> log;
     std::string appTitle;
+    // The main window's words for a failure of the core and for a failed save, so that both
+    // windows say them alike; empty: the core's or the system's own words.
+    FailureWording failureWords;
+    std::function<std::string(const SaveError&)> saveErrorWords;
+    // Where the record's particulars are remembered for the next record; none: not remembered.
+    SettingsStore* settings = nullptr;
+    std::string appName;
 };
 
 class frmMonitor : public QWidget {
@@ -56,6 +71,10 @@ public:
 
     explicit frmMonitor(MonitorEnvironment env, QWidget* parent = nullptr);
     ~frmMonitor() override;
+
+    // The size it opens at, within the screen's available area.
+    static constexpr int kPreferredWidth = 1100;
+    static constexpr int kPreferredHeight = 760;
 
     // Starts (or starts again) polling the owner's port.
     void start();
@@ -74,7 +93,11 @@ public:
     void clearTrend();
     void toggleCsvLog();
     void savePicture();
+    // Asks the record's particulars (recordForm()); once they are given, the file, then reads the
+    // module and writes the PDF and the CSV.
     void saveRecord();
+    ReportForm* recordForm() const { return m_recordForm; }
+    const CalibrationSpans& spans() const { return *m_spans; }
     void proposeCalibration();
     void confirmCalibration();
     void cancelCalibration();
@@ -83,11 +106,13 @@ public:
     // something changed).
     void refresh();
 
-    bool logging() const { return m_logFile.isOpen(); }
+    bool logging() const { return m_csvLog != nullptr; }
     bool recordPending() const { return m_recordPending; }
     QString statusText() const;
     QString troubleText() const;
     QString calibrationText() const;
+    // The saved trend picture's title: port, rate, station and the time the trend shows.
+    QString pictureTitle();
     // A cell of the channel table: row 0 to 7, column 0 to 6.
     QString cell(int row, int column) const;
 
@@ -112,7 +137,18 @@ private:
     void logLine(const QString& text);
     void writeLog(const std::string& row);
     void stopLog();
+    void fitToScreen();
+    // The words of what failed: the core's failure, a save that failed (and whether the old file
+    // is kept), a calibration step's note.
+    QString failureText(const Failure& failure) const;
+    QString saveFailureText(const ReplacingFile& file, bool existed) const;
+    QString stepNote(const CalibrationStep& step) const;
+    RecordParticulars rememberedParticulars() const;
+    void rememberParticulars(const RecordParticulars& particulars);
+    void recordFormAccepted();
     void finishRecord(const QString& pdfPath, const ModuleSettings& after, std::optional<int> moduleTenths);
+    // The trend as a picture, with a title line: port, station and the time it shows.
+    QImage trendPicture();
     void showMessage(const QString& text, MessageIcon icon = MessageIcon::Information);
     std::int64_t fromMs();
 
@@ -126,11 +162,16 @@ private:
     int m_spanIndex = 0;
     std::int64_t m_wallAnchorMs = 0;
     std::deque<std::int64_t> m_recentPolls;  // session times of the last polls, for the rate
-    QFile m_logFile;
+    std::unique_ptr<CalibrationSpans> m_spans;
+    std::unique_ptr<ReplacingFile> m_csvLog;
+    std::uint64_t m_logRows = 0;
     bool m_recordPending = false;
+    QPointer<ReportForm> m_recordForm;
+    RecordParticulars m_particulars;
     CalibrationAssistant::Phase m_loggedPhase = CalibrationAssistant::Phase::Idle;
     QString m_calibrationText;
 
+    QBoxLayout* m_controls = nullptr;
     TrendChart* m_chart = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_status = nullptr;
@@ -151,7 +192,6 @@ private:
     QPushButton* m_confirm = nullptr;
     QPushButton* m_cancel = nullptr;
     QLabel* m_calLabel = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace vx

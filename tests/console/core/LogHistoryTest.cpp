@@ -100,5 +100,34 @@ TEST(LogHistory, WithoutADirectoryItNeverSpills)
     EXPECT_EQ(Everything(history).size(), history.totalBytes());
 }
 
+TEST(LogHistory, ASpillFileLeftByAKilledConsoleGoesAtTheNextStartAndARunningOnesStays)
+{
+    TemporaryDir cache;
+    const fs::path directory = cache.filePath("vx36");
+    fs::create_directories(directory);
+    // What a killed console left, and a file that is none of the log's.
+    std::ofstream(directory / "traffic-1234.log") << std::string(100000, 'x');
+    std::ofstream(directory / "settings.ini") << "[Config]\n";
+
+    LogHistory running(directory.string(), 64 * 1024);
+    EXPECT_FALSE(fs::exists(directory / "traffic-1234.log"));
+    EXPECT_TRUE(fs::exists(directory / "settings.ini"));
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        running.append(Line(i));
+        expected += Line(i);
+    }
+    ASSERT_FALSE(running.spillPath().empty());
+
+    // A second console starting meanwhile leaves the first one's file alone.
+    LogHistory second(directory.string(), 64 * 1024);
+    EXPECT_TRUE(fs::exists(running.spillPath()));
+    EXPECT_EQ(Everything(running), expected);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(directory))
+        files += entry.path().filename().string().rfind("traffic-", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+}
+
 }  // namespace
 }  // namespace vx

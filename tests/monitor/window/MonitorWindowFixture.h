@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "console/OutcomeWords.h"
 #include "core/SharedLine.h"
 #include "platform/FileDialog.h"
 #include "monitor/window/frmMonitor.h"
 #include "sim/SimLine.h"
+#include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
 #include "support/VirtualScheduler.h"
 #include "support/VirtualWallClock.h"
@@ -54,7 +56,8 @@ protected:
                     return std::nullopt;
                 return OwnerPort{kPort, 9600, "COM1", "/dev/ttyUSB0"};
             },
-            [this](const std::string& line) { mainLog.push_back(line); }, "VX36-M 调试软件 V1.0"});
+            [this](const std::string& line) { mainLog.push_back(line); }, "VX36-M 调试软件 V1.0", FailureWords,
+            SaveErrorWords, &settings, "vx36-test"});
     }
     ~MonitorWindowFixture() override { window.reset(); }
 
@@ -67,6 +70,7 @@ protected:
     WindowEngineHarness owner{shared, clock};
     RecordingMessageBox messages;
     ScriptedFileDialog files;
+    MemorySettingsStore settings;
     QTemporaryDir folder;
     std::vector<std::string> mainLog;
     sim::SimModule* module = nullptr;

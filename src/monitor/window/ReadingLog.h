@@ -1,8 +1,9 @@
 #pragma once
-// "记录到 CSV…": one row a poll. A header of lines starting with '#' says where the readings came
-// from (port, device, rate, station, the module's settings); then the column names, then the rows:
-// ISO 8601 time with milliseconds, the eight temperatures in °C with one decimal ("open" for an open
-// sensor), and a status that is empty for an answered poll and says why otherwise.
+// "记录到 CSV…": one row a poll, in the window's words. A header of lines starting with '#' says
+// where the readings came from (port, device, rate, station, the module's settings); then the
+// column names, then the rows: ISO 8601 time with milliseconds, the eight temperatures in °C with
+// one decimal (断线 for an open sensor, the same word as the window's table and the record), and a
+// status that is empty for an answered poll and says why otherwise.
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +26,10 @@ struct ReadingLogInfo {
 // Lines end in CR LF, as spreadsheets and the CSV convention have them.
 std::string ReadingLogHeader(const ReadingLogInfo& info);
 std::string ReadingLogRow(const WallTime& time, const ChannelValues& tenths);
-// A poll that brought nothing: eight empty fields and why.
+// A poll that brought nothing: eight empty fields and why, in the window's words.
 std::string ReadingLogMissedRow(const WallTime& time, const std::string& why);
 
-// A temperature as a CSV field: "25.3", "-0.5", "open".
+// A temperature as a CSV field: "25.3", "-0.5", "断线".
 std::string TemperatureField(int tenths);
 
 }  // namespace vx
