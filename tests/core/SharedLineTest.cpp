@@ -91,11 +91,15 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     EXPECT_EQ(line.written(kPort)[1], write);
     EXPECT_EQ(shared.deferredFrames(), 1u);
 
-    // The owner's reply reaches the owner, whole; the guest's poll goes out once it has been handled.
-    ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 3; }, 1000));
-    EXPECT_EQ(owner.received().size(), 1u);
-    ASSERT_EQ(owner.received().size(), 1u);
-    EXPECT_EQ(owner.received()[0], write) << "a write of one register is confirmed by its copy";
+    // The owner's reply reaches the owner, whole. Whether this opening's adapter echoes is not known
+    // yet, so the owner reads the register back, still in its turn; the guest's poll goes out once
+    // that has been handled.
+    ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 3; }, 1500));
+    EXPECT_EQ(line.written(kPort)[2], ReadRequest(0, Reg::kOffset1, 1));
+    ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 4; }, 1000));
+    ASSERT_EQ(owner.received().size(), 2u);
+    EXPECT_EQ(owner.received()[0], write);
+    EXPECT_NE(owner.log.find("\r\n设置成功\r\n"), std::string::npos) << owner.log;
     EXPECT_EQ(module->offsetTenths(1), 15);
 
     ASSERT_TRUE(clock.advanceUntil([&] { return second.has_value(); }, 200));
