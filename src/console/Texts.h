@@ -175,8 +175,10 @@ constexpr const char* kReadBackBaudSilent =
 
 // What another part of the console learnt of the module (the monitor's reading, a calibration, the
 // commissioning record) while a box holds what the user typed and has not yet set.
-constexpr const char* kPictureKept = "%1: 模块中为 %2 (%3), 输入框保留尚未设置的 \"%4\"";
-constexpr const char* kPictureOrigins[] = {"主窗口", "实时监视读取", "实时监视校准写入", "调试记录读取"};
+constexpr const char* kPictureKept = "%1: 模块中为 %2 (%3%4), 输入框保留尚未设置的 \"%5\"";
+constexpr const char* kPictureOrigins[] = {"主窗口", "实时监视", "实时监视校准", "调试记录"};
+constexpr const char* kPictureRead = "读取";
+constexpr const char* kPictureWritten = "写入";
 constexpr const char* kPictureOffset = "CH%1 偏移值";
 constexpr const char* kPictureSensorType = "CH%1 传感器类型";
 constexpr const char* kPictureAddress = "站地址";

@@ -916,11 +916,11 @@ void frmMain::Picture_Reported(const ModulePicture::Report& report)
                 m_typed.erase(PictureControl(value));
             continue;
         }
-        ShowFromModule(value, report.origin);
+        ShowFromModule(value, report);
     }
 }
 
-void frmMain::ShowFromModule(const ModulePicture::Value& value, ModulePicture::Origin origin)
+void frmMain::ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report)
 {
     const std::string name = PictureControl(value);
     QLineEdit* box = textBox(name);
@@ -946,7 +946,8 @@ void frmMain::ShowFromModule(const ModulePicture::Value& value, ModulePicture::O
         const QString entered = box ? box->text() : list->currentText();
         AppendMonitor(QString::fromUtf8(text::kPictureKept)
                           .arg(PictureLabel(value), QString::fromStdString(held),
-                               QString::fromUtf8(text::kPictureOrigins[static_cast<int>(origin)]), entered)
+                               QString::fromUtf8(text::kPictureOrigins[static_cast<int>(report.origin)]),
+                               QString::fromUtf8(report.written ? text::kPictureWritten : text::kPictureRead), entered)
                           .toStdString());
         return;
     }

@@ -123,7 +123,7 @@ private:
     // What another part of the console learnt the module holds: shown in its box, unless the box
     // holds what the user typed and has not set, which is kept (and the log says so).
     void Picture_Reported(const ModulePicture::Report& report);
-    void ShowFromModule(const ModulePicture::Value& value, ModulePicture::Origin origin);
+    void ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report);
     void MarkTyped(const std::string& control) { m_typed.insert(control); }
     void buildLogMenu();
     void SetShowTime(bool show);

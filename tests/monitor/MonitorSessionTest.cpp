@@ -112,23 +112,38 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     EXPECT_GT(readings.size(), before);
 }
 
-TEST_F(MonitorSessionTest, ALostPortIsTroubleAndPollingResumesWhenItIsBack)
+// One loss: the session's poll notices it, the owner's port object reports it, and the owner closes
+// the port (as the main window does); the session says the port was lost until the owner opens one
+// again, then polls on.
+TEST_F(MonitorSessionTest, ALostPortIsTroubleUntilTheOwnerOpensItAgain)
 {
+    int ownerLost = 0;
+    const Subscription onLost = owner.engine.oComm().OnLost.subscribe([&] {
+        ++ownerLost;
+        owner.engine.oComm().CloseComm();
+    });
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
     openAndStart();
     clock.advance(2000);
     line.removePort(kPort);
     clock.advance(500);
     EXPECT_EQ(session.trouble(), Trouble::PortLost);
-    // Tried again once a second, not in a busy loop.
+    EXPECT_EQ(ownerLost, 1) << "the loss the guest noticed is the owner's";
+    EXPECT_TRUE(shared.lost());
+    // Tried again once a second, not in a busy loop; still lost, not merely closed.
     const std::uint64_t polls = session.polls();
     clock.advance(5000);
     EXPECT_LE(session.polls() - polls, 6u);
-    // The adapter is plugged in again.
+    EXPECT_EQ(session.trouble(), Trouble::PortLost);
+    // The adapter is plugged in again: nothing resumes until the owner opens the port.
     sim::ModuleConfig config;
     config.realistic = false;
     module = &line.attachModule(kPort, config);
     const std::size_t before = readings.size();
+    clock.advance(2000);
+    EXPECT_EQ(readings.size(), before);
+    ASSERT_TRUE(owner.open(kPort, 9600));
+    EXPECT_FALSE(shared.lost());
     clock.advance(2000);
     EXPECT_EQ(session.trouble(), Trouble::None);
     EXPECT_GT(readings.size(), before + 10);
