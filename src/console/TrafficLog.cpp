@@ -1,7 +1,6 @@
 #include "console/TrafficLog.h"
 
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -74,13 +73,9 @@ void TrafficLog::toPane(const std::string& text)
         s[s.size() - 1] = kParagraphSeparator;
         m_paragraphLines = 0;
     }
-    // The pane follows new entries unless the user has scrolled up to read older ones, whether or
-    // not text is selected.
-    QScrollBar* bar = m_pane->verticalScrollBar();
-    const int scrolledTo = bar->value();
-    const bool following = scrolledTo >= bar->maximum();
-    // The caret goes to the end, unless the user is selecting text to copy: then the selection
-    // stays as it was (a selection reaching the end would otherwise grow with every entry).
+    // The caret goes to the end so that the pane shows the last lines, unless the user is
+    // selecting text to copy: then the selection stays as it was (a selection reaching the end
+    // would otherwise grow with every entry).
     const QTextCursor held = m_pane->textCursor();
     const bool selecting = held.hasSelection();
     const int anchor = held.anchor();
@@ -93,7 +88,6 @@ void TrafficLog::toPane(const std::string& text)
         cursor.setPosition(position, QTextCursor::KeepAnchor);
     }
     m_pane->setTextCursor(cursor);
-    bar->setValue(following ? bar->maximum() : scrolledTo);
     m_paneLines += lines;
     if (m_paneLines > kPaneLines + kTrimLines)
         trim();

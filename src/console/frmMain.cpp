@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -100,6 +101,17 @@ void frmMain::buildWindow()
             m_log->start(row.text, Now());
     }
     buildLogMenu();
+    // The pane's range grows as its lines are laid out, which may be after the append: the view
+    // keeps to the bottom then too, unless the user has scrolled up.
+    QScrollBar* bar = pane->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_logAppending)
+            m_logFollows = value >= bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_logFollows && !m_logAppending)
+            bar->setValue(maximum);
+    });
 
     connectOperations();
 }
@@ -958,7 +970,16 @@ void frmMain::ShowFromModule(const ModulePicture::Value& value, const ModulePict
         list->setCurrentIndex(value.value);
 }
 
-void frmMain::AppendMonitor(const std::string& entry) { m_log->appendEntry(entry + text::kCrLf, Now()); }
+void frmMain::AppendMonitor(const std::string& entry)
+{
+    // Whether text is selected or not, the view stays where the user scrolled to, or follows.
+    QScrollBar* bar = m_form.get<QPlainTextEdit>("txtMonitor")->verticalScrollBar();
+    const int scrolledTo = bar->value();
+    m_logAppending = true;
+    m_log->appendEntry(entry + text::kCrLf, Now());
+    bar->setValue(m_logFollows ? bar->maximum() : scrolledTo);
+    m_logAppending = false;
+}
 
 LocalTime frmMain::Now() { return LocalTimeOf(m_wallClock->now()); }
 

@@ -172,6 +172,9 @@ private:
     WallClock* m_wallClock = nullptr;
     std::unique_ptr<FileDialog> m_ownFileDialog;
     FileDialog* m_files = nullptr;
+    // The log pane follows new entries unless the user has scrolled up to read older ones.
+    bool m_logFollows = true;
+    bool m_logAppending = false;
     QMenu* m_logMenu = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_showTimeAction = nullptr;
