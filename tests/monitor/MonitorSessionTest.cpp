@@ -30,6 +30,40 @@ TEST_F(MonitorSessionTest, PollsAtItsIntervalAndReadsTheSettingsOnce)
     EXPECT_EQ(session.trouble(), Trouble::None);
 }
 
+// What the session reads of the settings goes to the line's picture of the module, the record's
+// reading too, and nothing is written for it.
+TEST_F(MonitorSessionTest, TheSettingsItReadsAreReportedToThePictureOfTheModule)
+{
+    module->config().offsetTenths = {3, 0, 0, 0, 0, 0, 0, -7};
+    module->config().sensorTypes = {0, 1, 0, 0, 0, 0, 0, 0};
+    std::vector<ModulePicture::Report> reports;
+    const Subscription onReported =
+        shared.picture().OnReported.subscribe([&](const ModulePicture::Report& r) { reports.push_back(r); });
+    session.setIntervalMs(1000);
+    openAndStart();
+    clock.advance(2000);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].origin, ModulePicture::Origin::Monitor);
+    EXPECT_FALSE(reports[0].written);
+    const ModulePicture& picture = shared.picture();
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Address), 1);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::BaudCode), 5);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 1), 3);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 8), -7);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::SensorType, 2), 1);
+
+    bool read = false;
+    session.readSettings([&](const Result<ModuleSettings>&) { read = true; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return read; }, 3000));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].origin, ModulePicture::Origin::Record);
+    for (const ByteFrame& frame : line.written(kPort))
+        EXPECT_EQ(frame[1], Fn::kReadHolding) << GetHEXString(frame);
+    // The owner's port closed: what the picture held may be another module's when it opens again.
+    owner.engine.oComm().CloseComm();
+    EXPECT_FALSE(picture.value(ModulePicture::Setting::Address).has_value());
+}
+
 TEST_F(MonitorSessionTest, AsFastAsTheLineAllowsPollsBackToBack)
 {
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
