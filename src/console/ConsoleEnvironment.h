@@ -37,7 +37,7 @@ struct ConsoleEnvironment {
     PortDirectory* ports = nullptr;
     // Set when the module behind the ports is simulated: the window says so, and saves no port
     // choice (a real port chosen afterwards, by the window or by vx36, is the user's own).
-    std::optional<SimulatedModule> simulated;
+    std::optional<SimulatedModule> simulated{};
 };
 
 }  // namespace vx
