@@ -3,6 +3,8 @@
 // settings store and the serial library. The desktop build passes the Qt implementations; tests
 // pass virtual time and fakes.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/EventPump.h"
@@ -15,6 +17,13 @@
 
 namespace vx {
 
+// The module the console runs against with --simulate: where it is and how to reach it.
+struct SimulatedModule {
+    int port = 1;
+    int station = 1;
+    std::int32_t rate = 9600;
+};
+
 struct ConsoleEnvironment {
     TimerFactory& timers;
     TickClock& clock;
@@ -26,6 +35,9 @@ struct ConsoleEnvironment {
     // Which device each COM number is, and the ports read again; none where the serial library
     // has no devices behind its numbers (the in-process simulated line).
     PortDirectory* ports = nullptr;
+    // Set when the module behind the ports is simulated: the window says so, and saves no port
+    // choice (a real port chosen afterwards, by the window or by vx36, is the user's own).
+    std::optional<SimulatedModule> simulated{};
 };
 
 }  // namespace vx

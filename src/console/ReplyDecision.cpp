@@ -156,6 +156,22 @@ std::string NoReplyLine(int waitMs, bool echoOnly)
     return FormatText(echoOnly ? text::kOutcomeEchoOnly : text::kOutcomeNoReply, {std::to_string(waitMs)});
 }
 
+std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw)
+{
+    Decoder decoder = Decoder::None;
+    if (reg == Reg::kStationAddress)
+        decoder = Decoder::Address;
+    else if (reg == Reg::kBaudCode)
+        decoder = Decoder::BaudCode;
+    else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
+        decoder = Decoder::Offset;
+    else if (reg >= Reg::kSensorType1 && reg < Reg::kSensorType1 + kChannels)
+        decoder = Decoder::SensorType;
+    else if (reg >= Reg::kTemperature1 && reg < Reg::kTemperature1 + kChannels)
+        decoder = Decoder::Temperature;
+    return ValueText(decoder, raw);
+}
+
 std::string LateAnswerLine(const ByteFrame& request) { return FormatText(text::kOutcomeLate, {GetHEXString(request)}); }
 
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)

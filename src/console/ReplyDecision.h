@@ -39,6 +39,9 @@ ReplyDecision DecideReply(int pendingCmd, const ByteFrame& request, const ByteFr
 std::vector<std::string> OutcomeLines(const ReplyDecision& decision, int pendingCmd, const ByteFrame& request);
 // The outcome of a request that got no answer within `waitMs`.
 std::string NoReplyLine(int waitMs, bool echoOnly);
+// A register's value as the log names it: "1.5℃" for an offset, "9600" for the baud-rate code,
+// "PT1000" for a sensor type, the number for the station address and any other register.
+std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw);
 // What the log says of a burst that came after `request` got 无应答 and fits it: its late answer.
 std::string LateAnswerLine(const ByteFrame& request);
 

@@ -181,4 +181,38 @@ constexpr const char* kLogSpillUnreadable = "缓存目录中的较早记录无�
 // Frames that nobody asked for, arriving in a flood: the first is shown, the rest counted.
 constexpr const char* kUnsolicitedCount = "1 秒内另收到 %1 次未请求的数据, 未逐一显示";
 
+// A write of one register answered only by a copy of itself, on a port whose adapter may echo:
+// read back before anything is said of it.
+constexpr const char* kReadBackAsked =
+    "收到的只是与设置请求相同的帧: 可能是模块的确认, 也可能只是串口适配器的回显。读回该寄存器以确认:";
+constexpr const char* kReadBackSame = "读回 %1, 与所写相同";
+constexpr const char* kReadBackDiffers = "读回 %1, 与所写的 %2 不同: 设置未生效";
+constexpr const char* kReadBackEchoOnly = "之前收到的只是串口适配器的回显, 模块没有应答设置请求 (读回 %1): 设置未确认";
+constexpr const char* kWriteUnconfirmed = "设置未确认";
+constexpr const char* kReadBackBaudSilent =
+    "设置未确认: 读回无应答。若收到的帧是模块的确认, 模块可能已改用 %1 波特率, 请以 %1 波特率重新打开串口后读取; "
+    "若只是串口适配器的回显, 模块没有收到设置";
+
+// What another part of the console learnt of the module (the monitor's reading, a calibration, the
+// commissioning record) while a box holds what the user typed and has not yet set.
+constexpr const char* kPictureKept = "%1: 模块中为 %2 (%3%4), 输入框保留尚未设置的 \"%5\"";
+constexpr const char* kPictureOrigins[] = {"主窗口", "实时监视", "实时监视校准", "调试记录"};
+constexpr const char* kPictureRead = "读取";
+constexpr const char* kPictureWritten = "写入";
+constexpr const char* kPictureOffset = "CH%1 偏移值";
+constexpr const char* kPictureSensorType = "CH%1 传感器类型";
+constexpr const char* kPictureAddress = "站地址";
+constexpr const char* kPictureBaud = "模块波特率";
+
+// 打开 with no port in the list chosen.
+constexpr const char* kChoosePort = "请先在列表中选择串口, 再点击 打开。";
+
+// The console running against its simulated module (vx36-console --simulate).
+constexpr const char* kSimulatedCaption = "%1 [模拟模块]";
+constexpr const char* kSimulatedLog = "模拟模块: COM%1 上是模拟的 VX36-M (站地址 %2, %3 bit/s), 不是真实设备; 串口选择不会保存。";
+
+// 快速查找 while it runs: its caption, and a line as each port ends.
+constexpr const char* kFastScanBusyCaption = "查找中 %1/%2, 找到 %3";
+constexpr const char* kFastScanProgress = "快速查找: 已查完 %1/%2 个端口, 已找到 %3 个模块";
+
 }  // namespace vx::text

@@ -8,6 +8,8 @@
 #include "console/Texts.h"
 #include "console/WriteOperations.h"
 #include "module/Modbus.h"
+#include "module/RegisterMap.h"
+#include "module/Values.h"
 #include "port/Global.h"
 #include "port/LineTiming.h"
 
@@ -30,6 +32,7 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
     m_oComm = std::make_unique<cComm>(m_line.ownerSide(), m_clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
     m_oComm->InitObject(*m_timerPCComm);
+    m_framesSentSubscription = m_line.OnOwnerFramesSent.subscribe([this] { OwnerFramesSent(); });
 }
 
 WindowEngine::~WindowEngine() { shutDown(); }
@@ -46,8 +49,10 @@ void WindowEngine::shutDown()
     m_replyWaitSubscription.reset();
     m_replyWait->setEnabled(false);
     m_onCommSubscription.reset();
+    m_framesSentSubscription.reset();
     m_awaiting = false;
     m_owed.reset();
+    ForgetReadBack();
 }
 
 void WindowEngine::setPendingCmd(int code)
@@ -59,8 +64,9 @@ void WindowEngine::setPendingCmd(int code)
 
 void WindowEngine::portOpened()
 {
-    m_echoSeen = false;
+    m_echo = EchoState::Unknown;
     m_owed.reset();
+    ForgetReadBack();
 }
 
 std::optional<ByteFrame> WindowEngine::owedRequest() const
@@ -126,7 +132,12 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
             value = EncodeListIndex(sources[i].index);
             break;
         }
-        if (!value) {
+        // The module takes offsets of -12.8 to 12.7 only: one outside them is refused here, as the
+        // command line refuses it, rather than sent for the module to refuse or to take wrongly.
+        const bool outOfRange =
+            value && op.encoder == Encoder::Offset &&
+            !OffsetInModuleRange(SignedValue(static_cast<std::uint16_t>(std::stoi(value->high + value->low, nullptr, 16))));
+        if (!value || outOfRange) {
             ShowMessage(BadValueMessage(op.encoder, op.sources[i], sources[i].text));
             return;
         }
@@ -150,6 +161,8 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
         return;
     }
     LapseOwedIfQuiet();
+    // A new request: whatever the one before still waited for is no longer awaited.
+    ForgetReadBack();
     m_oComm->SendData(*frame);
     if (m_oComm->LastWriteFailed()) {
         // The frame is not on the line, so it is not "sent", and nothing will answer it.
@@ -186,21 +199,37 @@ void WindowEngine::AwaitReply(const ByteFrame& request)
     m_replyWait->restart();
 }
 
-void WindowEngine::EndWait()
+void WindowEngine::EndWait(bool answered)
 {
     m_awaiting = false;
     m_waitOver = false;
     m_replyWait->setEnabled(false);
     // The request has its outcome: a monitor sharing the line may poll again.
-    m_line.ownerReplyHandled();
+    m_line.ownerReplyHandled(answered);
 }
 
 void WindowEngine::NoReply()
 {
     AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
+    if (m_readBack) {
+        // The write's copy cannot be told from the adapter's echo: it stays unconfirmed. A module
+        // that took a new rate at once answers no read-back at the old one.
+        const std::optional<std::int32_t> rate =
+            m_readBack->reg == Reg::kBaudCode ? RateOfBaudCode(m_readBack->value & 0xFF) : std::nullopt;
+        AppendMonitor(rate ? FormatText(text::kReadBackBaudSilent, {std::to_string(*rate)})
+                           : std::string(text::kWriteUnconfirmed));
+        ForgetReadBack();
+    }
     // Its answer may still come: until the debt lapses, a burst that fits it is that late answer.
     m_owed = Owed{m_request, m_clock.GetTickCount()};
-    EndWait();
+    EndWait(false);
+}
+
+void WindowEngine::OwnerFramesSent()
+{
+    // The frame has only now gone out: its wait counts from here.
+    if (m_awaiting)
+        m_replyWait->restart();
 }
 
 void WindowEngine::ReplyWait_Tick()
@@ -208,7 +237,13 @@ void WindowEngine::ReplyWait_Tick()
     m_replyWait->setEnabled(false);
     // A search has taken the port, or the port was closed: nobody waits for this answer any more.
     if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
+        ForgetReadBack();
         EndWait();
+        return;
+    }
+    // The shared line still holds the frame back: its wait has not begun.
+    if (m_line.ownerFramesHeld()) {
+        m_replyWait->restart();
         return;
     }
     // Bytes are still arriving or settling: ParseReply says what they are.
@@ -216,7 +251,124 @@ void WindowEngine::ReplyWait_Tick()
         m_waitOver = true;
         return;
     }
+    if (m_copyOnly) {
+        SendReadBack();
+        return;
+    }
     NoReply();
+}
+
+void WindowEngine::ForgetReadBack()
+{
+    m_copyOnly = false;
+    m_readBack.reset();
+}
+
+EchoState WindowEngine::KnownEcho() const { return m_echo != EchoState::Unknown ? m_echo : m_line.guestEcho(); }
+
+bool WindowEngine::IsLoneCopyOfWrite(const ReplyDecision& decision) const
+{
+    return KnownEcho() == EchoState::Unknown && !m_readBack && m_request.size() == 8 &&
+           m_request[1] == Fn::kWriteSingle && decision.outcome.kind == Outcome::Kind::Confirmed &&
+           !decision.echoed && decision.rxFrame == m_request;
+}
+
+void WindowEngine::LearnEcho(const ReplyDecision& decision)
+{
+    if (decision.echoed) {
+        if (m_echo != EchoState::Echoes)
+            AppendMonitor(text::kAdapterEchoes);
+        m_echo = EchoState::Echoes;
+        return;
+    }
+    // A reply that differs from its request, with no copy of the request before it: an echoing
+    // adapter would have handed that copy back first.
+    const Outcome::Kind kind = decision.outcome.kind;
+    const bool differs = kind == Outcome::Kind::Values || kind == Outcome::Kind::Exception ||
+                         (kind == Outcome::Kind::Confirmed && decision.rxFrame != m_request);
+    if (m_echo == EchoState::Unknown && differs && !decision.strayBytes)
+        m_echo = EchoState::NoEcho;
+}
+
+void WindowEngine::SendReadBack()
+{
+    ReadBack readBack;
+    readBack.write = m_request;
+    readBack.reg = RegisterValue(m_request[2], m_request[3]);
+    readBack.value = RegisterValue(m_request[4], m_request[5]);
+    m_copyOnly = false;
+    ByteFrame frame = ReadRequest(m_request[0], readBack.reg, 1);
+    AppendMonitor(text::kReadBackAsked);
+    m_oComm->SendData(frame);
+    if (m_oComm->LastWriteFailed()) {
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(frame)}));
+        AppendMonitor(text::kWriteUnconfirmed);
+        EndWait(false);
+        return;
+    }
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kSent) + text::kCrLf + GetHEXString(frame));
+    AwaitReply(frame);
+    m_readBack = readBack;
+}
+
+void WindowEngine::ReadBackAnswered(const ReplyDecision& decision)
+{
+    const ReadBack readBack = *m_readBack;
+    m_readBack.reset();
+    if (m_AllowMonitor)
+        AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+    const Outcome& outcome = decision.outcome;
+    if (outcome.kind != Outcome::Kind::Values || outcome.registers.size() != 1) {
+        for (const std::string& line : OutcomeLines(decision, kPendingWrite, m_request))
+            AppendMonitor(line);
+        AppendMonitor(text::kWriteUnconfirmed);
+        EndWait();
+        return;
+    }
+    const std::uint16_t held = outcome.registers.front();
+    const std::string heldText = RegisterValueText(readBack.reg, held);
+    ModulePicture::Report report{ModulePicture::Origin::Window, false,
+                                 ModulePicture::FromRegisters(readBack.reg, {held})};
+    if (KnownEcho() == EchoState::Echoes) {
+        // The copy was the adapter's: the module never answered the write.
+        AppendMonitor(FormatText(text::kReadBackEchoOnly, {heldText}));
+    } else if (held == readBack.value) {
+        // No echo on this adapter: the copy was the module's confirmation, and it holds the value.
+        AppendMonitor(FormatText(text::kReadBackSame, {heldText}));
+        ReplyDecision confirmed;
+        confirmed.outcome.kind = Outcome::Kind::Confirmed;
+        for (const std::string& line : OutcomeLines(confirmed, kPendingWrite, readBack.write))
+            AppendMonitor(line);
+        report.written = true;
+    } else {
+        AppendMonitor(FormatText(text::kReadBackDiffers, {heldText, RegisterValueText(readBack.reg, readBack.value)}));
+    }
+    EndWait();
+    m_line.picture().report(report);
+}
+
+void WindowEngine::ReportToPicture(const ReplyDecision& decision)
+{
+    const Outcome& outcome = decision.outcome;
+    if (decision.strayBytes || m_request.size() < 6)
+        return;
+    const std::uint16_t first = RegisterValue(m_request[2], m_request[3]);
+    if (outcome.kind == Outcome::Kind::Values && decision.decoded) {
+        m_line.picture().report({ModulePicture::Origin::Window, false, ModulePicture::FromRegisters(first, outcome.registers)});
+        return;
+    }
+    if (outcome.kind != Outcome::Kind::Confirmed)
+        return;
+    std::vector<std::uint16_t> written;
+    if (m_request[1] == Fn::kWriteSingle) {
+        written.push_back(RegisterValue(m_request[4], m_request[5]));
+    } else if (m_request[1] == Fn::kWriteMultiple && m_request.size() >= 9) {
+        const std::size_t count = RegisterValue(m_request[4], m_request[5]);
+        for (std::size_t i = 0; i < count && 8 + 2 * i < m_request.size() - 2; ++i)
+            written.push_back(RegisterValue(m_request[7 + 2 * i], m_request[8 + 2 * i]));
+    }
+    m_line.picture().report({ModulePicture::Origin::Window, true, ModulePicture::FromRegisters(first, written)});
 }
 
 void WindowEngine::oComm_OnComm()
@@ -252,17 +404,24 @@ void WindowEngine::ParseReply()
 {
     if (m_PendingCmd == kPendingDetect)
         return;
-    const ReplyDecision decision = DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), m_echoSeen);
+    const ReplyDecision decision =
+        DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), KnownEcho() == EchoState::Echoes);
     m_RxFrame = decision.rxFrame;
-    if (decision.echoed && !m_echoSeen) {
-        m_echoSeen = true;
+    if (decision.echoed && m_echo != EchoState::Echoes) {
+        m_echo = EchoState::Echoes;
         AppendMonitor(text::kAdapterEchoes);
     }
     if (!decision.conclusive) {
         // Only the adapter's echo so far: the answer may follow, unless its time is already up.
         m_onlyEcho = decision.echoed;
-        if (m_awaiting && m_waitOver)
-            NoReply();
+        if (decision.echoed)
+            m_copyOnly = false;
+        if (m_awaiting && m_waitOver) {
+            if (m_copyOnly)
+                SendReadBack();
+            else
+                NoReply();
+        }
         return;
     }
     if (IsOwedAnswer(decision)) {
@@ -275,6 +434,30 @@ void WindowEngine::ParseReply()
         AppendMonitor(LateAnswerLine(owed));
         if (m_awaiting && m_waitOver)
             NoReply();
+        return;
+    }
+    if (m_awaiting && m_copyOnly) {
+        m_copyOnly = false;
+        // The module answered the write after its copy: the copy was the adapter's echo.
+        if (decision.outcome.kind == Outcome::Kind::Confirmed || decision.outcome.kind == Outcome::Kind::Exception) {
+            m_echo = EchoState::Echoes;
+            AppendMonitor(text::kAdapterEchoes);
+        }
+    } else if (m_awaiting && IsLoneCopyOfWrite(decision)) {
+        // The module's confirmation or the adapter's echo: the rest of the wait, then a read-back,
+        // tell which.
+        if (m_AllowMonitor)
+            AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
+        m_copyOnly = true;
+        if (m_waitOver)
+            SendReadBack();
+        return;
+    }
+    if (m_awaiting)
+        LearnEcho(decision);
+    if (m_awaiting && m_readBack) {
+        m_owed.reset();
+        ReadBackAnswered(decision);
         return;
     }
     if (!decision.updates.empty())
@@ -291,7 +474,10 @@ void WindowEngine::ParseReply()
     // An answer that fits the request now waiting, and not the owed one: the module has moved on.
     if (m_awaiting && decision.outcome.kind != Outcome::Kind::Misfit && decision.outcome.kind != Outcome::Kind::BadCrc)
         m_owed.reset();
+    const bool reported = m_awaiting;
     EndWait();
+    if (reported)
+        ReportToPicture(decision);
 }
 
 void WindowEngine::ShowMessage(const std::string& text) { m_messages.show(text, text::kAppTitle, MessageIcon::Information); }

@@ -14,7 +14,21 @@
 // - ParseReply judges the burst against the request last written (an adapter's echo skipped),
 //   logs "接收:" and one outcome line, and decodes only a reply that fits the pending read.
 // - The reply wait's tick says 无应答 when nothing came; bytes still arriving then are ParseReply's.
+//   The wait counts from when the frame went out: a frame the shared line holds back behind a
+//   monitor's poll is not given up on before it has been on the line for the whole wait.
 // - PendingCmd -1 lends the port object and Timer1 to a search: the engine stands aside.
+//
+// An echo is not a confirmation. The module confirms a write of one register (function 06) with an
+// exact copy of the request, which is also what an echoing RS-485 adapter hands back. On an opening
+// where the adapter's echo is not known yet (no reply has shown it either way), a lone copy is not
+// taken for 设置成功: the engine waits out the write's reply wait (a second copy, or another answer,
+// shows the first was the echo), then reads the register back ("00 03 <register> 00 01" + CRC, one
+// frame more on the line) and says what the read-back shows: 设置成功 when the adapter proves not
+// to echo and the module holds what was written, otherwise why the write is not confirmed. Once
+// the echo is known, nothing is added.
+//
+// What the module confirms or is read to hold (its address, baud-rate code, offsets and sensor
+// types) is reported to the line's picture of the module (core/ModulePicture.h).
 //
 // Modbus RTU has no transaction number, so after a 无应答 the request stays owed: a burst that fits
 // it is its late answer, logged as such and decoded into nothing, even when another request (of the
@@ -33,6 +47,7 @@
 #include "console/Decoders.h"
 #include "console/UnsolicitedSummary.h"
 #include "core/SharedLine.h"
+#include "core/TransactionEngine.h"
 #include "platform/Event.h"
 #include "platform/MessageBox.h"
 #include "platform/TickClock.h"
@@ -93,7 +108,10 @@ public:
     // opening's adapter echoes; the request that got 无应答 and may still be answered late.
     const ByteFrame& request() const { return m_request; }
     int replyWaitMs() const { return m_awaiting ? m_replyWaitMs : 0; }
-    bool echoSeen() const { return m_echoSeen; }
+    bool echoSeen() const { return m_echo == EchoState::Echoes; }
+    EchoState echo() const { return m_echo; }
+    // A write of one register answered so far only by a copy of itself waits to be read back.
+    bool readingBack() const { return m_copyOnly || m_readBack.has_value(); }
     std::optional<ByteFrame> owedRequest() const;
 
     // An entry for the log pane (the pane ends it with CR LF).
@@ -106,10 +124,28 @@ private:
         ByteFrame request;
         std::uint32_t since = 0;  // tick of its 无应答
     };
+    // A write of one register whose only answer was a copy of itself, read back.
+    struct ReadBack {
+        ByteFrame write;
+        std::uint16_t reg = 0;
+        std::uint16_t value = 0;
+    };
 
     void AwaitReply(const ByteFrame& request);
-    void EndWait();
+    // `answered` false: the request was given up on, and its answer may still come.
+    void EndWait(bool answered = true);
     void NoReply();
+    void OwnerFramesSent();
+    // What this opening's adapter is known to do: as this engine learnt it, else as the monitor's
+    // polls on the same opening showed it.
+    EchoState KnownEcho() const;
+    // Learns from a conclusive burst whether this opening's adapter echoes.
+    void LearnEcho(const ReplyDecision& decision);
+    bool IsLoneCopyOfWrite(const ReplyDecision& decision) const;
+    void SendReadBack();
+    void ReadBackAnswered(const ReplyDecision& decision);
+    void ForgetReadBack();
+    void ReportToPicture(const ReplyDecision& decision);
     void ReplyWait_Tick();
     void oComm_OnComm();
     void Timer1_Tick();
@@ -141,10 +177,13 @@ private:
     bool m_waitOver = false;   // its wait ran out while a burst was still being received
     bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
     int m_replyWaitMs = 0;
-    bool m_echoSeen = false;   // this opening's adapter echoes what it sends
+    EchoState m_echo = EchoState::Unknown;  // whether this opening's adapter echoes what it sends
     std::optional<Owed> m_owed;
+    bool m_copyOnly = false;   // all that came for the write waiting is a copy of it
+    std::optional<ReadBack> m_readBack;
     bool m_shutDown = false;
 
+    Subscription m_framesSentSubscription;
     Subscription m_onCommSubscription;
     Subscription m_timer1Subscription;
     Subscription m_replyWaitSubscription;

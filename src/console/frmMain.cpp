@@ -11,10 +11,13 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "console/Encoders.h"
 #include "console/MainLayout.h"
+#include "console/ReplyDecision.h"
 #include "core/ConsoleChoice.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
@@ -57,7 +60,8 @@ void frmMain::buildWindow()
 {
     InitConsoleResources();
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QString::fromUtf8(text::kMainCaption));
+    setWindowTitle(m_env.simulated ? QString::fromUtf8(text::kSimulatedCaption).arg(QString::fromUtf8(text::kMainCaption))
+                                   : QString::fromUtf8(text::kMainCaption));
     setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
     // A fixed single border: no maximize, no minimize, no resizing.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -100,6 +104,17 @@ void frmMain::buildWindow()
             m_log->start(row.text, Now());
     }
     buildLogMenu();
+    // The pane's range grows as its lines are laid out, which may be after the append: the view
+    // keeps to the bottom then too, unless the user has scrolled up.
+    QScrollBar* bar = pane->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_logAppending)
+            m_logFollows = value >= bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_logFollows && !m_logAppending)
+            bar->setValue(maximum);
+    });
 
     connectOperations();
 }
@@ -113,8 +128,22 @@ void frmMain::connectOperations()
     connect(button("Command23"), &QPushButton::clicked, this, [this] { Command23_Click(); });
     connect(button("Command1"), &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(combo("bt"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { bt_Guard(); });
-    connect(combo("ComboPort"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePortTip(); });
+    connect(combo("ComboPort"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        if (index >= 0)
+            m_chosenPort = combo("ComboPort")->currentText();
+        UpdatePortTip();
+    });
     combo("ComboPort")->installEventFilter(this);
+    // What the user enters is theirs until it is set or read: the module's values learnt elsewhere
+    // do not overwrite it.
+    std::vector<std::string> boxes = ChannelNames("just");
+    boxes.push_back("fhGPRSaddr");
+    for (const std::string& name : boxes)
+        connect(textBox(name), &QLineEdit::textEdited, this, [this, name] { MarkTyped(name); });
+    std::vector<std::string> lists = ChannelNames("Array_type_CH");
+    lists.push_back("bt");
+    for (const std::string& name : lists)
+        connect(combo(name), qOverload<int>(&QComboBox::activated), this, [this, name] { MarkTyped(name); });
     for (const ReadOperation& op : ReadOperations())
         connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunRead(op); });
     for (const WriteOperation& op : WriteOperations())
@@ -137,7 +166,16 @@ void frmMain::Load()
     m_engineControlsSubscription =
         m_engine->OnControls.subscribe([this](const ControlUpdates& updates) { Apply(updates); });
     m_onLostSubscription = m_oComm->OnLost.subscribe([this] { oComm_OnLost(); });
+    m_pictureSubscription =
+        m_line->picture().OnReported.subscribe([this](const ModulePicture::Report& report) { Picture_Reported(report); });
     SetButtonState();
+    if (m_env.simulated) {
+        AppendMonitor(QString::fromUtf8(text::kSimulatedLog)
+                          .arg(m_env.simulated->port)
+                          .arg(m_env.simulated->station)
+                          .arg(m_env.simulated->rate)
+                          .toStdString());
+    }
 
     const int found = ListPorts();
     if (found <= 0) {
@@ -168,6 +206,7 @@ void frmMain::Unload()
         m_oComm->CloseComm();
     ReleaseDetector();
     m_onLostSubscription.reset();
+    m_pictureSubscription.reset();
     m_engineLogSubscription.reset();
     m_engineControlsSubscription.reset();
     // A reply may be settling or awaited: nobody takes it any more.
@@ -197,7 +236,8 @@ int frmMain::ListPorts()
     std::vector<std::int32_t> ports;
     const int found = m_oComm->GetComPortList(ports);
     QComboBox* portList = combo("ComboPort");
-    const QString current = portList->currentText();
+    // A chosen port whose device went away is chosen again when it is back.
+    const QString current = portList->currentText().isEmpty() ? m_chosenPort : portList->currentText();
     {
         const QSignalBlocker quiet(portList);
         portList->clear();
@@ -352,7 +392,8 @@ void frmMain::cmdOpenPort_Click()
     if (RefusedWhileSearching())
         return;
     QComboBox* portList = combo("ComboPort");
-    const QString chosen = portList->currentText();
+    // The port chosen, even when its device went away and the list no longer shows it.
+    const QString chosen = portList->currentText().isEmpty() ? m_chosenPort : portList->currentText();
     // An adapter plugged in since the list was made is there now, and the choice stays on its port.
     if (!m_oComm->PortOpen())
         ListPorts();
@@ -362,8 +403,10 @@ void frmMain::cmdOpenPort_Click()
     }
     // A chosen port that no longer opens has left the list; opening it once more says why.
     const bool listed = portList->currentIndex() >= 0;
-    if (!listed && chosen.isEmpty())
+    if (!listed && chosen.isEmpty()) {
+        ShowMessage(text::kChoosePort, text::kAppTitle);
         return;
+    }
     const QString portText = listed ? portList->currentText() : chosen;
     const int port = portText.mid(static_cast<int>(std::char_traits<char>::length(kPortPrefix))).toInt();
     QComboBox* rates = combo("Combt");
@@ -375,7 +418,8 @@ void frmMain::cmdOpenPort_Click()
     if (result == cComm::kOpened)
         button("Command12")->setFocus(Qt::OtherFocusReason);
     SetButtonState();
-    if (listed) {
+    // The simulated module's port is no choice to keep: the next run may be on the real ports.
+    if (listed && !m_env.simulated) {
         m_env.settings.write(m_env.appName, kConsoleConfigSection, kConsoleComPortKey, std::to_string(portList->currentIndex() + 1));
         m_env.settings.write(m_env.appName, kConsoleConfigSection, kConsoleBaudrateKey, std::to_string(rates->currentIndex()));
     }
@@ -644,6 +688,10 @@ void frmMain::cmdFastScan_Click()
     m_timerPCComm->setEnabled(false);
     if (button("cmdFastScan")->hasFocus())
         button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
+    m_fastScanPortsDone = 0;
+    m_fastScanModulesFound = 0;
+    button("cmdFastScan")->setText(
+        QString::fromUtf8(text::kFastScanBusyCaption).arg(0).arg(plan.targets.size()).arg(0));
     m_fastScan = std::make_unique<ModuleScan>(plan, m_env.clock, m_env.timers);
     m_fastScanSubscriptions.push_back(
         m_fastScan->PortFinished.subscribe([this](const PortScanResult& result) { FastScan_PortFinished(result); }));
@@ -652,6 +700,24 @@ void frmMain::cmdFastScan_Click()
 }
 
 void frmMain::FastScan_PortFinished(const PortScanResult& result)
+{
+    LogPortScanResult(result);
+    // How far it has got, in the caption while it runs and in the log.
+    ++m_fastScanPortsDone;
+    m_fastScanModulesFound += result.modules.size();
+    const std::size_t ports = m_fastScan ? m_fastScan->plan().targets.size() : m_fastScanPortsDone;
+    button("cmdFastScan")->setText(QString::fromUtf8(text::kFastScanBusyCaption)
+                                       .arg(m_fastScanPortsDone)
+                                       .arg(ports)
+                                       .arg(m_fastScanModulesFound));
+    AppendMonitor(QString::fromUtf8(text::kFastScanProgress)
+                      .arg(m_fastScanPortsDone)
+                      .arg(ports)
+                      .arg(m_fastScanModulesFound)
+                      .toStdString());
+}
+
+void frmMain::LogPortScanResult(const PortScanResult& result)
 {
     const bool network = IsNetworkKind(result.kind);
     switch (result.state) {
@@ -711,6 +777,7 @@ void frmMain::FastScan_Finished()
     m_fastScanSubscriptions.clear();
     m_fastScan.reset();
     m_timerPCComm->setEnabled(m_pollBeforeScan);
+    button("cmdFastScan")->setText(QString::fromUtf8(text::kFastScanCaption));
     if (found.empty()) {
         AppendMonitor(QString::fromUtf8(text::kFastScanNone).arg(SecondsText(elapsed)).toStdString());
         return;
@@ -767,6 +834,8 @@ void frmMain::RunWrite(const WriteOperation& op)
 void frmMain::RunReset(const ResetOperation& op)
 {
     for (const std::string& target : op.targets) {
+        // Reset fills the boxes for the user, for 设置所有 to send.
+        MarkTyped(target);
         if (QLineEdit* box = textBox(target))
             box->setText(QString::fromStdString(op.text));
         else if (QComboBox* list = combo(target))
@@ -777,6 +846,7 @@ void frmMain::RunReset(const ResetOperation& op)
 void frmMain::Apply(const ControlUpdates& updates)
 {
     for (const ControlUpdate& update : updates) {
+        m_typed.erase(update.control);
         if (update.kind == ControlUpdate::Kind::Text) {
             if (QLineEdit* box = textBox(update.control))
                 box->setText(QString::fromStdString(update.text));
@@ -786,7 +856,133 @@ void frmMain::Apply(const ControlUpdates& updates)
     }
 }
 
-void frmMain::AppendMonitor(const std::string& entry) { m_log->appendEntry(entry + text::kCrLf, Now()); }
+namespace {
+
+std::string PictureControl(const ModulePicture::Value& value)
+{
+    switch (value.setting) {
+    case ModulePicture::Setting::Address:
+        return "fhGPRSaddr";
+    case ModulePicture::Setting::BaudCode:
+        return "bt";
+    case ModulePicture::Setting::Offset:
+        return "just" + std::to_string(value.channel);
+    case ModulePicture::Setting::SensorType:
+        return "Array_type_CH" + std::to_string(value.channel);
+    }
+    return {};
+}
+
+std::uint16_t PictureRegister(const ModulePicture::Value& value)
+{
+    switch (value.setting) {
+    case ModulePicture::Setting::Address:
+        return Reg::kStationAddress;
+    case ModulePicture::Setting::BaudCode:
+        return Reg::kBaudCode;
+    case ModulePicture::Setting::Offset:
+        return ChannelRegister(Reg::kOffset1, value.channel);
+    case ModulePicture::Setting::SensorType:
+        return ChannelRegister(Reg::kSensorType1, value.channel);
+    }
+    return 0;
+}
+
+QString PictureLabel(const ModulePicture::Value& value)
+{
+    switch (value.setting) {
+    case ModulePicture::Setting::Address:
+        return QString::fromUtf8(text::kPictureAddress);
+    case ModulePicture::Setting::BaudCode:
+        return QString::fromUtf8(text::kPictureBaud);
+    case ModulePicture::Setting::Offset:
+        return QString::fromUtf8(text::kPictureOffset).arg(value.channel);
+    case ModulePicture::Setting::SensorType:
+        return QString::fromUtf8(text::kPictureSensorType).arg(value.channel);
+    }
+    return {};
+}
+
+// Whether what a box holds says the same as the module's value: "1.60" is the offset 16, as the
+// window would send it.
+bool SameAsModule(const ModulePicture::Value& value, const std::string& entered)
+{
+    std::optional<RegisterText> encoded;
+    if (value.setting == ModulePicture::Setting::Offset)
+        encoded = EncodeOffset(entered);
+    else if (value.setting == ModulePicture::Setting::Address)
+        encoded = EncodeAddress(entered);
+    if (!encoded)
+        return false;
+    const long raw = std::stol(encoded->high + encoded->low, nullptr, 16);
+    const int held = value.setting == ModulePicture::Setting::Offset ? SignedValue(static_cast<std::uint16_t>(raw))
+                                                                      : static_cast<int>(raw);
+    return held == value.value;
+}
+
+}  // namespace
+
+void frmMain::Picture_Reported(const ModulePicture::Report& report)
+{
+    for (const ModulePicture::Value& value : report.values) {
+        if (report.origin == ModulePicture::Origin::Window) {
+            // The window's own read filled the box already; its own confirmed write came from it.
+            if (report.written)
+                m_typed.erase(PictureControl(value));
+            continue;
+        }
+        ShowFromModule(value, report);
+    }
+}
+
+void frmMain::ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report)
+{
+    const std::string name = PictureControl(value);
+    QLineEdit* box = textBox(name);
+    QComboBox* list = box ? nullptr : combo(name);
+    if (!box && !list)
+        return;
+    if (list && (value.value < 0 || value.value >= list->count()))
+        return;  // a code the list has no entry for: the list stays as it is
+    const std::string moduleText = value.setting == ModulePicture::Setting::Offset
+                                       ? TenthsText(value.value)
+                                       : std::to_string(value.value);
+    if (m_typed.count(name)) {
+        const bool same = box ? SameAsModule(value, box->text().toStdString()) : list->currentIndex() == value.value;
+        if (same) {
+            m_typed.erase(name);
+            return;
+        }
+        // The user's entry is kept; the log says once what the module holds instead.
+        const std::string held = RegisterValueText(PictureRegister(value), static_cast<std::uint16_t>(value.value));
+        if (m_keptNoted[name] == held)
+            return;
+        m_keptNoted[name] = held;
+        const QString entered = box ? box->text() : list->currentText();
+        AppendMonitor(QString::fromUtf8(text::kPictureKept)
+                          .arg(PictureLabel(value), QString::fromStdString(held),
+                               QString::fromUtf8(text::kPictureOrigins[static_cast<int>(report.origin)]),
+                               QString::fromUtf8(report.written ? text::kPictureWritten : text::kPictureRead), entered)
+                          .toStdString());
+        return;
+    }
+    m_keptNoted.erase(name);
+    if (box)
+        box->setText(QString::fromStdString(moduleText));
+    else
+        list->setCurrentIndex(value.value);
+}
+
+void frmMain::AppendMonitor(const std::string& entry)
+{
+    // Whether text is selected or not, the view stays where the user scrolled to, or follows.
+    QScrollBar* bar = m_form.get<QPlainTextEdit>("txtMonitor")->verticalScrollBar();
+    const int scrolledTo = bar->value();
+    m_logAppending = true;
+    m_log->appendEntry(entry + text::kCrLf, Now());
+    bar->setValue(m_logFollows ? bar->maximum() : scrolledTo);
+    m_logAppending = false;
+}
 
 LocalTime frmMain::Now() { return LocalTimeOf(m_wallClock->now()); }
 

@@ -5,7 +5,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "codec/FrameCodec.h"
@@ -13,6 +15,7 @@
 #include "console/Decoders.h"
 #include "console/WindowEngine.h"
 #include "console/FormBuilder.h"
+#include "core/ModulePicture.h"
 #include "core/SharedLine.h"
 #include "console/LogEnvironment.h"
 #include "detect/cAutoComm.h"
@@ -55,6 +58,11 @@ public:
     // The log pane's whole text, lines moved out of the pane included.
     std::string monitorText() const;
     const TrafficLog& trafficLog() const { return *m_log; }
+    // The line the port object owns, which a monitor window shares; it carries the picture of the
+    // module that every part of the console reports what it learnt to.
+    SharedLine& line() { return *m_line; }
+    // Boxes and lists that hold what the user entered and has not yet set (or read) since.
+    bool typedByUser(const std::string& control) const { return m_typed.count(control) > 0; }
 
     // Controls by name, for the shell and for tests.
     QWidget* control(const std::string& name) const { return m_form.widget(name); }
@@ -101,6 +109,7 @@ private:
     void SelectFound(int port, std::int32_t rate);
     void cmdFastScan_Click();
     void FastScan_PortFinished(const PortScanResult& result);
+    void LogPortScanResult(const PortScanResult& result);
     void FastScan_Finished();
     void NewDetector();
     void ReleaseDetector();
@@ -111,6 +120,11 @@ private:
     void RunWrite(const WriteOperation& op);
     void RunReset(const ResetOperation& op);
     void Apply(const ControlUpdates& updates);
+    // What another part of the console learnt the module holds: shown in its box, unless the box
+    // holds what the user typed and has not set, which is kept (and the log says so).
+    void Picture_Reported(const ModulePicture::Report& report);
+    void ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report);
+    void MarkTyped(const std::string& control) { m_typed.insert(control); }
     void buildLogMenu();
     void SetShowTime(bool show);
     void SaveLog();
@@ -141,6 +155,14 @@ private:
     std::vector<Subscription> m_fastScanSubscriptions;
     // Whether the port object's poll ran before the fast scan stopped it.
     bool m_pollBeforeScan = false;
+    std::size_t m_fastScanPortsDone = 0;
+    std::size_t m_fastScanModulesFound = 0;
+    // The port the user chose last: kept while its device is gone, chosen again when it is back.
+    QString m_chosenPort;
+    // Controls the user has typed into or chosen in since the program last set them.
+    std::set<std::string> m_typed;
+    // The module's value last said to differ from a kept user text, per control.
+    std::map<std::string, std::string> m_keptNoted;
 
     bool m_unloaded = false;
     // The burst of the search step under way was no answer to the probe.
@@ -150,11 +172,15 @@ private:
     WallClock* m_wallClock = nullptr;
     std::unique_ptr<FileDialog> m_ownFileDialog;
     FileDialog* m_files = nullptr;
+    // The log pane follows new entries unless the user has scrolled up to read older ones.
+    bool m_logFollows = true;
+    bool m_logAppending = false;
     QMenu* m_logMenu = nullptr;
     QAction* m_copyAction = nullptr;
     QAction* m_showTimeAction = nullptr;
 
     Subscription m_onLostSubscription;
+    Subscription m_pictureSubscription;
     Subscription m_engineLogSubscription;
     Subscription m_engineControlsSubscription;
 };

@@ -21,6 +21,13 @@ constexpr int kWaitCheckMs = 10;
 class SharedLine::OwnerSide : public ForwardingPComm {
 public:
     explicit OwnerSide(SharedLine& shared) : ForwardingPComm(shared.m_line), m_shared(shared) {}
+    int sio_open(int port) override
+    {
+        const int result = inner().sio_open(port);
+        if (result == Sio::kOk)
+            m_shared.ownerOpened();
+        return result;
+    }
     int sio_close(int port) override
     {
         m_shared.ownerClosed(port);
@@ -71,24 +78,54 @@ SharedLine::SharedLine(PComm& line, TimerFactory& timers)
       m_ownerSide(std::make_unique<OwnerSide>(*this)),
       m_guestSide(std::make_unique<GuestSide>(*this)),
       m_timer(timers.createTimer()),
+      m_turnTimer(timers.createTimer()),
       m_owedTimer(timers.createTimer())
 {
     m_timerSubscription = m_timer->Tick.subscribe([this] { deadline(); });
+    m_turnSubscription = m_turnTimer->Tick.subscribe([this] { turnOver(); });
     m_owedSubscription = m_owedTimer->Tick.subscribe([this] { owed(); });
 }
 
 SharedLine::~SharedLine()
 {
     m_timerSubscription.reset();
+    m_turnSubscription.reset();
     m_owedSubscription.reset();
     m_timer->setEnabled(false);
+    m_turnTimer->setEnabled(false);
     m_owedTimer->setEnabled(false);
     m_idleSubscription.reset();
 }
 
 int SharedLine::answerAllowanceMs() const
 {
-    return m_guest ? m_guest->timing().answerTimeMs : LineTiming::kDefaultAnswerAllowanceMs;
+    // The owner (the window) waits with the default allowance; a guest given a longer one knows
+    // the module answers later, and the owner's answer may come as late as the guest's.
+    const int guest = m_guest ? m_guest->timing().answerTimeMs : 0;
+    return std::max(guest, LineTiming::kDefaultAnswerAllowanceMs);
+}
+
+int SharedLine::noted(int result)
+{
+    if (result == Sio::kIoError && !m_lost) {
+        m_lost = true;
+        m_lossForOwner = true;
+        OnLost.raise();
+    }
+    return result;
+}
+
+EchoState SharedLine::guestEcho() const
+{
+    return m_guest && m_guestSpoke ? m_guest->echo() : EchoState::Unknown;
+}
+
+void SharedLine::ownerOpened()
+{
+    ++m_openings;
+    m_guestSpoke = false;
+    m_lost = false;
+    m_lossForOwner = false;
 }
 
 PComm& SharedLine::ownerSide() { return *m_ownerSide; }
@@ -116,7 +153,7 @@ void SharedLine::setGuest(TransactionEngine* engine)
 int SharedLine::ownerWrite(int port, const std::uint8_t* buf, int len)
 {
     if (!m_guest)
-        return m_line.sio_write(port, buf, len);
+        return noted(m_line.sio_write(port, buf, len));
     const ByteFrame frame(buf, buf + std::max(len, 0));
     switch (m_turn) {
     case Turn::Owner: {
@@ -146,8 +183,11 @@ int SharedLine::ownerWrite(int port, const std::uint8_t* buf, int len)
 
 int SharedLine::ownerRead(int port, std::uint8_t* buf, int len)
 {
+    // A loss the guest noticed is the owner's too: its port object reads it and reports it.
+    if (m_lossForOwner)
+        return Sio::kIoError;
     if (!m_guest)
-        return m_line.sio_read(port, buf, len);
+        return noted(m_line.sio_read(port, buf, len));
     if (m_deferredError < 0) {
         const int error = m_deferredError;
         m_deferredError = 0;
@@ -155,7 +195,7 @@ int SharedLine::ownerRead(int port, std::uint8_t* buf, int len)
     }
     if (m_turn != Turn::Owner)
         return 0;
-    const int n = m_line.sio_read(port, buf, len);
+    const int n = noted(m_line.sio_read(port, buf, len));
     // Every byte that comes for the owner counts its wait afresh.
     if (n > 0) {
         m_ownerGotBytes = true;
@@ -167,6 +207,9 @@ int SharedLine::ownerRead(int port, std::uint8_t* buf, int len)
 void SharedLine::ownerClosed(int)
 {
     m_pending.clear();
+    // The line stays lost until the owner opens a port again; the owner has been told.
+    m_lossForOwner = false;
+    m_picture.clear();
     if (m_turn != Turn::Guest)
         endOwnerTurn();
 }
@@ -175,7 +218,7 @@ int SharedLine::guestRead(int port, std::uint8_t* buf, int len)
 {
     if (m_turn == Turn::Owner)
         return 0;
-    return m_line.sio_read(port, buf, len);
+    return noted(m_line.sio_read(port, buf, len));
 }
 
 int SharedLine::guestWrite(int port, const std::uint8_t* buf, int len)
@@ -183,7 +226,9 @@ int SharedLine::guestWrite(int port, const std::uint8_t* buf, int len)
     // A held engine starts nothing; a guest that writes anyway must not talk over the owner.
     if (m_turn == Turn::Owner)
         return Sio::kBusy;
-    return m_line.sio_write(port, buf, len);
+    const int written = noted(m_line.sio_write(port, buf, len));
+    m_guestSpoke = m_guestSpoke || written > 0;
+    return written;
 }
 
 void SharedLine::guestIdle()
@@ -214,20 +259,21 @@ void SharedLine::guestIdle()
             m_deferredError = written < 0 ? written : Sio::kIoError;
     }
     beginOwnerTurn(frames.back().port, frames.back().frame);
+    OnOwnerFramesSent.raise();
 }
 
 void SharedLine::drain(int port)
 {
     std::uint8_t buffer[kReadChunk];
     for (int i = 0; i < kMaxDrainReads; ++i) {
-        if (m_line.sio_read(port, buffer, kReadChunk) < kReadChunk)
+        if (noted(m_line.sio_read(port, buffer, kReadChunk)) < kReadChunk)
             return;
     }
 }
 
 int SharedLine::writeThrough(int port, const ByteFrame& frame)
 {
-    return m_line.sio_write(port, frame.data(), static_cast<int>(frame.size()));
+    return noted(m_line.sio_write(port, frame.data(), static_cast<int>(frame.size())));
 }
 
 void SharedLine::beginOwnerTurn(int port, const ByteFrame& frame)
@@ -247,8 +293,11 @@ void SharedLine::beginOwnerTurn(int port, const ByteFrame& frame)
     m_owedTimer->setInterval(std::max(1, owedMs));
     m_owedTimer->restart();
     // The owner's own wait: 585 + 150 quiet + 300 settle + 100 margin = 1135 ms; the turn lasts at
-    // least as long as a reply is owed.
-    armDeadline(std::max(owedMs, replyWait + kOwnerQuietMs + kOwnerSettleMs + kOwnerMarginMs));
+    // least as long as a reply is owed. Bytes that come for the owner may lengthen it (m_timer),
+    // never shorten it: the owner may still be waiting for its answer after an echo.
+    m_timer->setEnabled(false);
+    m_turnTimer->setInterval(std::max({1, owedMs, replyWait + kOwnerQuietMs + kOwnerSettleMs + kOwnerMarginMs}));
+    m_turnTimer->restart();
 }
 
 void SharedLine::owed()
@@ -261,6 +310,7 @@ void SharedLine::owed()
 void SharedLine::endOwnerTurn()
 {
     m_timer->setEnabled(false);
+    m_turnTimer->setEnabled(false);
     m_owedTimer->setEnabled(false);
     m_ownerHandled = false;
     m_pending.clear();
@@ -283,17 +333,24 @@ void SharedLine::deadline()
         return;
     }
     m_timer->setEnabled(false);
-    if (m_turn == Turn::Owner)
+    if (m_turn == Turn::Owner && !m_turnTimer->enabled())
         endOwnerTurn();
 }
 
-void SharedLine::ownerReplyHandled()
+void SharedLine::turnOver()
+{
+    m_turnTimer->setEnabled(false);
+    if (m_turn == Turn::Owner && !m_timer->enabled())
+        endOwnerTurn();
+}
+
+void SharedLine::ownerReplyHandled(bool answered)
 {
     if (m_turn != Turn::Owner)
         return;
-    // Nothing came for the owner: its answer may still be on its way, and must not reach the
-    // guest. The turn ends when it can no longer come.
-    if (!m_ownerGotBytes && m_owedTimer->enabled()) {
+    // No answer came for the owner: it may still be on its way, and must not reach the guest.
+    // The turn ends when it can no longer come.
+    if ((!answered || !m_ownerGotBytes) && m_owedTimer->enabled()) {
         m_ownerHandled = true;
         return;
     }

@@ -22,6 +22,19 @@
 // - Otherwise the bytes belong to the guest: the owner's side reads nothing, so a late answer to a
 //   poll never reaches the window's reply handling.
 //
+// - The owner's turn lasts at least as long as the owner's own wait for its reply, counted from
+//   when its frame really went out (OnOwnerFramesSent tells the owner when a waiting frame went),
+//   and at least the quiet and settle time after the last byte that came for it. An owner that gave
+//   up on its reply without an answer keeps the guest held until the answer can no longer come.
+//
+// One loss: a port that fails (a read or write answered with an I/O error), on either side, is lost
+// for both. The owner's side then reads the error, so that the owner's port object reports the loss
+// however quiet the owner was; the guest's requests fail as lost. The line stays lost until the
+// owner opens a port again.
+//
+// The line also carries the picture of the module on it (core/ModulePicture.h), which every user
+// of the line reports what it learnt to; it is cleared when the owner closes the port.
+//
 // With no guest the owner's side passes every call straight through: the window behaves exactly as
 // it does without a monitor.
 
@@ -30,14 +43,14 @@
 #include <memory>
 
 #include "codec/FrameCodec.h"
+#include "core/ModulePicture.h"
+#include "core/TransactionEngine.h"
 #include "platform/Event.h"
 #include "platform/Timer.h"
 #include "port/LineTiming.h"
 #include "port/PComm.h"
 
 namespace vx {
-
-class TransactionEngine;
 
 class SharedLine {
 public:
@@ -69,18 +82,37 @@ public:
     void setGuest(TransactionEngine* engine);
     TransactionEngine* guest() const { return m_guest; }
 
-    // The owner has handled the reply to what it sent (or given up on it): the guest may speak.
-    void ownerReplyHandled();
+    // The owner has handled the reply to what it sent: the guest may speak. `answered` false: the
+    // owner gave up without an answer, which may still come; the guest waits until it cannot.
+    void ownerReplyHandled(bool answered = true);
 
     Turn turn() const { return m_turn; }
+    // The owner's frames wait for the guest's request under way: they are not on the line yet.
+    bool ownerFramesHeld() const { return m_turn == Turn::OwnerWaiting; }
     // Owner frames that went out after waiting for a guest request, since this object was made.
     std::uint64_t deferredFrames() const { return m_deferredFrames; }
-    // The answer allowance the owner's requests are waited for with: the guest engine's, else the
-    // default.
+    // The answer allowance the owner's requests are waited for with: the default, or the guest
+    // engine's when that is longer.
     int answerAllowanceMs() const;
+
+    // The port failed since the owner last opened one, whichever side noticed it.
+    bool lost() const { return m_lost; }
+    // Ports the owner has opened through this line: a guest attached to an earlier opening must
+    // attach again.
+    std::uint64_t openings() const { return m_openings; }
+    // Whether the port's adapter echoes, as the guest's replies since the owner opened the port
+    // have shown it; Unknown while the guest has not spoken on this opening.
+    EchoState guestEcho() const;
+
+    // What the program knows the module on this line holds.
+    ModulePicture& picture() { return m_picture; }
 
     // The owner's turn ended and the guest was released.
     Event<> OnGuestResumed;
+    // Owner frames that waited for the guest have now gone out.
+    Event<> OnOwnerFramesSent;
+    // The port failed (raised once, by whichever side noticed it first).
+    Event<> OnLost;
 
 private:
     class OwnerSide;
@@ -95,7 +127,10 @@ private:
 
     int ownerWrite(int port, const std::uint8_t* buf, int len);
     int ownerRead(int port, std::uint8_t* buf, int len);
+    void ownerOpened();
     void ownerClosed(int port);
+    // Notes a library result: an I/O error loses the port. Returns the result.
+    int noted(int result);
     int guestRead(int port, std::uint8_t* buf, int len);
     int guestWrite(int port, const std::uint8_t* buf, int len);
 
@@ -107,15 +142,21 @@ private:
     void endOwnerTurn();
     void armDeadline(int ms);
     void deadline();
+    void turnOver();
     void owed();
 
     PComm& m_line;
     std::unique_ptr<OwnerSide> m_ownerSide;
     std::unique_ptr<GuestSide> m_guestSide;
+    // While frames wait: when to look at the guest again. In the owner's turn: the quiet and settle
+    // time after the last byte that came for the owner.
     std::unique_ptr<Timer> m_timer;
+    // Runs from the owner's frame until its own wait for the reply would long have ended.
+    std::unique_ptr<Timer> m_turnTimer;
     // Runs while the module may still answer the owner's last frame.
     std::unique_ptr<Timer> m_owedTimer;
     Subscription m_timerSubscription;
+    Subscription m_turnSubscription;
     Subscription m_owedSubscription;
     Subscription m_idleSubscription;
     // Bytes came for the owner since its last frame; the owner said it handled its reply.
@@ -128,6 +169,13 @@ private:
     // A deferred frame's write failed: the owner's next read reports it, as its own write would have.
     int m_deferredError = 0;
     std::uint64_t m_deferredFrames = 0;
+
+    bool m_guestSpoke = false;  // the guest wrote on this opening
+    bool m_lost = false;
+    // The loss is still to be read by the owner's port object.
+    bool m_lossForOwner = false;
+    std::uint64_t m_openings = 0;
+    ModulePicture m_picture;
 };
 
 }  // namespace vx

@@ -13,7 +13,7 @@ CalibrationAssistant::CalibrationAssistant(MonitorSession& session, WallClock& w
     m_readingSubscription = session.OnReading.subscribe([this](const Reading& r) { reading(r); });
 }
 
-CalibrationAssistant::~CalibrationAssistant() { *m_alive = false; }
+CalibrationAssistant::~CalibrationAssistant() = default;
 
 void CalibrationAssistant::setReadingCount(std::size_t n) { m_readingCount = std::clamp<std::size_t>(n, 1, kMaxReadings); }
 
@@ -82,9 +82,9 @@ CalibrationAssistant::Refusal CalibrationAssistant::propose(int channel, const s
     m_current = step;
     m_phase = Phase::ReadingOffset;
     OnChanged.raise();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_session.client().readOffset(channel, [this, alive](const Result<int>& result) {
-        if (*alive)
+        if (alive)
             offsetRead(result);
     });
     return Refusal::None;
@@ -99,6 +99,7 @@ void CalibrationAssistant::offsetRead(const Result<int>& result)
         finish(CalibrationStep::Result::Failed, result.failure->text);
         return;
     }
+    m_session.line().picture().offsetKnown(ModulePicture::Origin::Calibration, m_current->channel, result.value, false);
     const OffsetProposal proposal = ProposeOffset(result.value, m_current->meanBeforeTenths, m_current->referenceTenths);
     m_current->offsetBeforeTenths = proposal.currentTenths;
     m_current->proposedOffsetTenths = proposal.proposedTenths;
@@ -117,10 +118,10 @@ bool CalibrationAssistant::confirm()
         return false;
     m_phase = Phase::Writing;
     OnChanged.raise();
-    const std::shared_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Token alive = m_guard.token();
     m_session.client().writeOffset(m_current->channel, m_current->proposedOffsetTenths,
                                    [this, alive](const Result<Done>& result) {
-                                       if (*alive)
+                                       if (alive)
                                            written(result);
                                    });
     return true;
@@ -131,10 +132,15 @@ void CalibrationAssistant::written(const Result<Done>& result)
     if (m_phase != Phase::Writing || !m_current)
         return;
     if (!result.ok()) {
+        // A write the module confirmed whose reading back failed may have taken: the picture is
+        // told only of what was read back.
         m_current->cause = *result.failure;
         finish(CalibrationStep::Result::Failed, result.failure->text);
         return;
     }
+    // Written, and read back equal.
+    m_session.line().picture().offsetKnown(ModulePicture::Origin::Calibration, m_current->channel,
+                                           m_current->proposedOffsetTenths, true);
     m_current->result = CalibrationStep::Result::Written;
     m_fresh = 0;
     m_phase = Phase::Settling;

@@ -7,7 +7,9 @@
 //   3. on confirmation the offset is written and read back;
 //   4. N fresh readings (polled after the write was confirmed) give the new deviation from the
 //      reference.
-// Every step taken is kept, for the commissioning record.
+// Every step taken is kept, for the commissioning record. The offsets it reads and writes are
+// reported to the line's picture of the module (core/ModulePicture.h), so that the main window's
+// box shows the offset written.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +23,7 @@
 #include "monitor/MonitorSession.h"
 #include "monitor/WallClock.h"
 #include "platform/Event.h"
+#include "platform/LifetimeGuard.h"
 
 namespace vx {
 
@@ -94,7 +97,7 @@ private:
     std::optional<CalibrationStep> m_current;
     std::size_t m_fresh = 0;
     std::vector<CalibrationStep> m_steps;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

@@ -91,10 +91,13 @@ bool MonitorSession::takeUpPort()
 {
     const std::optional<OwnerPort> owner = m_ownerPort ? m_ownerPort() : std::nullopt;
     if (!owner) {
-        setTrouble(Trouble::NoPort, {});
+        // A port lost stays the trouble until the owner opens one again.
+        setTrouble(m_line.lost() ? Trouble::PortLost : Trouble::NoPort, m_line.lost() ? m_troubleDetail : std::string());
         return false;
     }
-    const bool same = m_port && m_port->sameLine(*owner) && m_engine.isOpen();
+    // The owner closed the port and opened it again: the engine attaches afresh (its readiness
+    // and echo were the old opening's).
+    const bool same = m_port && m_port->sameLine(*owner) && m_engine.isOpen() && m_opening == m_line.openings();
     if (same) {
         m_port = owner;  // its name or device may have been learnt since
         return true;
@@ -103,9 +106,10 @@ bool MonitorSession::takeUpPort()
     if (!m_engine.idle() || m_engine.queued() > 0)
         return false;
     m_engine.attach(owner->port, owner->baud);
+    m_opening = m_line.openings();
     m_port = owner;
     m_settingsKnown = false;
-    if (m_trouble == Trouble::NoPort)
+    if (m_trouble == Trouble::NoPort || m_trouble == Trouble::PortLost)
         setTrouble(Trouble::None, {});
     OnStatus.raise();
     return true;
@@ -141,6 +145,7 @@ void MonitorSession::settingsRead(const Result<ModuleSettings>& result)
     if (!m_firstSettings)
         m_firstSettings = result.value;
     m_lastSettings = result.value;
+    m_line.picture().settingsRead(ModulePicture::Origin::Monitor, result.value);
     OnStatus.raise();
 }
 
@@ -154,6 +159,7 @@ void MonitorSession::readSettings(ModuleClient::Then<ModuleSettings> then)
             if (!m_firstSettings)
                 m_firstSettings = result.value;
             m_lastSettings = result.value;
+            m_line.picture().settingsRead(ModulePicture::Origin::Record, result.value);
         }
         if (then)
             then(result);

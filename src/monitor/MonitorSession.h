@@ -5,7 +5,11 @@
 //
 // Trouble is a state, not a log line: no port open in the main window, a run of polls without an
 // answer, or a port that failed. Polling goes on through it (no faster than once a second while
-// the port is gone) and the trouble clears by itself with the next answer.
+// the port is gone) and the trouble clears by itself with the next answer. A port that failed is
+// the main window's to close and open again (core/SharedLine.h: one loss): the session says so
+// until the main window opens a port again, then takes it up and goes on.
+//
+// The settings it reads are reported to the line's picture of the module (core/ModulePicture.h).
 
 #include <cstdint>
 #include <functional>
@@ -53,7 +57,7 @@ enum class Trouble {
     None,
     NoPort,    // the owner has no port open
     NoAnswer,  // kTroubleAfter polls in a row got no answer
-    PortLost,  // the port failed (a USB adapter pulled out)
+    PortLost,  // the port failed (a USB adapter pulled out), and the owner has not opened one since
 };
 
 class MonitorSession {
@@ -114,7 +118,8 @@ public:
     // Answers that came after the wait for them had ended: said, never used.
     std::uint64_t lateAnswers() const { return m_lateAnswers; }
 
-    // Reads the settings again (for a record); the callback gets them, or the failure.
+    // Reads the settings again (for the commissioning record); the callback gets them, or the
+    // failure.
     void readSettings(ModuleClient::Then<ModuleSettings> then);
 
     TransactionEngine& engine() { return m_engine; }
@@ -163,6 +168,8 @@ private:
     std::string m_troubleDetail;
     std::optional<Failure> m_lastFailure;
     std::optional<OwnerPort> m_port;
+    // The owner's opening the engine is attached to (SharedLine::openings()).
+    std::uint64_t m_opening = 0;
     std::optional<ModuleSettings> m_firstSettings;
     std::optional<ModuleSettings> m_lastSettings;
     std::uint64_t m_polls = 0;

@@ -32,7 +32,7 @@ constexpr int kSimulatedPort = 1;
 
 // The module a newcomer meets with --simulate: station 1 at 9600 bit/s, readings near room
 // temperature, and channel 6 open so that the fault marker can be seen.
-sim::ModuleConfig SimulatedModule()
+sim::ModuleConfig SimulatedModuleConfig()
 {
     sim::ModuleConfig config;
     config.stationAddress = 1;
@@ -44,7 +44,7 @@ sim::ModuleConfig SimulatedModule()
 // "simulated module, station 1, 9600 bit/s": what the user needs to reach it.
 std::string ModuleDescription()
 {
-    const sim::SimModule module(SimulatedModule());
+    const sim::SimModule module(SimulatedModuleConfig());
     return "simulated module, station " + std::to_string(module.stationAddress()) + ", " +
            std::to_string(module.listeningBaud()) + " bit/s,";
 }
@@ -58,6 +58,8 @@ struct SerialSide {
 #endif
     std::unique_ptr<sim::SimLine> line;
     std::string description;
+    // Where the simulated module is and how to reach it; none on this machine's own ports.
+    std::optional<SimulatedModule> simulated;
 };
 
 SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::string& appName, TickClock& clock)
@@ -69,10 +71,12 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
         side.comm = MakeRoutedPorts(*side.map);
         return side;
     }
+    const sim::SimModule module(SimulatedModuleConfig());
+    side.simulated = SimulatedModule{kSimulatedPort, module.stationAddress(), module.listeningBaud()};
 #ifdef __unix__
     // The module on a pseudo-terminal, reached through the real serial path.
     std::string error;
-    side.host = sim::PtyHost::start(SimulatedModule(), &error);
+    side.host = sim::PtyHost::start(SimulatedModuleConfig(), &error);
     if (side.host) {
         side.map = std::make_unique<PortMap>(std::map<int, std::string>{{kSimulatedPort, side.host->slavePath()}});
         side.comm = std::make_unique<SerialPComm>(*side.map);
@@ -83,7 +87,7 @@ SerialSide MakeSerialSide(bool simulate, SettingsStore& settings, const std::str
                  error.c_str());
 #endif
     side.line = std::make_unique<sim::SimLine>(clock);
-    side.line->attachModule(kSimulatedPort, SimulatedModule());
+    side.line->attachModule(kSimulatedPort, SimulatedModuleConfig());
     side.description = ModuleDescription() + " on an in-process line as COM1";
     return side;
 }
@@ -163,7 +167,7 @@ int RunConsole(int argc, char** argv)
     std::unique_ptr<frmMain> mainWindow;
     Main(timers, shell, [&] {
         mainWindow = std::make_unique<frmMain>(
-            ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName, side.map.get()});
+            ConsoleEnvironment{timers, clock, pump, messages, settings, comm, appName, side.map.get(), side.simulated});
         messages.setParent(mainWindow.get());
         portNotes.attach(*mainWindow);
         CentreOnScreen(mainWindow.get());

@@ -147,6 +147,24 @@ TEST_F(FastScanWindow, WhileItRunsTheWindowAnswersAndRefusesWhatWouldUseThePorts
     EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
 }
 
+TEST_F(FastScanWindow, ItsCaptionShowsThatItRunsAndTheLogWhatItHasFoundSoFar)
+{
+    line.attachModule(1, Module(9600, 3));
+    line.addSilentPort(2);
+    line.attachModule(3, Module(1200, 5));
+    h.load(line);
+    h.click("cmdFastScan");
+    EXPECT_EQ(h.text("cmdFastScan"), "查找中 0/3, 找到 0");
+    ASSERT_TRUE(h.clock.advanceUntil([this] { return h.text("cmdFastScan") == "查找中 1/3, 找到 1"; }, 5000));
+    EXPECT_TRUE(scanning());
+    EXPECT_TRUE(logged("快速查找: 已查完 1/3 个端口, 已找到 1 个模块")) << h.window().monitorText();
+    EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-fastscan-running").isNull());
+    ASSERT_TRUE(h.clock.advanceUntil([this] { return !scanning(); }, 10000));
+    EXPECT_EQ(h.text("cmdFastScan"), text::kFastScanCaption);
+    for (const char* line : {"快速查找: 已查完 2/3 个端口, 已找到 2 个模块", "快速查找: 已查完 3/3 个端口, 已找到 2 个模块"})
+        EXPECT_TRUE(logged(line)) << line << "\n" << h.window().monitorText();
+}
+
 TEST_F(FastScanWindow, RefusedWhileThePortIsOpenAndNothingFoundChangesNoChoice)
 {
     line.addSilentPort(1);

@@ -47,6 +47,14 @@ protected:
         return mark;
     }
     std::string logSince(std::size_t mark) const { return h.window().monitorText().substr(mark); }
+    // A read answered without an echo before it: this opening's adapter does not echo.
+    void learnNoEcho()
+    {
+        h.click("Command7");
+        answer(WithCrc({0, 3, 2, 0x00, 0x05}));
+        ASSERT_EQ(h.window().engine().echo(), EchoState::NoEcho);
+        lib.written.clear();
+    }
     std::string sent() const { return lib.written.empty() ? std::string() : GetHEXString(lib.written.back()); }
     // The module's answer: read on the next poll, reported 150 ms later, parsed 300 ms after that.
     void answer(const ByteFrame& bytes)
@@ -73,6 +81,7 @@ TEST_P(EachOutcome, FollowsTheReceivedEntry)
 {
     const OutcomeCase& c = GetParam();
     open();
+    learnNoEcho();
     for (const auto& [control, text] : c.texts)
         h.setText(control, text);
     const std::size_t mark = click(c.button);
@@ -185,6 +194,7 @@ TEST_F(Outcomes, AnAnswerAfterNoReplyIsStillShownAsTheLateAnswerItIs)
 TEST_F(Outcomes, AConfirmedModuleRateSaysToReopenThePortAtIt)
 {
     open();
+    learnNoEcho();
     ASSERT_TRUE(h.select("bt", "19200"));
     const std::size_t mark = click("Command6");
     answer(lib.written.at(0));
@@ -274,14 +284,111 @@ TEST_F(Outcomes, OnceThePortEchoesAnEchoAloneConfirmsNoWrite)
                                   "\r\n无应答 (等待 1000 ms, 只收到适配器的回显): " + kHint + "\r\n");
 }
 
-TEST_F(Outcomes, OnAPortNotKnownToEchoACopyOfAWriteIsTheModulesConfirmation)
+// On an opening whose adapter's echo is not known, a lone copy of a write of one register is the
+// module's confirmation or the adapter's echo: the write's wait is waited out, then the register is
+// read back, and only a read-back that shows no echo and the value written is 设置成功.
+struct CopyCase {
+    const char* what;
+    bool echoes;                   // the adapter hands back the read-back's request first
+    ByteFrame readBackReply;       // empty: the module does not answer the read-back
+    std::vector<std::string> lines;  // after the read-back's "发送:" entry
+    EchoState learnt;
+};
+
+class LoneCopy : public Outcomes, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(LoneCopy, IsReadBackBeforeAnythingIsSaidOfTheWrite)
+{
+    const CopyCase& c = GetParam();
+    open();
+    h.setText("just1", "1.5");
+    const std::size_t mark = click("Command3");
+    const ByteFrame write = lib.written.at(0);
+    answer(write);
+    EXPECT_EQ(logSince(mark), "发送: \r\n00 06 01 F4 00 0F 88 11\r\n接收: \r\n00 06 01 F4 00 0F 88 11\r\n");
+    EXPECT_TRUE(h.window().engine().readingBack());
+    // The read-back goes out when the write's wait (1000 ms from its frame) is over, not before.
+    h.clock.advance(1000 - 600 - 50);
+    EXPECT_EQ(lib.written.size(), 1u);
+    h.clock.advance(100);
+    ASSERT_EQ(lib.written.size(), 2u);
+    const ByteFrame readBack = lib.written.at(1);
+    EXPECT_EQ(GetHEXString(readBack), "00 03 01 F4 00 01 C5 D5");
+    ByteFrame burst = c.echoes ? readBack : ByteFrame{};
+    burst.insert(burst.end(), c.readBackReply.begin(), c.readBackReply.end());
+    if (!burst.empty())
+        answer(burst);
+    h.clock.advance(2000);
+    std::string expected = "发送: \r\n00 06 01 F4 00 0F 88 11\r\n接收: \r\n00 06 01 F4 00 0F 88 11\r\n" +
+                           std::string(text::kReadBackAsked) + "\r\n发送: \r\n00 03 01 F4 00 01 C5 D5\r\n";
+    for (const std::string& line : c.lines)
+        expected += line + "\r\n";
+    EXPECT_EQ(logSince(mark), expected);
+    EXPECT_EQ(h.window().engine().echo(), c.learnt);
+    EXPECT_FALSE(h.window().engine().readingBack());
+    EXPECT_EQ(lib.written.size(), 2u);
+}
+
+const std::string kEcho = "串口适配器回送所发的帧 (RS-485 回显), 以下应答中已略去";
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, LoneCopy,
+    ::testing::Values(
+        CopyCase{"NoEchoAndTheValueIsThere", false, WithCrc({0, 3, 2, 0x00, 0x0F}),
+                 {"接收: \r\n" + GetHEXString(WithCrc({0, 3, 2, 0x00, 0x0F})), "读回 1.5℃, 与所写相同", "设置成功"}, EchoState::NoEcho},
+        CopyCase{"NoEchoAndAnotherValue", false, WithCrc({0, 3, 2, 0x00, 0x00}),
+                 {"接收: \r\n" + GetHEXString(WithCrc({0, 3, 2, 0x00, 0x00})), "读回 0℃, 与所写的 1.5℃ 不同: 设置未生效"}, EchoState::NoEcho},
+        // The module is at another rate behind an echoing adapter: it heard neither frame.
+        CopyCase{"EchoAndTheModuleSilent", true, {},
+                 {kEcho, "无应答 (等待 1000 ms, 只收到适配器的回显): " + kHint, "设置未确认"}, EchoState::Echoes},
+        CopyCase{"EchoAndTheModuleAnswersOnlyTheRead", true, WithCrc({0, 3, 2, 0x00, 0x00}),
+                 {kEcho, "接收: \r\n" + GetHEXString(WithCrc({0, 3, 2, 0x00, 0x00})),
+                  "之前收到的只是串口适配器的回显, 模块没有应答设置请求 (读回 0℃): 设置未确认"},
+                 EchoState::Echoes},
+        CopyCase{"NothingAtAll", false, {}, {"无应答 (等待 1000 ms): " + kHint, "设置未确认"}, EchoState::Unknown}),
+    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.what); });
+
+TEST_F(Outcomes, ASecondCopyAfterTheFirstShowsTheEchoAndConfirmsTheWrite)
 {
     open();
     h.setText("just1", "1.5");
     const std::size_t mark = click("Command3");
+    const ByteFrame write = lib.written.at(0);
+    answer(write);   // the adapter's echo, as the frame leaves
+    answer(write);   // the module's copy, 150 ms after its echo was parsed
+    h.clock.advance(2000);
+    EXPECT_EQ(logSince(mark), "发送: \r\n00 06 01 F4 00 0F 88 11\r\n接收: \r\n00 06 01 F4 00 0F 88 11\r\n" + kEcho +
+                                  "\r\n接收: \r\n00 06 01 F4 00 0F 88 11\r\n设置成功\r\n");
+    EXPECT_EQ(lib.written.size(), 1u) << "nothing is read back";
+    EXPECT_TRUE(h.window().engine().echoSeen());
+}
+
+TEST_F(Outcomes, OnAPortKnownNotToEchoACopyOfAWriteIsTheModulesConfirmation)
+{
+    open();
+    learnNoEcho();
+    h.setText("just1", "1.5");
+    const std::size_t mark = click("Command3");
     answer(lib.written.at(0));
-    EXPECT_NE(logSince(mark).find("\r\n设置成功\r\n"), std::string::npos) << logSince(mark);
-    EXPECT_FALSE(h.window().engine().echoSeen());
+    EXPECT_EQ(logSince(mark), "发送: \r\n00 06 01 F4 00 0F 88 11\r\n接收: \r\n00 06 01 F4 00 0F 88 11\r\n设置成功\r\n");
+    EXPECT_EQ(lib.written.size(), 1u);
+}
+
+// A module that takes a new rate at once answers no read-back at the old one: the log says what
+// each case would mean.
+TEST_F(Outcomes, AModuleRateWriteAnsweredOnlyByItsCopyIsNotCalledConfirmed)
+{
+    open();
+    ASSERT_TRUE(h.select("bt", "19200"));
+    const std::size_t mark = click("Command6");
+    answer(lib.written.at(0));
+    h.clock.advance(3000);
+    ASSERT_EQ(lib.written.size(), 2u);
+    EXPECT_EQ(GetHEXString(lib.written.at(1)), "00 03 00 03 00 01 75 DB");
+    const std::string log = logSince(mark);
+    EXPECT_EQ(log.find("设置成功"), std::string::npos) << log;
+    EXPECT_NE(log.find("设置未确认: 读回无应答。若收到的帧是模块的确认, 模块可能已改用 19200 波特率"), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ TEST_F(SimulatedModule, AllSensorTypesWrittenThenReadBack)
 
 TEST_F(SimulatedModule, ValueTheModuleRefusesComesBackAsAnExceptionAndChangesNothing)
 {
-    h.setText("just1", "100");
-    clickAndSettle("Command3");
-    EXPECT_EQ(module->offsetTenths(1), 0);
+    h.setText("fhGPRSaddr", "300");  // the module takes stations 1 to 247
+    clickAndSettle("Command21");
+    EXPECT_EQ(module->stationAddress(), 7);
     EXPECT_NE(h.window().monitorText().find("接收: \r\n00 86 03"), std::string::npos);
-    EXPECT_EQ(h.text("just1"), "100");
+    EXPECT_EQ(h.text("fhGPRSaddr"), "300");
 }
 
 // The log as users see it by default, with the time of each entry.

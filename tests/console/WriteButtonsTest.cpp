@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"OffsetMinusHalf", {{"just1", "-0.5"}}, {"Command3"}, "00 06 01 F4 FF FB C8 66"},
         WriteCase{"OffsetOneAndAHalf", {{"just1", "1.5"}}, {"Command3"}, "00 06 01 F4 00 0F 88 11"},
         WriteCase{"OffsetMinus12_8", {{"just1", "-12.8"}}, {"Command3"}, "00 06 01 F4 FF 80 88 45"},
-        WriteCase{"Offset12_75IsNotRangeChecked", {{"just1", "12.75"}}, {"Command3"}, "00 06 01 F4 00 80 C9 B5"},
+        WriteCase{"OffsetMinus12_85RoundsIntoTheRange", {{"just1", "-12.85"}}, {"Command3"}, "00 06 01 F4 FF 80 88 45"},
         WriteCase{"OffsetChannel8", {{"just8", "0.1"}}, {"Command33"}, "00 06 01 FB 00 01 39 D6"},
         WriteCase{"AllOffsets",
                   {{"just1", "-0.5"}, {"just2", "1.5"}, {"just3", "12.7"}, {"just4", "-12.8"}, {"just5", "0"},
@@ -134,8 +134,10 @@ TEST_F(WriteRefusals, ModuleBaudWithoutSelectionAsksForOneAndSendsNothing)
 TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)
 {
     // An address outside 0 to 65535 is refused like one that is not a number (-1 once went out as 255).
+    // An offset outside the module's -12.8 to 12.7 is refused as vx36 refuses it (20 once went out).
     const Setting cases[] = {{"just1", " "},        {"just1", ""},          {"just1", "abc"},
-                             {"just1", "3276.75"},  {"fhGPRSaddr", " "},    {"fhGPRSaddr", "1e10"},
+                             {"just1", "3276.75"},  {"just1", "12.75"},     {"just1", "20"},
+                             {"just1", "-12.9"},    {"fhGPRSaddr", " "},    {"fhGPRSaddr", "1e10"},
                              {"fhGPRSaddr", "-1"},  {"fhGPRSaddr", "70000"}, {"fhGPRSaddr", "65536"}};
     for (const Setting& s : cases) {
         h.messages.shown.clear();

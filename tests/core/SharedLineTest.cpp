@@ -72,11 +72,14 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     std::optional<Outcome> first;
     guestPoll(first);
     clock.advance(5);  // the poll is on the wire: 8 bytes take 8.3 ms at 9600 bit/s
+    int framesSent = 0;
+    const Subscription onFramesSent = shared.OnOwnerFramesSent.subscribe([&] { ++framesSent; });
     const ByteFrame write = WriteSingleRequest(0, Reg::kOffset1, 15);
     owner.send(write);
     EXPECT_FALSE(owner.engine.oComm().LastWriteFailed());
     EXPECT_EQ(writes(), 1u) << "the owner's frame must not go out over the guest's request";
     EXPECT_EQ(shared.turn(), SharedLine::Turn::OwnerWaiting);
+    EXPECT_TRUE(shared.ownerFramesHeld());
 
     // A poll asked for now waits for the owner's turn to end.
     std::optional<Outcome> second;
@@ -90,12 +93,16 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     ASSERT_EQ(writes(), 2u);
     EXPECT_EQ(line.written(kPort)[1], write);
     EXPECT_EQ(shared.deferredFrames(), 1u);
+    EXPECT_EQ(framesSent, 1) << "the owner hears when its frame went out, to count its wait from then";
+    EXPECT_FALSE(shared.ownerFramesHeld());
 
     // The owner's reply reaches the owner, whole; the guest's poll goes out once it has been handled.
     ASSERT_TRUE(clock.advanceUntil([&] { return writes() == 3; }, 1000));
     EXPECT_EQ(owner.received().size(), 1u);
     ASSERT_EQ(owner.received().size(), 1u);
+    // The guest's poll showed the adapter does not echo: the copy is the module's confirmation.
     EXPECT_EQ(owner.received()[0], write) << "a write of one register is confirmed by its copy";
+    EXPECT_NE(owner.log.find("\r\n设置成功\r\n"), std::string::npos) << owner.log;
     EXPECT_EQ(module->offsetTenths(1), 15);
 
     ASSERT_TRUE(clock.advanceUntil([&] { return second.has_value(); }, 200));
@@ -118,6 +125,57 @@ TEST_F(SharedLineTest, OwnersTurnEndsByItselfWhenNoReplyComes)
     EXPECT_EQ(writes(), 2u);
     EXPECT_EQ(shared.turn(), SharedLine::Turn::Guest);
     EXPECT_TRUE(owner.received().empty());
+}
+
+// The owner waits for its answer with the default allowance, however short the guest's: the guest
+// stays held until the owner's answer can no longer come.
+TEST_F(SharedLineTest, TheOwnersTurnFollowsItsOwnWaitWhateverTheGuestsAllowance)
+{
+    engine.timing().answerTimeMs = 10;
+    module->faults().silent = true;
+    owner.send(ReadRequest(0, Reg::kStationAddress, 1));
+    std::optional<Outcome> poll;
+    guestPoll(poll);
+    // As above: 571 ms for the reply and 554 ms of quiet after it with a 500 ms allowance.
+    clock.advance(1110);
+    EXPECT_EQ(writes(), 1u) << "the guest spoke while the owner's answer could still come";
+    clock.advance(30);
+    EXPECT_EQ(writes(), 2u);
+}
+
+// One loss: the guest's poll notices it, the owner's port object reads it, and the line stays lost
+// until the owner opens a port again.
+TEST_F(SharedLineTest, ALossTheGuestNoticesIsTheOwnersTooUntilItOpensAgain)
+{
+    int lineLost = 0;
+    int ownerLost = 0;
+    const Subscription onLineLost = shared.OnLost.subscribe([&] { ++lineLost; });
+    const Subscription onOwnerLost = owner.engine.oComm().OnLost.subscribe([&] { ++ownerLost; });
+    std::optional<Outcome> poll;
+    guestPoll(poll);
+    clock.advance(100);
+    ASSERT_TRUE(poll.has_value());
+    EXPECT_EQ(shared.guestEcho(), EchoState::NoEcho);
+    const std::uint64_t openings = shared.openings();
+    line.removePort(kPort);
+    poll.reset();
+    guestPoll(poll);
+    clock.advance(100);
+    ASSERT_TRUE(poll.has_value());
+    EXPECT_EQ(poll->kind, Outcome::Kind::PortLost);
+    EXPECT_TRUE(shared.lost());
+    EXPECT_EQ(lineLost, 1);
+    EXPECT_EQ(ownerLost, 1) << "the owner's port object must hear of the loss by its own poll";
+    owner.engine.oComm().CloseComm();
+    EXPECT_TRUE(shared.lost());
+    sim::ModuleConfig config;
+    config.realistic = false;
+    module = &line.attachModule(kPort, config);
+    ASSERT_TRUE(owner.open(kPort, 9600));
+    EXPECT_FALSE(shared.lost());
+    EXPECT_EQ(shared.openings(), openings + 1);
+    EXPECT_EQ(shared.guestEcho(), EchoState::Unknown) << "what the guest learnt was the last opening's";
+    EXPECT_EQ(lineLost, 1);
 }
 
 TEST_F(SharedLineTest, ClosingThePortDropsTheOwnersWaitingFrameAndFreesTheGuest)

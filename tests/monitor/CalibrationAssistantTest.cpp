@@ -112,6 +112,28 @@ TEST_F(CalibrationAssistantTest, WritesReadsBackThenChecksWithFreshReadings)
     EXPECT_EQ(step.time.substr(0, 18), "2024-03-05T14:07:1") << step.time;
 }
 
+// The picture of the module hears of the offset read, then of the offset written and read back:
+// the main window's box shows it.
+TEST_F(CalibrationAssistantTest, TheOffsetWrittenIsReportedToThePictureOfTheModule)
+{
+    std::vector<ModulePicture::Report> reports;
+    const Subscription onReported =
+        shared.picture().OnReported.subscribe([&](const ModulePicture::Report& r) { reports.push_back(r); });
+    ASSERT_EQ(assistant.propose(4, "25.0"), Refusal::None);
+    ASSERT_TRUE(clock.advanceUntil([&] { return assistant.phase() == Phase::Proposed; }, 2000));
+    ASSERT_TRUE(assistant.confirm());
+    ASSERT_TRUE(clock.advanceUntil([&] { return assistant.phase() == Phase::Settling; }, 2000));
+    ASSERT_EQ(reports.size(), 2u);
+    const ModulePicture::Value read{ModulePicture::Setting::Offset, 4, 0};
+    const ModulePicture::Value written{ModulePicture::Setting::Offset, 4, 16};
+    EXPECT_EQ(reports[0].origin, ModulePicture::Origin::Calibration);
+    EXPECT_FALSE(reports[0].written);
+    EXPECT_EQ(reports[0].values, std::vector<ModulePicture::Value>{read});
+    EXPECT_TRUE(reports[1].written);
+    EXPECT_EQ(reports[1].values, std::vector<ModulePicture::Value>{written});
+    EXPECT_EQ(shared.picture().value(ModulePicture::Setting::Offset, 4), 16);
+}
+
 TEST_F(CalibrationAssistantTest, AWriteTheModuleRefusesFailsTheStepAndNothingChanges)
 {
     ASSERT_EQ(assistant.propose(4, "25.0"), Refusal::None);

@@ -30,6 +30,40 @@ TEST_F(MonitorSessionTest, PollsAtItsIntervalAndReadsTheSettingsOnce)
     EXPECT_EQ(session.trouble(), Trouble::None);
 }
 
+// What the session reads of the settings goes to the line's picture of the module, the record's
+// reading too, and nothing is written for it.
+TEST_F(MonitorSessionTest, TheSettingsItReadsAreReportedToThePictureOfTheModule)
+{
+    module->config().offsetTenths = {3, 0, 0, 0, 0, 0, 0, -7};
+    module->config().sensorTypes = {0, 1, 0, 0, 0, 0, 0, 0};
+    std::vector<ModulePicture::Report> reports;
+    const Subscription onReported =
+        shared.picture().OnReported.subscribe([&](const ModulePicture::Report& r) { reports.push_back(r); });
+    session.setIntervalMs(1000);
+    openAndStart();
+    clock.advance(2000);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].origin, ModulePicture::Origin::Monitor);
+    EXPECT_FALSE(reports[0].written);
+    const ModulePicture& picture = shared.picture();
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Address), 1);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::BaudCode), 5);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 1), 3);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 8), -7);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::SensorType, 2), 1);
+
+    bool read = false;
+    session.readSettings([&](const Result<ModuleSettings>&) { read = true; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return read; }, 3000));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].origin, ModulePicture::Origin::Record);
+    for (const ByteFrame& frame : line.written(kPort))
+        EXPECT_EQ(frame[1], Fn::kReadHolding) << GetHEXString(frame);
+    // The owner's port closed: what the picture held may be another module's when it opens again.
+    owner.engine.oComm().CloseComm();
+    EXPECT_FALSE(picture.value(ModulePicture::Setting::Address).has_value());
+}
+
 TEST_F(MonitorSessionTest, AsFastAsTheLineAllowsPollsBackToBack)
 {
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
@@ -112,23 +146,38 @@ TEST_F(MonitorSessionTest, ARunOfUnansweredPollsIsTroubleThatClearsWhenTheModule
     EXPECT_GT(readings.size(), before);
 }
 
-TEST_F(MonitorSessionTest, ALostPortIsTroubleAndPollingResumesWhenItIsBack)
+// One loss: the session's poll notices it, the owner's port object reports it, and the owner closes
+// the port (as the main window does); the session says the port was lost until the owner opens one
+// again, then polls on.
+TEST_F(MonitorSessionTest, ALostPortIsTroubleUntilTheOwnerOpensItAgain)
 {
+    int ownerLost = 0;
+    const Subscription onLost = owner.engine.oComm().OnLost.subscribe([&] {
+        ++ownerLost;
+        owner.engine.oComm().CloseComm();
+    });
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
     openAndStart();
     clock.advance(2000);
     line.removePort(kPort);
     clock.advance(500);
     EXPECT_EQ(session.trouble(), Trouble::PortLost);
-    // Tried again once a second, not in a busy loop.
+    EXPECT_EQ(ownerLost, 1) << "the loss the guest noticed is the owner's";
+    EXPECT_TRUE(shared.lost());
+    // Tried again once a second, not in a busy loop; still lost, not merely closed.
     const std::uint64_t polls = session.polls();
     clock.advance(5000);
     EXPECT_LE(session.polls() - polls, 6u);
-    // The adapter is plugged in again.
+    EXPECT_EQ(session.trouble(), Trouble::PortLost);
+    // The adapter is plugged in again: nothing resumes until the owner opens the port.
     sim::ModuleConfig config;
     config.realistic = false;
     module = &line.attachModule(kPort, config);
     const std::size_t before = readings.size();
+    clock.advance(2000);
+    EXPECT_EQ(readings.size(), before);
+    ASSERT_TRUE(owner.open(kPort, 9600));
+    EXPECT_FALSE(shared.lost());
     clock.advance(2000);
     EXPECT_EQ(session.trouble(), Trouble::None);
     EXPECT_GT(readings.size(), before + 10);

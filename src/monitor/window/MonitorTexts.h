@@ -44,7 +44,7 @@ constexpr const char* kLateAnswers = "迟到应答 %1 次 (未采用)";
 constexpr const char* kLogging = "正在记录: %1";
 constexpr const char* kTroubleNoPort = "主窗口没有打开串口: 打开串口后自动继续。";
 constexpr const char* kTroubleNoAnswer = "模块连续 %1 次没有应答 (%2): 模块再应答时自动继续。";
-constexpr const char* kTroublePortLost = "串口已断开 (%1): 串口恢复后自动继续。";
+constexpr const char* kTroublePortLost = "串口已断开, 主窗口已关闭串口: 重新连接设备后在主窗口点击 打开, 监视自动继续。";
 
 // Calibration (校准).
 constexpr const char* kCalibration = "校准";

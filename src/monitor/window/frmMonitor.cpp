@@ -519,7 +519,8 @@ QString frmMonitor::troubleText() const
             .arg(failure ? failureText(*failure) : Q(m_session->troubleDetail()));
     }
     case Trouble::PortLost:
-        return U(t::kTroublePortLost).arg(Q(m_session->troubleDetail()));
+        // The loss is the main window's: it closed the port, and 打开 there resumes polling.
+        return U(t::kTroublePortLost);
     }
     return {};
 }

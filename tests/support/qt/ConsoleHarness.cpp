@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace vx::test {
 
@@ -26,7 +27,7 @@ frmMain& ConsoleHarness::load(PComm& comm)
     if (documentedLogText)
         settings.values.emplace(std::make_tuple(std::string(kTestAppName), std::string("Log"), std::string("Timestamps")), "0");
     form = std::make_unique<frmMain>(
-        ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName, &ports},
+        ConsoleEnvironment{clock, clock, pump, messages, settings, comm, kTestAppName, &ports, simulated},
         LogEnvironment{&wallClock, &files, {}});
     return *form;
 }
@@ -63,6 +64,20 @@ void ConsoleHarness::setText(const std::string& control, const std::string& valu
         list->setEditText(QString::fromStdString(value));
     else
         ADD_FAILURE() << "no editable control " << control;
+}
+
+void ConsoleHarness::type(const std::string& control, const std::string& value)
+{
+    auto* box = qobject_cast<QLineEdit*>(form->control(control));
+    if (!box) {
+        ADD_FAILURE() << "no text box " << control;
+        return;
+    }
+    box->selectAll();
+    for (const QChar c : QString::fromStdString(value)) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
 }
 
 QComboBox* ConsoleHarness::combo(const std::string& name) const { return form->controlAs<QComboBox>(name); }

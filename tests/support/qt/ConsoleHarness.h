@@ -42,6 +42,8 @@ public:
     void click(const std::string& button);
     std::string text(const std::string& control) const;
     void setText(const std::string& control, const std::string& value);
+    // Types `value` into a text box as the user does, replacing what it holds.
+    void type(const std::string& control, const std::string& value);
     QComboBox* combo(const std::string& name) const;
     QPushButton* button(const std::string& name) const;
     // Selects an entry of a list by its text; false when there is none.
@@ -60,6 +62,8 @@ public:
     MemorySettingsStore settings;
     ScriptedPump pump;
     FakePortDirectory ports;
+    // Set before load(): the window runs against a simulated module, as with --simulate.
+    std::optional<SimulatedModule> simulated;
     std::unique_ptr<frmMain> form;
 };
 
