@@ -32,8 +32,8 @@ std::string ClockOf(const std::string& iso)
 ReportDocument MakeReportDocument(const CommissioningReport& r, const std::string& footer)
 {
     ReportDocument doc;
-    doc.product = t::kProductName;
-    doc.title = t::kRecordTitle;
+    doc.product = t::kProductName.c_str();
+    doc.title = t::kRecordTitle.c_str();
     doc.footer = footer;
     const std::optional<ModuleSettings>& now = r.after ? r.after : r.before;
 
@@ -52,8 +52,8 @@ ReportDocument MakeReportDocument(const CommissioningReport& r, const std::strin
     doc.facts.emplace_back(t::kRecordModuleTemperature,
                            r.moduleTemperatureTenths ? Degrees(*r.moduleTemperatureTenths) + " ℃" : t::kRecordNotRead);
 
-    doc.channelsHeading = t::kRecordChannels;
-    doc.channels.columns.assign(std::begin(t::kRecordChannelColumns), std::end(t::kRecordChannelColumns));
+    doc.channelsHeading = t::kRecordChannels.c_str();
+    doc.channels.columns = {std::begin(t::kRecordChannelColumns), std::end(t::kRecordChannelColumns)};
     doc.channels.widths = {0.8, 1.1, 1.3, 1.3, 1.4, 1.1, 1.0};
     for (int ch = 1; ch <= kChannels; ++ch) {
         const auto i = static_cast<std::size_t>(ch - 1);
@@ -64,7 +64,7 @@ ReportDocument MakeReportDocument(const CommissioningReport& r, const std::strin
             mean = MeanText(s.meanTenths);
             spread = Degrees(s.spreadTenths());
         } else if (s.faults > 0) {
-            mean = t::kRecordOpen;
+            mean = t::kRecordOpen.c_str();
         }
         std::string readings = std::to_string(s.count);
         if (s.faults > 0)
@@ -74,8 +74,8 @@ ReportDocument MakeReportDocument(const CommissioningReport& r, const std::strin
                                      r.after ? Degrees(r.after->offsets[i]) : t::kRecordNotRead, mean, spread, readings});
     }
 
-    doc.calibrationHeading = t::kRecordCalibration;
-    doc.calibration.columns.assign(std::begin(t::kRecordCalibrationColumns), std::end(t::kRecordCalibrationColumns));
+    doc.calibrationHeading = t::kRecordCalibration.c_str();
+    doc.calibration.columns = {std::begin(t::kRecordCalibrationColumns), std::end(t::kRecordCalibrationColumns)};
     doc.calibration.widths = {1.0, 0.7, 1.0, 1.1, 1.2, 1.1, 0.9, 1.6};
     for (const CalibrationStep& step : r.steps) {
         const std::optional<double> deviation = step.deviationAfterTenths();
@@ -89,7 +89,7 @@ ReportDocument MakeReportDocument(const CommissioningReport& r, const std::strin
              step.meanAfterTenths ? MeanText(*step.meanAfterTenths) : t::kNoReading,
              deviation ? MeanText(*deviation) : t::kNoReading, result});
     }
-    doc.noCalibration = t::kRecordNoCalibration;
+    doc.noCalibration = t::kRecordNoCalibration.c_str();
     doc.signatures = {t::kRecordEngineer, t::kRecordCustomer};
     return doc;
 }
