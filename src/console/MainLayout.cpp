@@ -127,7 +127,7 @@ std::vector<ControlSpec> MakeLayout()
     c.push_back(Control("Command6", K::Button, "Frame7", text::kSetCaption, 120, 360, 735, 375));
     c.push_back(With(Items(Control("bt", K::DropDownList, "Frame7", "", 960, 360, 1485, 330, 10.5),
                            List(kModuleBaudEntries)),
-                     text::kRatesTip));
+                     text::kModuleRatesTip));
     c.push_back(Control("Command7", K::Button, "Frame7", text::kReadCaption, 2520, 360, 735, 375));
 
     // Sensor types (kept out of sight, beyond the right edge).

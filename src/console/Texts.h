@@ -189,7 +189,9 @@ constexpr Text kRefusedTooLong = QT_TRANSLATE_NOOP("console", "值过长, 超过
 // The window's controls, as the layout table places them.
 constexpr Text kTitleLabel = QT_TRANSLATE_NOOP("console", "VX36-M 调试软件");
 constexpr Text kPortFrame = QT_TRANSLATE_NOOP("console", "通迅口");
+// The two rate lists' tooltip: the port's rates, and the module's, some marked "(不支持)".
 constexpr Text kRatesTip = QT_TRANSLATE_NOOP("console", "不支持43000");
+constexpr Text kModuleRatesTip = QT_TRANSLATE_NOOP3("console", "不支持43000", "the module's rates");
 constexpr Text kDetectCaption = QT_TRANSLATE_NOOP("console", "自动查找");
 constexpr Text kDetectTip = QT_TRANSLATE_NOOP("console", "请先关闭串口");
 constexpr Text kClosePortCaption = QT_TRANSLATE_NOOP("console", "关闭");

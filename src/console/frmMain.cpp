@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "console/LanguageMenu.h"
 #include "console/MainLayout.h"
 #include "core/ConsoleChoice.h"
 #include "console/ReadOperations.h"
@@ -804,6 +805,9 @@ void frmMain::buildLogMenu()
     m_showTimeAction->setChecked(m_log->showTime());
     connect(m_showTimeAction, &QAction::toggled, this, [this](bool on) { SetShowTime(on); });
     m_logMenu->addAction(QString::fromUtf8(text::kMenuSaveLog), this, [this] { SaveLog(); });
+    m_logMenu->addSeparator();
+    AddLanguageMenu(*m_logMenu, m_env.settings, m_env.appName,
+                    [this](const std::string& said) { ShowMessage(said, text::kAppTitle); });
 
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this,

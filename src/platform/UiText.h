@@ -5,9 +5,9 @@
 // text is its source, byte for byte.
 //
 // A texts file declares each text once, marked for Qt's lupdate:
-//   inline constexpr char kContext[] = "vx::text";
+//   inline constexpr char kContext[] = "console";
 //   using Text = UiTextIn<kContext>;
-//   constexpr Text kSent = QT_TRANSLATE_NOOP("vx::text", "发送: ");
+//   constexpr Text kSent = QT_TRANSLATE_NOOP("console", "发送: ");
 // The context named in the mark must be the file's kContext: lupdate files the translation under the
 // one, the translator looks it up under the other.
 
@@ -19,17 +19,22 @@
 #include <string>
 #include <utility>
 
-// Qt's own definition, parameter names included, so that a Qt header included later redefines it
-// identically.
+// Qt's own definitions, parameter names included, so that a Qt header included later redefines them
+// identically. The second marks a text whose words are the same as another's in the same file but
+// whose translation may differ: the comment tells the two apart.
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+#ifndef QT_TRANSLATE_NOOP3
+#define QT_TRANSLATE_NOOP3(scope, x, comment) {x, comment}
 #endif
 
 namespace vx {
 
-// The text of `source` (a UTF-8 text of `context`) in the session's language. What it returns stays
-// valid while the translator that gave it is installed.
-using TranslateHook = const char* (*)(const char* context, const char* source);
+// The text of `source` (a UTF-8 text of `context`, told apart from the same words there by
+// `comment`, or nullptr) in the session's language. What it returns stays valid while the
+// translator that gave it is installed.
+using TranslateHook = const char* (*)(const char* context, const char* source, const char* comment);
 
 namespace detail {
 inline std::atomic<TranslateHook> g_translateHook{nullptr};
@@ -47,10 +52,10 @@ inline void SetTranslateHook(TranslateHook hook)
 // is stale under another.
 inline unsigned TranslationGeneration() { return detail::g_translationGeneration.load(); }
 
-inline const char* Translate(const char* context, const char* source)
+inline const char* Translate(const char* context, const char* source, const char* comment = nullptr)
 {
     const TranslateHook hook = detail::g_translateHook.load();
-    return hook ? hook(context, source) : source;
+    return hook ? hook(context, source, comment) : source;
 }
 
 // What the function `Make` builds from texts (a window's table of controls), built once under each
@@ -69,13 +74,17 @@ const auto& MadePerTranslation()
 
 class UiText {
 public:
-    constexpr UiText(const char* context, const char* source) : m_context(context), m_source(source) {}
+    constexpr UiText(const char* context, const char* source, const char* comment = nullptr)
+        : m_context(context), m_source(source), m_comment(comment)
+    {
+    }
 
     constexpr const char* context() const { return m_context; }
     // The text as written in the texts file, whatever the language.
     constexpr const char* source() const { return m_source; }
+    constexpr const char* comment() const { return m_comment; }
 
-    const char* c_str() const { return Translate(m_context, m_source); }
+    const char* c_str() const { return Translate(m_context, m_source, m_comment); }
     operator const char*() const { return c_str(); }
     operator std::string() const { return c_str(); }
 
@@ -92,6 +101,7 @@ public:
 private:
     const char* m_context;
     const char* m_source;
+    const char* m_comment;
 };
 
 // The texts of one file, all in the translation context `Context`.
@@ -99,6 +109,7 @@ template <const char* Context>
 class UiTextIn : public UiText {
 public:
     constexpr UiTextIn(const char* source) : UiText(Context, source) {}
+    constexpr UiTextIn(const char* source, const char* comment) : UiText(Context, source, comment) {}
 };
 
 // std::string's own operators are templates, which take no conversions.

@@ -104,6 +104,8 @@ constexpr Text kRecordBusy = QT_TRANSLATE_NOOP("monitor", "正在保存调试记
 
 // The commissioning record's page.
 constexpr Text kRecordTitle = QT_TRANSLATE_NOOP("monitor", "调试记录");
+// Between a fact's name and its value ("串口：COM1").
+constexpr Text kRecordFactSeparator = QT_TRANSLATE_NOOP("monitor", "：");
 constexpr Text kRecordDate = QT_TRANSLATE_NOOP("monitor", "日期时间");
 constexpr Text kRecordPort = QT_TRANSLATE_NOOP("monitor", "串口");
 constexpr Text kRecordDevice = QT_TRANSLATE_NOOP("monitor", "设备");
@@ -125,7 +127,7 @@ constexpr Text kRecordChannelColumns[] = {
 constexpr Text kRecordCalibration = QT_TRANSLATE_NOOP("monitor", "校准步骤");
 constexpr Text kRecordCalibrationColumns[] = {
     QT_TRANSLATE_NOOP("monitor", "时间"),
-    QT_TRANSLATE_NOOP("monitor", "通道"),
+    QT_TRANSLATE_NOOP3("monitor", "通道", "a narrow column"),
     QT_TRANSLATE_NOOP("monitor", "参考 (℃)"),
     QT_TRANSLATE_NOOP("monitor", "校准前平均"),
     QT_TRANSLATE_NOOP("monitor", "偏移"),

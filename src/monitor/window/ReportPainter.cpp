@@ -114,7 +114,7 @@ void ReportPainter::layout(const ReportDocument& d)
         for (std::size_t j = i; j < std::min(i + 2, d.facts.size()); ++j) {
             double yy = y;
             const double x = kMargin + static_cast<double>(j - i) * column;
-            addText(x, yy, column, kBody, Q(d.facts[j].first + "：" + d.facts[j].second), Qt::AlignLeft, kLineGap);
+            addText(x, yy, column, kBody, Q(d.facts[j].first + text::monitor::kRecordFactSeparator + d.facts[j].second), Qt::AlignLeft, kLineGap);
             rowEnd = std::max(rowEnd, yy);
         }
         y = rowEnd;
