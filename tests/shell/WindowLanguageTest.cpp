@@ -24,6 +24,7 @@
 #include "console/MainLayout.h"
 #include "console/Texts.h"
 #include "shell/LanguageChoice.h"
+#include "shell/frmSplash.h"
 #include "sim/SimLine.h"
 #include "support/qt/ConsoleHarness.h"
 #include "support/qt/LanguageTexts.h"
@@ -67,6 +68,9 @@ protected:
     void work()
     {
         ASSERT_TRUE(h.openPort("COM1", "9600"));
+        module->faults().silent = true;
+        clickAndSettle("Command8");
+        module->faults().silent = false;
         for (const char* read : {"Command12", "Command22", "Command20", "Command7", "Command54", "Command25"})
             clickAndSettle(read);
         h.setText("just2", "0.5");
@@ -75,9 +79,6 @@ protected:
         clickAndSettle("Command15");  // out of range: refused before sending
         ASSERT_TRUE(h.select("bt", h.combo("bt")->itemText(9).toStdString()));
         clickAndSettle("Command6");  // a rate the console could not follow: refused
-        module->faults().silent = true;
-        clickAndSettle("Command8");
-        module->faults().silent = false;
 
         h.click("cmdMonitor");
         monitor = h.monitorWindow();
@@ -197,6 +198,9 @@ TEST_F(WindowLanguage, UnderAnEnglishLocaleNothingShownIsChinese)
     EXPECT_NE(h.messages.lastText().find("Commissioning record saved"), std::string::npos) << h.messages.lastText();
     EXPECT_TRUE(pdfText(scratch("record.pdf")).contains(QStringLiteral("Commissioning record")));
 
+    // The pictures without the refused entries.
+    h.setText("just3", "0");
+    ASSERT_TRUE(h.select("bt", "9600"));
     test::SavePicture(h.window(), "main-window-en");
     monitor->resize(1100, 760);
     test::SavePicture(*monitor, "monitor-en");
@@ -209,6 +213,26 @@ TEST_F(WindowLanguage, UnderAnEnglishLocaleNothingShownIsChinese)
                                                 pictures + QStringLiteral("/record-en")});
     EXPECT_TRUE(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0)
         << "pdftoppm (Debian's poppler-utils): " << pdftoppm.errorString().toStdString();
+}
+
+struct NoShell : Shell {
+    void open(const std::string&, const std::string&, int) override {}
+};
+
+TEST_F(WindowLanguage, UnderAnEnglishLocaleTheSplashIsEnglish)
+{
+    start("en_US.UTF-8");
+    NoShell shell;
+    frmSplash splash(h.clock, shell, {});
+    QStringList texts;
+    for (const ShownText& t : test::TextsOf(&splash)) {
+        if (t.where != QStringLiteral("frmSplash window title"))  // "Form1", never shown
+            texts << t.text;
+        EXPECT_FALSE(HasChinese(t.text)) << t.where.toStdString() << ": " << t.text.toStdString();
+    }
+    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(),
+              "Copyright|VX36-M Temperature Transmitter Console Qarvello V1.0|https://www.qarvello.com");
+    test::SavePicture(splash, "splash-en");
 }
 
 TEST_F(WindowLanguage, EnglishCaptionsFitTheirControlsAtTheDocumentedSizes)
