@@ -221,6 +221,60 @@ TEST(EnglishCatalogue, TranslatesEveryTextOfTheTextsFilesKeepingTheirPlaceholder
 #endif
 }
 
+// The statements of a C++ file, without its comments: split at each ';' outside string literals.
+QStringList Statements(const QString& code)
+{
+    QStringList statements;
+    QString current;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('"')) {
+            current += c;
+            for (++i; i < code.size() && code[i] != QLatin1Char('"'); ++i) {
+                current += code[i];
+                if (code[i] == QLatin1Char('\\') && i + 1 < code.size())
+                    current += code[++i];
+            }
+            if (i < code.size())
+                current += code[i];
+        } else if (c == QLatin1Char('/') && i + 1 < code.size() && code[i + 1] == QLatin1Char('/')) {
+            while (i < code.size() && code[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char(';')) {
+            statements << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    statements << current;
+    return statements;
+}
+
+TEST(EnglishCatalogue, EveryChineseTextOfTheTextsFilesIsMarkedForTranslation)
+{
+#if defined(VX36_SOURCE_DIR)
+    int statements = 0;
+    for (const char* file : {"src/console/Texts.h", "src/monitor/window/MonitorTexts.h"}) {
+        QFile texts(QStringLiteral(VX36_SOURCE_DIR "/") + QString::fromLatin1(file));
+        ASSERT_TRUE(texts.open(QIODevice::ReadOnly)) << file;
+        for (const QString& statement : Statements(QString::fromUtf8(texts.readAll()))) {
+            if (!test::HasChinese(statement))
+                continue;
+            ++statements;
+            // The languages' own names are the texts that stay in every language.
+            EXPECT_TRUE(statement.contains(QStringLiteral("QT_TRANSLATE_NOOP")) ||
+                        statement.contains(QStringLiteral("kLanguageName")))
+                << file << ": " << statement.trimmed().toStdString()
+                << "\nis not marked: scripts/update-translations marks it";
+        }
+    }
+    EXPECT_GT(statements, 200);
+#else
+    FAIL() << "VX36_SOURCE_DIR was not given to this test: tests/CMakeLists.txt passes the source folder";
+#endif
+}
+
 TEST(EnglishCatalogue, AsBuiltItGivesEveryTextInEnglishUntilItGoes)
 {
     {
