@@ -37,24 +37,24 @@ namespace vx {
 using TranslateHook = const char* (*)(const char* context, const char* source, const char* comment);
 
 namespace detail {
-inline std::atomic<TranslateHook> g_translateHook{nullptr};
-inline std::atomic<unsigned> g_translationGeneration{0};
+inline std::atomic<TranslateHook> translateHook{nullptr};
+inline std::atomic<unsigned> translationGeneration{0};
 }  // namespace detail
 
 // Installs the translator (nullptr: every text is its source).
 inline void SetTranslateHook(TranslateHook hook)
 {
-    detail::g_translateHook.store(hook);
-    detail::g_translationGeneration.fetch_add(1);
+    detail::translateHook.store(hook);
+    detail::translationGeneration.fetch_add(1);
 }
 
 // Changes with every installed translator: a cache of translated texts built under one generation
 // is stale under another.
-inline unsigned TranslationGeneration() { return detail::g_translationGeneration.load(); }
+inline unsigned TranslationGeneration() { return detail::translationGeneration.load(); }
 
 inline const char* Translate(const char* context, const char* source, const char* comment = nullptr)
 {
-    const TranslateHook hook = detail::g_translateHook.load();
+    const TranslateHook hook = detail::translateHook.load();
     return hook ? hook(context, source, comment) : source;
 }
 

@@ -10,7 +10,7 @@
 namespace vx {
 
 namespace {
-std::atomic<QtTranslation*> g_current{nullptr};
+std::atomic<QtTranslation*> installed{nullptr};
 }  // namespace
 
 QtTranslation::QtTranslation(const QString& catalogue, const QString& language, const QStringList& folders)
@@ -30,7 +30,7 @@ QtTranslation::QtTranslation(const QString& catalogue, const QString& language, 
         QCoreApplication::installTranslator(&m_qt);
     if (!m_programFile.isEmpty()) {
         QCoreApplication::installTranslator(&m_program);
-        g_current.store(this);
+        installed.store(this);
         SetTranslateHook(&QtTranslation::translate);
     }
 }
@@ -38,7 +38,7 @@ QtTranslation::QtTranslation(const QString& catalogue, const QString& language, 
 QtTranslation::~QtTranslation()
 {
     QtTranslation* self = this;
-    if (g_current.compare_exchange_strong(self, nullptr))
+    if (installed.compare_exchange_strong(self, nullptr))
         SetTranslateHook(nullptr);
     QCoreApplication::removeTranslator(&m_program);
     QCoreApplication::removeTranslator(&m_qt);
@@ -46,7 +46,7 @@ QtTranslation::~QtTranslation()
 
 const char* QtTranslation::translate(const char* context, const char* source, const char* comment)
 {
-    QtTranslation* current = g_current.load();
+    QtTranslation* current = installed.load();
     return current ? current->translated(context, source, comment) : source;
 }
 
