@@ -14,9 +14,7 @@
 namespace vx {
 
 // The module's baud-rate codes are the entry indices of the list `bt`.
-constexpr std::array<const char*, 12> kModuleBaudEntries = {
-    "300(不支持)", "600(不支持)", "1200", "2400", "4800", "9600", "19200", "38400",
-    "43000(不支持)", "56000(不支持)", "57600(不支持)", "115200(不支持)"};
+inline constexpr const std::array<text::Text, 12>& kModuleBaudEntries = text::kModuleBaudEntries;
 constexpr int kModuleBaudGuardedEntry = 8;     // 43000 is never selected ...
 constexpr int kModuleBaudGuardReplacement = 5;  // ... 9600 stands in for it
 
@@ -45,12 +43,12 @@ inline std::string ModuleBaudRatesText()
     std::string slower;
     for (std::size_t code = 0; code < kModuleBaudEntries.size(); ++code) {
         const std::string rate = std::to_string(kModuleBaudRates[code]);
-        if (std::string(kModuleBaudEntries[code]).find('(') == std::string::npos) {
+        if (std::string(kModuleBaudEntries[code].source()).find('(') == std::string::npos) {
             if (first.empty())
                 first = rate;
             last = rate;
         } else if (first.empty()) {
-            slower += (slower.empty() ? "" : "、") + rate;
+            slower += (slower.empty() ? std::string() : std::string(text::kRateListSeparator)) + rate;
         }
     }
     return FormatText(text::kModuleBaudRates, {first, last, slower});

@@ -37,10 +37,10 @@ std::string ValueLabel(const std::string& target)
     return digit == std::string::npos ? target : "CH" + target.substr(digit);
 }
 
-template <std::size_t N>
-std::string EntryText(const std::array<const char*, N>& entries, unsigned code)
+template <typename Entry, std::size_t N>
+std::string EntryText(const std::array<Entry, N>& entries, unsigned code)
 {
-    return code < N ? entries[code] : FormatText(text::kValueNoEntry, {std::to_string(code)});
+    return code < N ? std::string(entries[code]) : FormatText(text::kValueNoEntry, {std::to_string(code)});
 }
 
 std::string ValueText(Decoder decoder, std::uint16_t raw)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include "console/Encoders.h"
+#include "console/LanguageMenu.h"
 #include "console/MainLayout.h"
 #include "console/ReplyDecision.h"
 #include "core/ConsoleChoice.h"
@@ -1003,6 +1004,9 @@ void frmMain::buildLogMenu()
     m_showTimeAction->setChecked(m_log->showTime());
     connect(m_showTimeAction, &QAction::toggled, this, [this](bool on) { SetShowTime(on); });
     m_logMenu->addAction(QString::fromUtf8(text::kMenuSaveLog), this, [this] { SaveLog(); });
+    m_logMenu->addSeparator();
+    AddLanguageMenu(*m_logMenu, m_env.settings, m_env.appName,
+                    [this](const std::string& said) { ShowMessage(said, text::kAppTitle); });
 
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "console/FormBuilder.h"
 #include "console/PortNoteLog.h"
@@ -17,6 +18,7 @@
 #include "port/net/qt/RoutedPorts.h"
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialPComm.h"
+#include "shell/LanguageChoice.h"
 #include "shell/Module1.h"
 #include "shell/QtTranslations.h"
 #include "sim/SimLine.h"
@@ -108,6 +110,12 @@ int RunConsole(int argc, char** argv)
                                       QStringLiteral("Run against a simulated module on COM1 instead of this "
                                                      "machine's serial ports."));
     parser.addOption(simulate);
+    const QCommandLineOption lang(QStringLiteral("lang"),
+                                  QStringLiteral("The window's language: zh (Chinese) or en (English). Without it, the "
+                                                 "language chosen in the window; without that, the system's: English "
+                                                 "for an English system language, Chinese for any other."),
+                                  QStringLiteral("zh|en"));
+    parser.addOption(lang);
 
     // --help and --version are answered before any window system is asked for: they work without
     // a display. Qt's own options (-platform ...) are not known yet, so errors wait for the second
@@ -137,6 +145,12 @@ int RunConsole(int argc, char** argv)
     };
     if (!unknown.isEmpty())
         return refuse(QStringLiteral("unknown option '%1'").arg(unknown.front()));
+    std::optional<Language> language;
+    if (parser.isSet(lang)) {
+        language = LanguageOfCode(parser.value(lang).toStdString());
+        if (!language)
+            return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(parser.value(lang)));
+    }
 
     QApplication app(argc, argv);
     // The window speaks Chinese: so do Qt's own dialogs and buttons.
@@ -155,6 +169,12 @@ int RunConsole(int argc, char** argv)
     QtSettingsStore settings;
     QtShell shell;
     const std::string appName = ApplicationName();
+
+    // The language before any window: every text is given in it from the first.
+    const std::unique_ptr<QtTranslation> translation = InstallLanguage(
+        ChooseLanguage(language, LanguageOfCode(settings.read(appName, kLanguageSection, kLanguageKey, "")),
+                       SystemLanguages()),
+        CatalogueFolders());
 
     SerialSide side = MakeSerialSide(parser.isSet(simulate), settings, appName, clock);
     PComm& comm = side.line ? static_cast<PComm&>(*side.line) : *side.comm;

@@ -115,7 +115,7 @@ TEST_F(LogPane, ReadOnlyWithAContextMenuInChinese)
     QStringList texts;
     for (QAction* a : h.logMenu()->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "复制|全选|清除|-|显示时间|保存日志…");
+    EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "复制|全选|清除|-|显示时间|保存日志…|-|语言 (Language)");
     const std::string before = h.window().monitorText();
     QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(pane(), &typed);

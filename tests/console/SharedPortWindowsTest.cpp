@@ -88,7 +88,7 @@ TEST_F(SharedPortWindows, ACalibrationInTheMonitorShowsInTheMainWindowAndSetAllS
     EXPECT_EQ(h.text("just1"), "1.6");
     // The picture came from the monitor: nothing was sent for it by the main window.
     EXPECT_EQ(log().find("发送: \r\n00 06 01 F4"), std::string::npos) << log();
-    EXPECT_EQ(log().find(text::kPictureKept), std::string::npos);
+    EXPECT_EQ(log().find(text::kPictureKept.c_str()), std::string::npos);
 
     monitor->hide();
     EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-after-calibration").isNull());
@@ -312,7 +312,7 @@ TEST_F(SharedPortWindows, WhatTheMonitorLearntOfTheEchoSavesTheReadBack)
     h.clock.advance(2000);
     EXPECT_NE(logSince(mark).find("接收: \r\n00 06 01 F4 00 0F 88 11\r\n设置成功\r\n"), std::string::npos)
         << logSince(mark);
-    EXPECT_EQ(logSince(mark).find(text::kReadBackAsked), std::string::npos);
+    EXPECT_EQ(logSince(mark).find(text::kReadBackAsked.c_str()), std::string::npos);
 }
 
 // ---- small mends ------------------------------------------------------------------------------

@@ -56,5 +56,16 @@ TEST(Options, HelpAndVersionNeedNoDisplay)
     }
 }
 
+TEST(Options, TheLanguageOptionIsExplainedAndAnUnknownLanguageRefusedWithoutADisplay)
+{
+    const ConsoleRun help = RunConsoleWithoutDisplay({QStringLiteral("--help")});
+    EXPECT_NE(help.out.find("--lang <zh|en>"), std::string::npos) << help.out << help.err;
+    const ConsoleRun run = RunConsoleWithoutDisplay({QStringLiteral("--lang"), QStringLiteral("fr")});
+    EXPECT_TRUE(run.normalExit) << run.err;
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("unknown language 'fr' for --lang (zh or en)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Try 'vx36-console --help'."), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace vx

@@ -73,7 +73,7 @@ void AddStats(std::vector<std::string>& row, const ReadingStats& s)
         row.push_back(MeanText(s.meanTenths));
         row.push_back(Degrees(s.spreadTenths()));
     } else {
-        row.push_back(s.faults > 0 ? t::kRecordOpen : t::kNoReading);
+        row.push_back(s.faults > 0 ? t::kRecordOpen.c_str() : t::kNoReading);
         row.push_back(t::kNoReading);
     }
 }
@@ -83,7 +83,7 @@ std::string StepResult(const CalibrationStep& step, const FailureWording& failur
     const std::string result = t::kRecordResults[static_cast<int>(step.result)];
     std::string note;
     if (step.openWhileChecking)
-        note = t::kOpenWhileChecking;
+        note = t::kOpenWhileChecking.c_str();
     else if (step.cause && failureWords)
         note = failureWords(*step.cause);
     else
@@ -124,10 +124,10 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
                                   const FailureWording& failureWords)
 {
     ReportDocument doc;
-    doc.product = t::kProductName;
-    doc.title = t::kRecordTitle;
+    doc.product = t::kProductName.c_str();
+    doc.title = t::kRecordTitle.c_str();
     doc.footer = footer;
-    doc.madeByLabel = t::kRecordMadeBy;
+    doc.madeByLabel = t::kRecordMadeBy.c_str();
     const std::optional<ModuleSettings>& now = r.after ? r.after : r.before;
 
     std::string code = t::kRecordNotRead;
@@ -157,11 +157,13 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
     ReportTable& table = doc.channels;
     const int stats = static_cast<int>(std::size(t::kRecordStatColumns));
     table.groups = {{"", 1}, {t::kRecordSettingsGroup, 3}, {calibrated ? t::kRecordBeforeGroup : t::kRecordAllGroup, stats}};
-    table.columns.assign(std::begin(t::kRecordSettingColumns), std::end(t::kRecordSettingColumns));
-    table.columns.insert(table.columns.end(), std::begin(t::kRecordStatColumns), std::end(t::kRecordStatColumns));
+    table.columns = std::vector<std::string>(std::begin(t::kRecordSettingColumns), std::end(t::kRecordSettingColumns));
+    for (const auto& column : t::kRecordStatColumns)
+        table.columns.emplace_back(column.c_str());
     if (calibrated) {
         table.groups.emplace_back(t::kRecordAfterGroup, stats);
-        table.columns.insert(table.columns.end(), std::begin(t::kRecordStatColumns), std::end(t::kRecordStatColumns));
+        for (const auto& column : t::kRecordStatColumns)
+            table.columns.emplace_back(column.c_str());
     }
     for (int ch = 1; ch <= kChannels; ++ch) {
         const auto i = static_cast<std::size_t>(ch - 1);
@@ -173,13 +175,13 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
             AddStats(row, r.readingsAfter->channels[i]);
         table.rows.push_back(std::move(row));
     }
-    doc.channelsHeading = t::kRecordChannelTable;
+    doc.channelsHeading = t::kRecordChannelTable.c_str();
     doc.spans.push_back(SpanText(calibrated ? t::kRecordBeforeGroup : t::kRecordAllGroup, r.readingsBefore));
     if (calibrated)
         doc.spans.push_back(SpanText(t::kRecordAfterGroup, *r.readingsAfter));
 
-    doc.calibrationHeading = t::kRecordCalibration;
-    doc.calibration.columns.assign(std::begin(t::kRecordStepColumns), std::end(t::kRecordStepColumns));
+    doc.calibrationHeading = t::kRecordCalibration.c_str();
+    doc.calibration.columns = std::vector<std::string>(std::begin(t::kRecordStepColumns), std::end(t::kRecordStepColumns));
     doc.calibration.textColumn = static_cast<int>(doc.calibration.columns.size()) - 1;
     for (const CalibrationStep& step : r.steps) {
         const std::optional<double> deviation = step.deviationAfterTenths();
@@ -189,7 +191,7 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
              step.meanAfterTenths ? MeanText(*step.meanAfterTenths) : t::kNoReading,
              deviation ? MeanText(*deviation) : t::kNoReading, StepResult(step, failureWords)});
     }
-    doc.noCalibration = t::kRecordNoCalibration;
+    doc.noCalibration = t::kRecordNoCalibration.c_str();
     doc.signatures = {t::kRecordEngineer, t::kRecordCustomer};
     return doc;
 }

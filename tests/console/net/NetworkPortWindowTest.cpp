@@ -163,7 +163,7 @@ TEST(NetworkPortWindowOpen, WhyAPortCannotBeOpenedIsToldInTheLog)
     // The window's own message, and the reason beside it in the log.
     EXPECT_FALSE(console.open(QStringLiteral("COM5"), QStringLiteral("9600")));
     ASSERT_EQ(console.messages.shown.size(), 1u);
-    EXPECT_EQ(console.messages.lastText().rfind(text::kOpenFailed, 0), 0u) << console.messages.lastText();
+    EXPECT_EQ(console.messages.lastText().rfind(text::kOpenFailed.c_str(), 0), 0u) << console.messages.lastText();
     EXPECT_NE(console.window.monitorText().find(Entry(text::kNetRefused, 5, address)), std::string::npos)
         << console.window.monitorText();
 }
