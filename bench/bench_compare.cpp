@@ -195,8 +195,12 @@ public:
         std::printf("%s\n", heading.c_str());
         std::printf("%-58s %-24s %s\n", "measure", "this run", "reference");
         std::printf("%s\n", std::string(130, '-').c_str());
-        for (const Row& row : m_rows)
-            std::printf("%-58s %-24s %s\n", row.what.c_str(), row.measured.c_str(), row.reference.c_str());
+        for (const Row& row : m_rows) {
+            if (row.measured.empty() && row.reference.empty())
+                std::printf("%s\n", row.what.c_str());
+            else
+                std::printf("%-58s %-24s %s\n", row.what.c_str(), row.measured.c_str(), row.reference.c_str());
+        }
     }
 
 private:
@@ -430,6 +434,50 @@ void Monitor(Table& table, int repeat, pid_t xServer)
     table.add("CPU of the X server meanwhile", Format("%.1f %% of one core", Median(serverShares)), "");
 }
 
+// One refresh of the trend with the 1-minute span full (a minute at 24 polls a second, the eight
+// lines drifting), drawn and painted at once; it says how the monitor's share of a core splits
+// between the trend and the rest, and it runs under callgrind (--only chart) to find where the
+// time goes.
+void ChartRefresh(Table& table, int repeat)
+{
+    constexpr int kRefreshes = 40;
+    constexpr std::int64_t kSpanMs = 60 * 1000;
+    constexpr std::int64_t kPollMs = 1000 / 24;
+    // As a module's converter gives them: a new sample every 250 ms, a tenth of noise either way
+    // and a slow drift, so that successive polls often read the same.
+    vx::TrendStore store;
+    std::int64_t now = 0;
+    for (; now <= kSpanMs; now += kPollMs) {
+        const std::int64_t sample = now / 250;
+        vx::ChannelValues tenths{};
+        for (int ch = 0; ch < vx::kChannels; ++ch) {
+            const auto noise = static_cast<int>((sample * 2654435761u + static_cast<std::uint64_t>(ch) * 40503u) >> 7 & 0xffff) % 3 - 1;
+            tenths[static_cast<std::size_t>(ch)] = 230 + 5 * ch + static_cast<int>(now / 20000) + noise;
+        }
+        store.add(now, tenths);
+    }
+    vx::TrendChart chart;
+    chart.resize(1000, 500);
+    chart.show();
+    RunFor(200);
+    std::vector<double> perRefresh;
+    for (int i = 0; i < repeat; ++i) {
+        const double cpu = vx::bench::CpuSeconds(RUSAGE_THREAD);
+        for (int r = 0; r < kRefreshes; ++r) {
+            chart.draw(store, now - kSpanMs, now, 0);
+            // The scene says what changed through a queued call; the view's repaint is posted then.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        perRefresh.push_back((vx::bench::CpuSeconds(RUSAGE_THREAD) - cpu) * 1000.0 / kRefreshes);
+    }
+    if (const char* grab = std::getenv("GRAB"))
+        chart.grab().save(QString::fromUtf8(grab));
+    table.section("the trend alone: one refresh of the 1-minute span at 24 polls a second (1000 x 500 px)");
+    table.add("CPU of one draw and paint", Format("%.2f ms", Median(perRefresh)),
+              std::to_string(chart.pointsDrawn()) + " points; 4 refreshes a second");
+}
+
 // ---- the start-up ----
 
 struct StartUp {
@@ -556,15 +604,19 @@ void Scan(Table& table, int repeat)
 int main(int argc, char** argv)
 {
     int repeat = 3;
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--only" && i + 1 < argc) {
+            only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_compare [--repeat N]\n");
+            std::fprintf(stderr, "usage: bench_compare [--repeat N] [--only polling|read|scan|start-up|chart|monitor]\n");
             return 2;
         }
     }
+    const auto wanted = [&](const char* part) { return only.empty() || only == part; };
     const std::string loadBefore = LoadAverage();
 
     // The console and the monitor draw on an X server of their own, with settings of their own:
@@ -582,13 +634,22 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     Table table;
-    Polling(table, repeat);
-    Progress("read temps");
-    ReadTemps(table, repeat);
-    Progress("scan");
-    Scan(table, repeat);
-    StartUpTimes(table, repeat, xServer.display());
-    Monitor(table, repeat, xServer.pid());
+    if (wanted("polling"))
+        Polling(table, repeat);
+    if (wanted("read")) {
+        Progress("read temps");
+        ReadTemps(table, repeat);
+    }
+    if (wanted("scan")) {
+        Progress("scan");
+        Scan(table, repeat);
+    }
+    if (wanted("start-up"))
+        StartUpTimes(table, repeat, xServer.display());
+    if (wanted("chart"))
+        ChartRefresh(table, repeat);
+    if (wanted("monitor"))
+        Monitor(table, repeat, xServer.pid());
 
     table.print(std::string("VX36-M console against the line's limit and a generic master: build ") + VX36_BUILD_TYPE +
                 ", medians of " + std::to_string(repeat) + " runs, load average " + loadBefore + " before, " +
