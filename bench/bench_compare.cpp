@@ -13,11 +13,14 @@
 //     splash included, from the moment it is spawned to the main window mapped by the server and
 //     then drawn (its pixels as they finally stay);
 //   - the fast scan of 16 silent ports: in virtual time, and `vx36 scan` in real time on 16
-//     pseudo-terminals nobody answers on.
+//     pseudo-terminals nobody answers on;
+//   - the trend alone: the CPU of one refresh of a full 1-minute span, drawn and painted.
 //
 // Every real-time figure is the median of several runs (--repeat N, 3 unless given; the start-up 5
 // or more): other work on the machine slows single runs. The load average is printed beside the
-// table. It talks only to its own X server's local socket and to pseudo-terminals.
+// table. --only PART runs one part (polling, read, scan, start-up, chart, monitor); `--only chart`
+// under valgrind --tool=callgrind shows where a refresh's time goes. It talks only to its own X
+// server's local socket and to pseudo-terminals.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -471,8 +474,6 @@ void ChartRefresh(Table& table, int repeat)
         }
         perRefresh.push_back((vx::bench::CpuSeconds(RUSAGE_THREAD) - cpu) * 1000.0 / kRefreshes);
     }
-    if (const char* grab = std::getenv("GRAB"))
-        chart.grab().save(QString::fromUtf8(grab));
     table.section("the trend alone: one refresh of the 1-minute span at 24 polls a second (1000 x 500 px)");
     table.add("CPU of one draw and paint", Format("%.2f ms", Median(perRefresh)),
               std::to_string(chart.pointsDrawn()) + " points; 4 refreshes a second");
