@@ -4,7 +4,11 @@
 // when the object goes, so that it removes its socket and lock file.
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -16,17 +20,34 @@ class XServer {
 public:
     XServer()
     {
-        // -displayfd 1: the display number comes on standard output once the server accepts clients.
+        if (::access(kProgram, X_OK) != 0) {
+            m_error = std::string(kProgram) + " is missing (Debian package xvfb; scripts/install-deps installs it)";
+            return;
+        }
+        // Its complaints go to a file: a pipe nobody reads while it runs would fill up and stop it
+        // (it warns at every client's keymap). -displayfd 1: the display number comes on standard
+        // output once the server accepts clients.
+        char log[] = "/tmp/vx36-bench-xvfb-XXXXXX";
+        const int fd = ::mkstemp(log);
+        if (fd < 0) {
+            m_error = "cannot make a log file for Xvfb";
+            return;
+        }
+        ::close(fd);
+        m_log = log;
         m_process = std::make_unique<test::ChildProcess>(
-            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+            "/bin/sh", std::vector<std::string>{"-c", std::string("exec ") + kProgram +
+                                                          " -displayfd 1 -nolisten tcp -screen 0 1280x1024x24 2>" + m_log});
         if (!m_process->started()) {
-            m_error = m_process->error() + " (Debian package xvfb; scripts/install-deps installs it)";
+            m_error = m_process->error();
             return;
         }
         const std::string number = m_process->firstLine(10000);
         if (number.empty()) {
             m_process->finish(1000);
-            m_error = "Xvfb gave no display number within 10 s: " + m_process->err();
+            std::ifstream text(m_log);
+            m_error = "Xvfb gave no display number within 10 s: " +
+                      std::string((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
             return;
         }
         m_display = ":" + number;
@@ -37,6 +58,8 @@ public:
             m_process->signal(SIGTERM);
             m_process->finish(5000);
         }
+        if (!m_log.empty())
+            ::unlink(m_log.c_str());
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -48,7 +71,10 @@ public:
     pid_t pid() const { return m_process ? m_process->pid() : -1; }
 
 private:
+    static constexpr const char* kProgram = "/usr/bin/Xvfb";
+
     std::unique_ptr<test::ChildProcess> m_process;
+    std::string m_log;
     std::string m_display;
     std::string m_error;
 };

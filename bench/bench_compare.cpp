@@ -63,6 +63,7 @@
 #include "port/LineTiming.h"
 #include "scan/ModuleScan.h"
 #include "shell/SplashLayout.h"
+#include "shell/frmSplash.h"
 #include "sim/LineTiming.h"
 #include "sim/SimLine.h"
 #include "sim/pty/SimProcess.h"
@@ -541,7 +542,7 @@ StartUp StartOnce(const std::string& display)
 
 void StartUpTimes(Table& table, int repeat, const std::string& display)
 {
-    std::vector<double> splash, mapped, drawn;
+    std::vector<double> splash, mapped, drawn, between;
     const int runs = std::max(repeat, 5);
     for (int i = 0; i < runs; ++i) {
         Progress("start-up, run " + std::to_string(i + 1) + " of " + std::to_string(runs));
@@ -549,11 +550,13 @@ void StartUpTimes(Table& table, int repeat, const std::string& display)
         splash.push_back(s.splashMapped);
         mapped.push_back(s.mainMapped);
         drawn.push_back(s.mainDrawn);
+        between.push_back(s.mainMapped - s.splashMapped);
     }
     table.section("vx36-console's start-up under Xvfb, from spawn (median of " + std::to_string(runs) + ")");
     table.add("splash mapped", Format("%.3f s", Median(splash)), "");
-    table.add("main window mapped", Format("%.3f s", Median(mapped)),
-              "the splash shows it at its 15th tick of 100 ms");
+    table.add("main window mapped", Format("%.3f s", Median(mapped)), "");
+    table.add("  of which from the splash to the main window", Format("%.3f s", Median(between)),
+              Format("the splash's 15 ticks of 100 ms (%.1f s) and the window's load", vx::frmSplash::kShowMainAtTick * vx::frmSplash::kTickMs / 1000.0));
     table.add("main window drawn", Format("%.3f s", Median(drawn)), Format("%.2f s before", kBeforeStartUpSeconds));
 }
 
