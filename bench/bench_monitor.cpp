@@ -20,19 +20,14 @@
 
 #include <sys/resource.h>
 
+#include "MonitorRig.h"
 #include "ProcessUse.h"
 #include "core/SharedLine.h"
 #include "monitor/MonitorSession.h"
 #include "monitor/TrendStore.h"
-#include "platform/FileDialog.h"
-#include "platform/qtcore/QtWallClock.h"
 #include "monitor/window/TrendChart.h"
 #include "monitor/window/frmMonitor.h"
-#include "platform/qtcore/QtCorePlatform.h"
-#include "platform/qtcore/QtTimer.h"
 #include "port/cComm.h"
-#include "port/serial/PortMap.h"
-#include "port/serial/SerialPComm.h"
 #include "sim/SimLine.h"
 #include "sim/pty/PtyHost.h"
 #include "support/VirtualScheduler.h"
@@ -48,35 +43,6 @@ void RunFor(int ms)
     loop.exec();
 }
 
-class NoFiles : public FileDialog {
-public:
-    std::string saveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
-};
-
-// The console's side of a real line: the port object (as the main window has it) owning a port
-// on the pseudo-terminal, the shared line, and what the monitor needs.
-struct RealLine {
-    explicit RealLine(sim::PtyHost& host)
-        : map(std::map<int, std::string>{{1, host.slavePath()}}), serial(map), line(serial, timers), comm(line.ownerSide(), clock)
-    {
-        poll = timers.createTimer();
-        comm.InitObject(*poll);
-    }
-    std::optional<OwnerPort> owner()
-    {
-        if (!comm.PortOpen())
-            return std::nullopt;
-        return OwnerPort{1, 9600, "COM1", map.devicePath(1).value_or("")};
-    }
-    QtTimerFactory timers;
-    QtTickClock clock;
-    PortMap map;
-    SerialPComm serial;
-    SharedLine line;
-    std::unique_ptr<Timer> poll;
-    cComm comm;
-};
-
 void PollRate()
 {
     sim::ModuleConfig config;
@@ -85,12 +51,12 @@ void PollRate()
         std::printf("poll rate: no pseudo-terminal\n");
         return;
     }
-    RealLine real(*host);
-    if (real.comm.OpenComm(1, 9600) != cComm::kOpened) {
+    vx::bench::MonitorRig rig(host->slavePath());
+    if (!rig.open(9600)) {
         std::printf("poll rate: the port did not open\n");
         return;
     }
-    MonitorSession session(real.line, real.clock, real.timers, [&] { return real.owner(); });
+    MonitorSession session(rig.line(), rig.clock(), rig.timers(), [&] { return rig.owner(); });
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
     session.start();
     RunFor(1500);  // the settings are read first
@@ -117,15 +83,10 @@ void DrawingCpu()
         std::printf("drawing: no pseudo-terminal\n");
         return;
     }
-    RealLine real(*host);
-    real.comm.OpenComm(1, 9600);
-    QtWallClock wallClock;
-    NoFiles files;
-    struct Silent : MessageBox {
-        void show(const std::string&, const std::string&, MessageIcon) override {}
-    } messages;
-    frmMonitor window(MonitorEnvironment{real.line, real.clock, real.timers, wallClock, files, messages,
-                                         [&] { return real.owner(); }, {}, "VX36-M"});
+    vx::bench::MonitorRig rig(host->slavePath());
+    rig.open(9600);
+    std::unique_ptr<frmMonitor> shown = rig.makeWindow();
+    frmMonitor& window = *shown;
     window.resize(1100, 760);
     window.show();
     window.setSpanIndex(0);

@@ -144,27 +144,49 @@ void TrendStore::mergeOld()
     m_old.swap(merged);
 }
 
-template <typename Visit>
-void TrendStore::visit(std::int64_t fromMs, Visit&& visitor) const
+template <typename OnBucket, typename OnRaw>
+void TrendStore::walk(std::int64_t fromMs, OnBucket&& onBucket, OnRaw&& onRaw) const
 {
     // A bucket belongs to the span when its middle does.
     for (const std::deque<Bucket>* tier : {&m_old, &m_seconds}) {
         for (const Bucket& bucket : *tier) {
             const std::int64_t middle = bucket.startMs + (bucket.endMs - bucket.startMs) / 2;
             if (middle >= fromMs)
-                visitor(middle, bucket.channels);
+                onBucket(middle, bucket);
         }
     }
     const auto first =
         std::lower_bound(m_raw.begin(), m_raw.end(), fromMs, [](const Raw& raw, std::int64_t t) { return raw.timeMs < t; });
-    for (auto it = first; it != m_raw.end(); ++it) {
-        std::array<Aggregate, kChannels> channels{};
-        if (!(it->flags & kGap)) {
-            for (std::size_t i = 0; i < channels.size(); ++i)
-                channels[i].add(it->tenths[i]);
-        }
-        visitor(it->timeMs, channels);
-    }
+    for (auto it = first; it != m_raw.end(); ++it)
+        onRaw(*it);
+}
+
+template <typename Visit>
+void TrendStore::visit(std::int64_t fromMs, Visit&& visitor) const
+{
+    walk(
+        fromMs, [&](std::int64_t middle, const Bucket& bucket) { visitor(middle, bucket.channels); },
+        [&](const Raw& raw) {
+            std::array<Aggregate, kChannels> channels{};
+            if (!(raw.flags & kGap)) {
+                for (std::size_t i = 0; i < channels.size(); ++i)
+                    channels[i].add(raw.tenths[i]);
+            }
+            visitor(raw.timeMs, channels);
+        });
+}
+
+template <typename Visit>
+void TrendStore::visitChannel(std::int64_t fromMs, std::size_t index, Visit&& visitor) const
+{
+    walk(
+        fromMs, [&](std::int64_t middle, const Bucket& bucket) { visitor(middle, bucket.channels[index]); },
+        [&](const Raw& raw) {
+            Aggregate channel;
+            if (!(raw.flags & kGap))
+                channel.add(raw.tenths[index]);
+            visitor(raw.timeMs, channel);
+        });
 }
 
 ChannelSummary TrendStore::summary(int channel, std::int64_t fromMs) const
@@ -179,7 +201,7 @@ ChannelSummary TrendStore::summary(int channel, std::int64_t fromMs) const
         summary.currentFault = IsSensorFault(last);
     }
     Aggregate total;
-    visit(fromMs, [&](std::int64_t, const std::array<Aggregate, kChannels>& channels) { total.merge(channels[index]); });
+    visitChannel(fromMs, index, [&](std::int64_t, const Aggregate& aggregate) { total.merge(aggregate); });
     summary.count = total.count;
     summary.faults = total.faults;
     if (total.count > 0) {
@@ -197,9 +219,7 @@ std::vector<TrendPoint> TrendStore::series(int channel, std::int64_t fromMs, std
         return points;
     const auto index = static_cast<std::size_t>(channel - 1);
     std::vector<std::pair<std::int64_t, Aggregate>> all;
-    visit(fromMs, [&](std::int64_t time, const std::array<Aggregate, kChannels>& channels) {
-        all.emplace_back(time, channels[index]);
-    });
+    visitChannel(fromMs, index, [&](std::int64_t time, const Aggregate& aggregate) { all.emplace_back(time, aggregate); });
     const auto valueOf = [](const Aggregate& a) -> std::optional<double> {
         if (a.count == 0)
             return std::nullopt;

@@ -96,8 +96,16 @@ private:
         std::array<Aggregate, kChannels> channels{};
     };
 
+    // The buckets and raw readings from `fromMs` on, oldest first: a bucket with the time of its
+    // middle, a raw reading as it is.
+    template <typename OnBucket, typename OnRaw>
+    void walk(std::int64_t fromMs, OnBucket&& onBucket, OnRaw&& onRaw) const;
     template <typename Visit>
     void visit(std::int64_t fromMs, Visit&& visitor) const;
+    // The same for one channel (index 0 to 7): a trend refresh walks the store for each channel,
+    // and need not fold the other seven at every reading.
+    template <typename Visit>
+    void visitChannel(std::int64_t fromMs, std::size_t index, Visit&& visitor) const;
     void fold(std::int64_t nowMs);
     void foldRaw(const Raw& raw);
     void foldSecond(const Bucket& bucket);

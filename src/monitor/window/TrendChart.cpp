@@ -36,6 +36,7 @@ TrendChart::TrendChart(QWidget* parent) : QChartView(parent)
     m_valueAxis = new QValueAxis(chart);
     m_valueAxis->setTitleText(QString::fromUtf8(text::monitor::kTemperatureAxis));
     m_valueAxis->setLabelFormat(QStringLiteral("%.1f"));
+    m_niceAxis = new QValueAxis(this);
     chart->addAxis(m_timeAxis, Qt::AlignBottom);
     chart->addAxis(m_valueAxis, Qt::AlignLeft);
     m_plot = chart;
@@ -161,34 +162,37 @@ std::pair<double, double> TrendChart::valueRange() const { return {m_valueAxis->
 
 void TrendChart::draw(const TrendStore& store, std::int64_t fromMs, std::int64_t toMs, std::int64_t wallAnchorMs)
 {
+    // Qt Charts works out every series' geometry again (its drawn path and, for clicks, its outline)
+    // whenever an axis's range changes, and a series' own whenever its points are replaced. So the
+    // lines are emptied first, each axis is set once (not at all when its range stays), and each
+    // line is filled last: one pass over the points a refresh, where setting the axes after the
+    // points took four.
     // As many points as the plot has pixels across: more would not show.
     const std::size_t maxPoints = static_cast<std::size_t>(std::max(200.0, m_plot->plotArea().width()));
-    m_pointsDrawn = 0;
+    std::array<std::vector<QList<QPointF>>, kChannels> lines;
     for (int ch = 1; ch <= kChannels; ++ch) {
-        const std::vector<TrendPoint> points = store.series(ch, fromMs, maxPoints);
-        std::size_t run = 0;
+        std::vector<QList<QPointF>>& runs = lines[static_cast<std::size_t>(ch - 1)];
         QList<QPointF> line;
-        const auto flush = [&] {
-            if (line.isEmpty())
-                return;
-            segment(ch, run)->replace(line);
-            m_pointsDrawn += static_cast<std::size_t>(line.size());
-            line.clear();
-            ++run;
-        };
-        for (const TrendPoint& p : points) {
-            if (!p.tenths) {
-                flush();
-                continue;
+        for (const TrendPoint& p : store.series(ch, fromMs, maxPoints)) {
+            if (p.tenths) {
+                const QPointF point(static_cast<double>(wallAnchorMs + p.timeMs), *p.tenths / 10.0);
+                // A reading that stays the same extends its flat stretch: the line looks the same,
+                // and a module's converter repeats each sample for several polls at full speed.
+                const qsizetype n = line.size();
+                if (n >= 2 && line[n - 1].y() == point.y() && line[n - 2].y() == point.y())
+                    line[n - 1] = point;
+                else
+                    line.append(point);
+            } else if (!line.isEmpty()) {
+                runs.push_back(std::move(line));
+                line = QList<QPointF>();
             }
-            line.append(QPointF(static_cast<double>(wallAnchorMs + p.timeMs), *p.tenths / 10.0));
         }
-        flush();
-        m_runs[static_cast<std::size_t>(ch - 1)] = run;
-        std::vector<QLineSeries*>& segments = m_segments[static_cast<std::size_t>(ch - 1)];
-        for (std::size_t i = run; i < segments.size(); ++i) {
-            if (segments[i]->count() > 0)
-                segments[i]->clear();
+        if (!line.isEmpty())
+            runs.push_back(std::move(line));
+        for (QLineSeries* series : m_segments[static_cast<std::size_t>(ch - 1)]) {
+            if (series->count() > 0)
+                series->clear();
         }
     }
 
@@ -196,7 +200,21 @@ void TrendChart::draw(const TrendStore& store, std::int64_t fromMs, std::int64_t
     m_timeAxis->setFormat(span > 6 * 3600 * 1000LL ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("HH:mm:ss"));
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(wallAnchorMs + fromMs),
                          QDateTime::fromMSecsSinceEpoch(wallAnchorMs + std::max(toMs, fromMs + 1000)));
+    setValueRange(store, fromMs);
 
+    m_pointsDrawn = 0;
+    for (int ch = 1; ch <= kChannels; ++ch) {
+        std::vector<QList<QPointF>>& runs = lines[static_cast<std::size_t>(ch - 1)];
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            m_pointsDrawn += static_cast<std::size_t>(runs[run].size());
+            segment(ch, run)->replace(runs[run]);
+        }
+        m_runs[static_cast<std::size_t>(ch - 1)] = runs.size();
+    }
+}
+
+void TrendChart::setValueRange(const TrendStore& store, std::int64_t fromMs)
+{
     if (!m_autoScale) {
         m_valueAxis->setRange(m_low, m_high);
         return;
@@ -210,8 +228,14 @@ void TrendChart::draw(const TrendStore& store, std::int64_t fromMs, std::int64_t
     const double middle = (low + high) / 2;
     low = std::min(low, middle - kMinSpanDegrees / 2) - pad;
     high = std::max(high, middle + kMinSpanDegrees / 2) + pad;
-    m_valueAxis->setRange(low, high);
-    m_valueAxis->applyNiceNumbers();
+    // Rounded to nice numbers by Qt itself, on an axis of no chart, with the tick count the shown
+    // axis has now; the shown axis then changes once, or not at all.
+    m_niceAxis->setTickCount(m_valueAxis->tickCount());
+    m_niceAxis->setRange(low, high);
+    m_niceAxis->applyNiceNumbers();
+    if (m_niceAxis->tickCount() != m_valueAxis->tickCount())
+        m_valueAxis->setTickCount(m_niceAxis->tickCount());
+    m_valueAxis->setRange(m_niceAxis->min(), m_niceAxis->max());
 }
 
 }  // namespace vx

@@ -55,10 +55,13 @@ private:
     void markerClicked(int channel);
     void styleMarker(int channel);
     QString legendName(int channel) const;
+    void setValueRange(const TrendStore& store, std::int64_t fromMs);
 
     QChart* m_plot = nullptr;
     QDateTimeAxis* m_timeAxis = nullptr;
     QValueAxis* m_valueAxis = nullptr;
+    // Works out the value axis's nice numbers without redrawing anything.
+    QValueAxis* m_niceAxis = nullptr;
     std::array<std::vector<QLineSeries*>, kChannels> m_segments;
     std::array<bool, kChannels> m_shown{};
     std::array<bool, kChannels> m_fault{};
