@@ -142,8 +142,9 @@ TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
     const std::string found = "完成检测: COM-2, 波特率 = " + std::to_string(c.rate) + ", 通讯正常";
     int rejected = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find("通讯正常") != std::string::npos)
+        if (lines[i].find("通讯正常") != std::string::npos) {
             EXPECT_EQ(lines[i], found);
+        }
         if (lines[i].rfind("不是模块的应答", 0) == 0) {
             ++rejected;
             // What came is logged, and the step ends without success.
@@ -155,8 +156,9 @@ TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
     }
     EXPECT_EQ(lines[lines.size() - 2], found);
     EXPECT_EQ(lines.back(), "检测完成!");
-    if (c.fault == LineFault::BadCrc && c.rate == 9600)
+    if (c.fault == LineFault::BadCrc && c.rate == 9600) {
         EXPECT_FALSE(test::SavePicture(h.window(), "frmMain-search-bad-crc").isNull());
+    }
     switch (c.fault) {
     case LineFault::Noise:
         // Every step on COM1, and on COM2 below the module's rate.

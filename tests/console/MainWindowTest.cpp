@@ -204,16 +204,18 @@ TEST_F(MainWindowTest, EveryControlOfTheLayoutTableStandsWhereTheTableSays)
         EXPECT_DOUBLE_EQ(c->font().pointSizeF(), pt);
         EXPECT_EQ(c->font().family(), QStringLiteral("宋体"));
         EXPECT_EQ(c->font().bold(), row.bold);
-        if (row.kind != ControlKind::DropDownList)
+        if (row.kind != ControlKind::DropDownList) {
             EXPECT_EQ(Caption(c).toStdString(), row.text);
+        }
         if (auto* list = qobject_cast<QComboBox*>(c)) {
             ASSERT_EQ(list->count(), static_cast<int>(row.items.size()));
             for (int i = 0; i < list->count(); ++i)
                 EXPECT_EQ(list->itemText(i).toStdString(), row.items[static_cast<std::size_t>(i)]);
             EXPECT_EQ(list->isEditable(), row.kind == ControlKind::EditableCombo);
         }
-        if (auto* box = qobject_cast<QLineEdit*>(c))
+        if (auto* box = qobject_cast<QLineEdit*>(c)) {
             EXPECT_EQ(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        }
     }
 }
 
