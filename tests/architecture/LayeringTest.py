@@ -12,7 +12,8 @@ This check reads every #include in src/ and fails, naming file and line, when
 - the table itself is no diagram: a row stands on a row above it or on one that is not there, or
   says it builds with less Qt than what it stands on;
 - CMakeLists.txt (or cmake/) makes a folder into a target the row does not name;
-- the drawing of the layers leaves a layer out.
+- the drawing of the layers leaves a layer out, or puts one beside, below or left of a layer it
+  stands on, or in the wrong column for its Qt.
 
   LayeringTest.py --root DIR [--qt-include DIR[:DIR...]] [--group NAME=FILE,FILE...]
   LayeringTest.py --self-test     proves on a small tree of its own that a wrong include is caught
@@ -203,12 +204,51 @@ def check(root, qt_dirs, groups, out):
     if drawing is None:
         faults.append(f"{page_rel}: no drawing after the line {DRAWING_MARK}")
     else:
-        tokens = set(re.findall(r"[A-Za-z0-9_]+(?:/[A-Za-z0-9_]+)*", drawing))
-        for row in rows:
-            if row.name not in tokens:
-                faults.append(f"{page_rel}: the drawing of the layers leaves out {row.name}")
+        faults += check_drawing(drawing, rows, by_name, page_rel)
 
     print(f"{len(rows)} layers, {len(sources)} files, {includes} includes checked", file=out)
+    return faults
+
+
+def check_drawing(drawing, rows, by_name, page_rel):
+    """The drawing is a grid: numbered rows, bottom 0, and columns from no Qt (left) to widgets
+    (right), named on its first line. Each layer is drawn once, above every layer it stands on and
+    never to the left of one."""
+    faults = []
+    lines = [l for l in drawing.split("\n") if l.strip()]
+    if not lines:
+        return [f"{page_rel}: the drawing of the layers is empty"]
+    starts = [m.start() for m in re.finditer(r"(?<=  )\S", lines[0])]
+    if len(starts) < 2:
+        return [f"{page_rel}: the drawing's first line names no columns"]
+    place, level = {}, None
+    for text in lines[1:]:
+        m = re.match(r"\s*(\d+)\s", text)
+        if m:
+            level = int(m.group(1))
+        if level is None:
+            continue
+        text = re.sub(r"\([^)]*\)", lambda p: " " * len(p.group(0)), text)
+        for t in re.finditer(r"[A-Za-z0-9_]+(?:/[A-Za-z0-9_]+)*", text):
+            if t.group(0) in by_name:
+                column = sum(1 for x in starts if x <= t.start()) - 1
+                if t.group(0) in place:
+                    faults.append(f"{page_rel}: the drawing shows {t.group(0)} twice")
+                place[t.group(0)] = (level, column)
+    last = len(starts) - 1
+    for row in rows:
+        if row.name not in place:
+            faults.append(f"{page_rel}: the drawing of the layers leaves out {row.name}")
+            continue
+        level, column = place[row.name]
+        widgets = "Widgets" in row.qt
+        if (column == 0 and row.qt) or (column == last) != widgets or column < 0:
+            faults.append(f"{page_rel}: the drawing puts {row.name} in the wrong column for its Qt")
+        for used in row.uses:
+            if used in place and (place[used][0] >= level or place[used][1] > column):
+                faults.append(f"{page_rel}: the drawing puts {row.name} (row {level}, column {column}) "
+                              f"not above {used} (row {place[used][0]}, column {place[used][1]}), "
+                              f"or left of it, though it stands on it")
     return faults
 
 
@@ -224,7 +264,10 @@ def self_test():
 
 <!-- layer drawing -->
 ```text
-app -> qtpart -> low
+ row  no Qt    Qt Core    Widgets
+  2            app
+  1            qtpart
+  0   low
 ```
 """
     files = {
