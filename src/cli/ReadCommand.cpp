@@ -91,7 +91,7 @@ void PrintJson(std::ostream& out, const Readout& r)
     if (r.address)
         fields.push_back("\"address\":" + std::to_string(*r.address));
     if (r.baudCode) {
-        const std::optional<std::int32_t> rate = RateOfBaudCode(*r.baudCode);
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(*r.baudCode);
         fields.push_back("\"baud\":" + (rate ? std::to_string(*rate) : std::string("null")));
         fields.push_back("\"baud_code\":" + std::to_string(*r.baudCode));
     }

@@ -368,7 +368,7 @@ void Scan::printJson(const std::vector<PortScanResult>& results, const std::vect
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const FoundModule& m = modules[i];
         const Row& row = *std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.target == m.target; });
-        const std::optional<std::int32_t> moduleBaud = RateOfBaudCode(m.baudCode);
+        const std::optional<std::int32_t> moduleBaud = RateOfModuleBaudCode(m.baudCode);
         out << (i ? "," : "") << "{\"port\":" << JsonString(row.label) << ",\"device\":" << JsonString(row.device)
             << ",\"kind\":" << JsonString(KindName(m.kind))
             << ",\"rate\":" << (IsNetworkKind(m.kind) ? std::string("null") : std::to_string(m.rate))

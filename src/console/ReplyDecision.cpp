@@ -87,9 +87,9 @@ std::string ValuesLine(const ReplyDecision& decision, const ReadOperation* op)
 // After a confirmed write of the module's rate: the rate written, if this request was one.
 std::optional<std::int32_t> BaudWritten(const ByteFrame& request)
 {
-    if (request.size() != 8 || request[1] != Fn::kWriteSingle || RegisterValue(request[2], request[3]) != Reg::kBaudCode)
+    if (request.size() != 8 || request[1] != Fn::kWriteSingle || RegisterValue(request[2], request[3]) != Reg::kModuleBaudCode)
         return std::nullopt;
-    return RateOfBaudCode(request[5]);
+    return RateOfModuleBaudCode(request[5]);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw)
     Decoder decoder = Decoder::None;
     if (reg == Reg::kStationAddress)
         decoder = Decoder::Address;
-    else if (reg == Reg::kBaudCode)
+    else if (reg == Reg::kModuleBaudCode)
         decoder = Decoder::BaudCode;
     else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
         decoder = Decoder::Offset;

@@ -215,7 +215,7 @@ void WindowEngine::NoReply()
         // The write's copy cannot be told from the adapter's echo: it stays unconfirmed. A module
         // that took a new rate at once answers no read-back at the old one.
         const std::optional<std::int32_t> rate =
-            m_readBack->reg == Reg::kBaudCode ? RateOfBaudCode(m_readBack->value & 0xFF) : std::nullopt;
+            m_readBack->reg == Reg::kModuleBaudCode ? RateOfModuleBaudCode(m_readBack->value & 0xFF) : std::nullopt;
         AppendMonitor(rate ? FormatText(text::kReadBackBaudSilent, {std::to_string(*rate)})
                            : std::string(text::kWriteUnconfirmed));
         ForgetReadBack();

@@ -724,7 +724,7 @@ void frmMain::LogPortScanResult(const PortScanResult& result)
     switch (result.state) {
     case PortScanResult::State::Found:
         for (const FoundModule& m : result.modules) {
-            const std::optional<std::int32_t> moduleRate = RateOfBaudCode(m.baudCode);
+            const std::optional<std::int32_t> moduleRate = RateOfModuleBaudCode(m.baudCode);
             const QString temperature =
                 m.moduleTemperature ? QString::fromStdString(TenthsText(*m.moduleTemperature)) + QString::fromUtf8(text::kValueUnitCelsius)
                                     : QString::fromUtf8(text::kFastScanTemperatureFailed);
@@ -798,7 +798,7 @@ void frmMain::FastScan_Finished()
     // The first in the port list, as 自动查找 would have found it. Behind a gateway the rate is the
     // gateway's; the module's own is the one to choose.
     const FoundModule& first = found.front();
-    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfBaudCode(first.baudCode).value_or(0) : first.rate;
+    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfModuleBaudCode(first.baudCode).value_or(0) : first.rate;
     SelectFound(first.port, rate);
     AppendMonitor(QString::fromUtf8(text::kFastScanSelected)
                       .arg(QString::number(first.port), combo("Combt")->currentText())
@@ -880,7 +880,7 @@ std::uint16_t PictureRegister(const ModulePicture::Value& value)
     case ModulePicture::Setting::Address:
         return Reg::kStationAddress;
     case ModulePicture::Setting::BaudCode:
-        return Reg::kBaudCode;
+        return Reg::kModuleBaudCode;
     case ModulePicture::Setting::Offset:
         return ChannelRegister(Reg::kOffset1, value.channel);
     case ModulePicture::Setting::SensorType:

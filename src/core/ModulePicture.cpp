@@ -71,7 +71,7 @@ std::vector<ModulePicture::Value> ModulePicture::FromRegisters(std::uint16_t fir
         const std::uint16_t raw = registers[i];
         if (reg == Reg::kStationAddress)
             values.push_back({Setting::Address, 0, raw});
-        else if (reg == Reg::kBaudCode)
+        else if (reg == Reg::kModuleBaudCode)
             values.push_back({Setting::BaudCode, 0, raw & 0xFF});
         else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
             values.push_back({Setting::Offset, static_cast<int>(reg - Reg::kOffset1) + 1, SignedValue(raw)});

@@ -147,7 +147,7 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
         return static_cast<std::uint16_t>(m_config.stationAddress);
     case Reg::kFirmware:
         return kFirmwareValue;
-    case Reg::kBaudCode:
+    case Reg::kModuleBaudCode:
         return static_cast<std::uint16_t>(m_config.baudCode);
     case Reg::kChannelCount:
         return static_cast<std::uint16_t>(kChannels);
@@ -167,7 +167,7 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
 
 bool SimModule::isWritable(std::uint16_t reg)
 {
-    return reg == Reg::kStationAddress || reg == Reg::kBaudCode || InBlock(reg, Reg::kOffset1) ||
+    return reg == Reg::kStationAddress || reg == Reg::kModuleBaudCode || InBlock(reg, Reg::kOffset1) ||
            InBlock(reg, Reg::kSensorType1);
 }
 
@@ -175,7 +175,7 @@ bool SimModule::accepts(std::uint16_t reg, std::uint16_t value)
 {
     if (reg == Reg::kStationAddress)
         return StationInModuleRange(value);
-    if (reg == Reg::kBaudCode)
+    if (reg == Reg::kModuleBaudCode)
         return value <= kHighestModuleBaudCode;
     if (InBlock(reg, Reg::kOffset1)) {
         const auto tenths = static_cast<std::int16_t>(value);
@@ -190,7 +190,7 @@ void SimModule::store(std::uint16_t reg, std::uint16_t value, Answer& answer)
 {
     if (reg == Reg::kStationAddress) {
         m_config.stationAddress = value;
-    } else if (reg == Reg::kBaudCode) {
+    } else if (reg == Reg::kModuleBaudCode) {
         if (m_config.newRateAtPowerUp) {
             if (!m_listeningCode)
                 m_listeningCode = m_config.baudCode;

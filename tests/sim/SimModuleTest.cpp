@@ -199,7 +199,7 @@ TEST(SimModule, BaudWriteNamesTheNewCodeAndTheModuleListensAtIt)
     const Answer single = module.handle(Frame("00 06 00 03 00 06"), 0);
     EXPECT_EQ(single.newBaudCode, 6);
     EXPECT_EQ(module.listeningBaud(), 19200);
-    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
 
     const Answer several = module.handle(Frame("00 10 00 03 00 01 02 00 00"), 0);
     EXPECT_EQ(several.newBaudCode, 0);
@@ -219,7 +219,7 @@ TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
     const Answer answer = module.handle(Frame("00 06 00 03 00 06"), 0);
     EXPECT_TRUE(answer.replied);
     EXPECT_FALSE(answer.newBaudCode.has_value());
-    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
     module.handle(Frame("00 06 00 03 00 07"), 0);
     EXPECT_EQ(module.listeningBaud(), 9600);
     module.powerCycle();

@@ -132,7 +132,7 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
 
     std::string code = t::kRecordNotRead;
     if (now) {
-        const std::optional<std::int32_t> rate = RateOfBaudCode(now->baudCode);
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(now->baudCode);
         code = std::to_string(now->baudCode) + (rate ? " (" + std::to_string(*rate) + ")" : "");
     }
     doc.facts = {

@@ -178,7 +178,7 @@ std::array<std::int16_t, 8> eightTenths(const std::string& option, const std::st
 int baudCodeOption(const std::string& text)
 {
     if (const auto rate = parseInteger(text)) {
-        if (const auto code = vx::ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+        if (const auto code = vx::RunnableModuleBaudCode(static_cast<std::int32_t>(*rate)))
             return *code;
     }
     throw UsageError("--baud: \"" + text + "\" is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
