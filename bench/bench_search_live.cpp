@@ -76,7 +76,7 @@ Run Search(bool withModule, Button button)
     std::unique_ptr<vx::sim::PtyHost> host;
     if (withModule) {
         vx::sim::ModuleConfig config;
-        config.baudCode = 7;  // 38400
+        config.moduleBaudCode = 7;  // 38400
         std::string error;
         host = vx::sim::PtyHost::start(config, &error);
         if (!host) {

@@ -724,7 +724,7 @@ void frmMain::LogPortScanResult(const PortScanResult& result)
     switch (result.state) {
     case PortScanResult::State::Found:
         for (const FoundModule& m : result.modules) {
-            const std::optional<std::int32_t> moduleRate = RateOfModuleBaudCode(m.baudCode);
+            const std::optional<std::int32_t> moduleRate = RateOfModuleBaudCode(m.moduleBaudCode);
             const QString temperature =
                 m.moduleTemperature ? QString::fromStdString(TenthsText(*m.moduleTemperature)) + QString::fromUtf8(text::kValueUnitCelsius)
                                     : QString::fromUtf8(text::kFastScanTemperatureFailed);
@@ -732,7 +732,7 @@ void frmMain::LogPortScanResult(const PortScanResult& result)
                               .arg(QString::number(m.port),
                                    network ? QString::fromUtf8(text::kFastScanGatewayRate) : QString::number(m.rate),
                                    QString::number(m.address),
-                                   moduleRate ? QString::number(*moduleRate) : QString::fromUtf8(text::kValueNoEntry).arg(m.baudCode),
+                                   moduleRate ? QString::number(*moduleRate) : QString::fromUtf8(text::kValueNoEntry).arg(m.moduleBaudCode),
                                    temperature)
                               .toStdString());
         }
@@ -798,7 +798,7 @@ void frmMain::FastScan_Finished()
     // The first in the port list, as 自动查找 would have found it. Behind a gateway the rate is the
     // gateway's; the module's own is the one to choose.
     const FoundModule& first = found.front();
-    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfModuleBaudCode(first.baudCode).value_or(0) : first.rate;
+    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfModuleBaudCode(first.moduleBaudCode).value_or(0) : first.rate;
     SelectFound(first.port, rate);
     AppendMonitor(QString::fromUtf8(text::kFastScanSelected)
                       .arg(QString::number(first.port), combo("Combt")->currentText())

@@ -157,7 +157,7 @@ void ModuleClient::readSettings(Then<ModuleSettings> then)
         readBaudCode([this, settings, then, fail](const Result<int>& code) {
             if (!code.ok())
                 return fail(*code.failure);
-            settings->baudCode = code.value;
+            settings->moduleBaudCode = code.value;
             readTypes([this, settings, then, fail](const Result<ChannelValues>& types) {
                 if (!types.ok())
                     return fail(*types.failure);

@@ -49,7 +49,7 @@ void ModulePicture::settingsRead(Origin origin, const ModuleSettings& settings)
 {
     Report r{origin, false, {}};
     r.values.push_back({Setting::Address, 0, settings.address});
-    r.values.push_back({Setting::BaudCode, 0, settings.baudCode});
+    r.values.push_back({Setting::BaudCode, 0, settings.moduleBaudCode});
     for (int ch = 1; ch <= kChannels; ++ch)
         r.values.push_back({Setting::SensorType, ch, settings.types[static_cast<std::size_t>(ch - 1)]});
     for (int ch = 1; ch <= kChannels; ++ch)

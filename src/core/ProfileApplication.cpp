@@ -95,8 +95,8 @@ private:
             break;
         default:
             named = m_profile.baudRate.has_value();
-            changed = m_target.baudCode != before.baudCode;
-            step.detail = RateName(before.baudCode) + " → " + RateName(m_target.baudCode);
+            changed = m_target.moduleBaudCode != before.moduleBaudCode;
+            step.detail = RateName(before.moduleBaudCode) + " → " + RateName(m_target.moduleBaudCode);
             break;
         }
         if (!named || !changed) {

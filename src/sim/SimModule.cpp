@@ -98,7 +98,7 @@ SimModule::SimModule(ModuleConfig config) : m_config(std::move(config)) {}
 
 std::int32_t SimModule::listeningBaud() const
 {
-    const int code = m_listeningCode.value_or(m_config.baudCode);
+    const int code = m_listeningCode.value_or(m_config.moduleBaudCode);
     if (code < 0 || code >= static_cast<int>(kModuleBaudRates.size()))
         return 0;
     return kModuleBaudRates[static_cast<std::size_t>(code)];
@@ -148,7 +148,7 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
     case Reg::kFirmware:
         return kFirmwareValue;
     case Reg::kModuleBaudCode:
-        return static_cast<std::uint16_t>(m_config.baudCode);
+        return static_cast<std::uint16_t>(m_config.moduleBaudCode);
     case Reg::kChannelCount:
         return static_cast<std::uint16_t>(kChannels);
     case Reg::kModuleTemperature:
@@ -193,11 +193,11 @@ void SimModule::store(std::uint16_t reg, std::uint16_t value, Answer& answer)
     } else if (reg == Reg::kModuleBaudCode) {
         if (m_config.newRateAtPowerUp) {
             if (!m_listeningCode)
-                m_listeningCode = m_config.baudCode;
+                m_listeningCode = m_config.moduleBaudCode;
         } else {
-            answer.newBaudCode = value;
+            answer.newModuleBaudCode = value;
         }
-        m_config.baudCode = value;
+        m_config.moduleBaudCode = value;
     } else if (InBlock(reg, Reg::kOffset1)) {
         m_config.offsetTenths[reg - Reg::kOffset1] = static_cast<std::int16_t>(value);
     } else if (InBlock(reg, Reg::kSensorType1)) {

@@ -58,7 +58,7 @@ TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
     for (int port = 1; port < p.port; port += 2)
         line.addSilentPort(port);
     ModuleConfig config;
-    config.baudCode = *RunnableModuleBaudCode(p.rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(p.rate);
     config.answerDelayMs = p.answerDelayMs;
     line.attachModule(p.port, config);
     h.load(line);
@@ -118,7 +118,7 @@ TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
 {
     const FaultCase& c = GetParam();
     ModuleConfig config;
-    config.baudCode = *RunnableModuleBaudCode(c.rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(c.rate);
     switch (c.fault) {
     case LineFault::Noise:
         adapter.noise = {0xFF, 0x00, 0x03, 0x0A, 0x55};  // begins like an answer, and has no CRC

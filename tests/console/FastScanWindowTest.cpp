@@ -21,7 +21,7 @@ ModuleConfig Module(std::int32_t rate, int address)
 {
     ModuleConfig config;
     config.realistic = false;
-    config.baudCode = *RunnableModuleBaudCode(rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(rate);
     config.stationAddress = address;
     config.moduleTenths = static_cast<std::int16_t>(300 + address);
     return config;

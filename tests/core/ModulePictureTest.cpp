@@ -62,7 +62,7 @@ TEST(ModulePicture, KeepsAndTellsWhatIsReportedAndForgetsItWhenCleared)
 
     ModuleSettings settings;
     settings.address = 7;
-    settings.baudCode = 6;
+    settings.moduleBaudCode = 6;
     settings.offsets[7] = -3;
     settings.types[0] = 1;
     picture.settingsRead(ModulePicture::Origin::Record, settings);

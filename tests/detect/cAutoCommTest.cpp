@@ -158,7 +158,7 @@ TEST(cAutoComm, BytesBeforeTheSilenceWaitKeepTheLongWait)
         SCOPED_TRACE(rate);
         Rig rig;
         ModuleConfig config;
-        config.baudCode = *RunnableModuleBaudCode(rate);
+        config.moduleBaudCode = *RunnableModuleBaudCode(rate);
         // The answer's first byte has arrived 60 ms before the silence wait ends (a poll reads it
         // 10 ms before): the probe's 8 bytes, the delay, one byte.
         const int byteMs = 10000 / rate;
@@ -195,7 +195,7 @@ TEST(cAutoComm, ReplyIsReportedAndTheSearchEndsWithThePortClosed)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *RunnableModuleBaudCode(9600);
+    config.moduleBaudCode = *RunnableModuleBaudCode(9600);
     rig.line.attachModule(1, config);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
@@ -216,7 +216,7 @@ TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *RunnableModuleBaudCode(1200);
+    config.moduleBaudCode = *RunnableModuleBaudCode(1200);
     rig.line.attachModule(1, config);
     rig.continueSearch = true;
     rig.start();
@@ -247,7 +247,7 @@ TEST(cAutoComm, OnlyTheProbesAnswerIsAFind)
         sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
         module.faults().badCrc = c.badCrc;
         module.faults().noiseBefore = c.noise;
-        module.config().baudCode = *RunnableModuleBaudCode(300);
+        module.config().moduleBaudCode = *RunnableModuleBaudCode(300);
         rig.start();
         ASSERT_TRUE(rig.runToEnd());
         ASSERT_EQ(rig.found.size(), 1u);

@@ -132,8 +132,8 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
 
     std::string code = t::kRecordNotRead;
     if (now) {
-        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(now->baudCode);
-        code = std::to_string(now->baudCode) + (rate ? " (" + std::to_string(*rate) + ")" : "");
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(now->moduleBaudCode);
+        code = std::to_string(now->moduleBaudCode) + (rate ? " (" + std::to_string(*rate) + ")" : "");
     }
     doc.facts = {
         {t::kRecordTag, OrDash(r.particulars.tag)},
