@@ -208,7 +208,7 @@ int RunRead(CliEnvironment& env, const CliOptions& options)
     else if (what == "address")
         take(session.wait<int>([&](auto then) { client.readAddress(then); }), readout.address);
     else if (what == "baud")
-        take(session.wait<int>([&](auto then) { client.readBaudCode(then); }), readout.moduleBaudCode);
+        take(session.wait<int>([&](auto then) { client.readModuleBaudCode(then); }), readout.moduleBaudCode);
     else if (what == "module-temp")
         take(session.wait<int>([&](auto then) { client.readModuleTemperature(then); }), readout.moduleTemperature);
     else {

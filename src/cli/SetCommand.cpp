@@ -196,7 +196,7 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
             return status;
         ModuleClient& client = session.client();
         const std::int32_t oldRate = session.engine().baud();
-        const std::optional<Result<int>> before = session.wait<int>([&](auto then) { client.readBaudCode(then); });
+        const std::optional<Result<int>> before = session.wait<int>([&](auto then) { client.readModuleBaudCode(then); });
         if (!before)
             return Exit::kInterrupted;
         if (!before->ok())

@@ -134,7 +134,7 @@ void ModuleClient::readAddress(Then<int> then)
                   Converting<int>(std::move(then), [](const std::vector<std::uint16_t>& r) { return int{r[0]}; }));
 }
 
-void ModuleClient::readBaudCode(Then<int> then)
+void ModuleClient::readModuleBaudCode(Then<int> then)
 {
     readRegisters(Reg::kModuleBaudCode, 1, "reading the baud-rate code",
                   Converting<int>(std::move(then), [](const std::vector<std::uint16_t>& r) { return r[0] & 0xFF; }));
@@ -154,7 +154,7 @@ void ModuleClient::readSettings(Then<ModuleSettings> then)
         if (!address.ok())
             return fail(*address.failure);
         settings->address = address.value;
-        readBaudCode([this, settings, then, fail](const Result<int>& code) {
+        readModuleBaudCode([this, settings, then, fail](const Result<int>& code) {
             if (!code.ok())
                 return fail(*code.failure);
             settings->moduleBaudCode = code.value;
