@@ -864,7 +864,7 @@ std::string PictureControl(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return "fhGPRSaddr";
-    case ModulePicture::Setting::BaudCode:
+    case ModulePicture::Setting::ModuleBaudCode:
         return "bt";
     case ModulePicture::Setting::Offset:
         return "just" + std::to_string(value.channel);
@@ -879,7 +879,7 @@ std::uint16_t PictureRegister(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return Reg::kStationAddress;
-    case ModulePicture::Setting::BaudCode:
+    case ModulePicture::Setting::ModuleBaudCode:
         return Reg::kModuleBaudCode;
     case ModulePicture::Setting::Offset:
         return ChannelRegister(Reg::kOffset1, value.channel);
@@ -894,7 +894,7 @@ QString PictureLabel(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return QString::fromUtf8(text::kPictureAddress);
-    case ModulePicture::Setting::BaudCode:
+    case ModulePicture::Setting::ModuleBaudCode:
         return QString::fromUtf8(text::kPictureBaud);
     case ModulePicture::Setting::Offset:
         return QString::fromUtf8(text::kPictureOffset).arg(value.channel);
