@@ -53,7 +53,7 @@ std::string ValueText(Decoder decoder, std::uint16_t raw)
         return TenthsText(value) + text::kValueUnitCelsius;
     case Decoder::Address:
         return std::to_string(raw);
-    case Decoder::BaudCode:
+    case Decoder::ModuleBaudCode:
         return EntryText(kModuleBaudEntries, raw & 0xFFu);
     case Decoder::SensorType:
         return EntryText(kSensorTypeEntries, raw);
@@ -162,7 +162,7 @@ std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw)
     if (reg == Reg::kStationAddress)
         decoder = Decoder::Address;
     else if (reg == Reg::kModuleBaudCode)
-        decoder = Decoder::BaudCode;
+        decoder = Decoder::ModuleBaudCode;
     else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
         decoder = Decoder::Offset;
     else if (reg >= Reg::kSensorType1 && reg < Reg::kSensorType1 + kChannels)
