@@ -143,7 +143,7 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
         {t::kRecordBaud, std::to_string(r.baud) + " bit/s"},
         {t::kRecordStation, std::to_string(r.station)},
         {t::kRecordAddress, now ? std::to_string(now->address) : t::kRecordNotRead},
-        {t::kRecordBaudCode, code},
+        {t::kRecordModuleBaudCode, code},
         {t::kRecordModuleTemperature,
          r.moduleTemperatureTenths ? Degrees(*r.moduleTemperatureTenths) + " ℃" : t::kRecordNotRead},
         {t::kRecordPerson, OrDash(r.particulars.person)},
