@@ -5,7 +5,7 @@
 
 #include "module/RegisterMap.h"
 #include "module/Values.h"
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 #include "monitor/window/MonitorTexts.h"
 
 namespace vx {
