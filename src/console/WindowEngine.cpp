@@ -164,9 +164,9 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
     // A new request: whatever the one before still waited for is no longer awaited.
     ForgetReadBack();
     m_oComm->SendData(*frame);
-    if (m_oComm->LastWriteFailed()) {
+    if (m_oComm->lastWriteFailed()) {
         // The frame is not on the line, so it is not "sent", and nothing will answer it.
-        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(*frame)}));
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(*frame)}));
         return;
     }
     if (m_AllowMonitor)
@@ -300,8 +300,8 @@ void WindowEngine::SendReadBack()
     ByteFrame frame = ReadRequest(m_request[0], readBack.reg, 1);
     AppendMonitor(text::kReadBackAsked);
     m_oComm->SendData(frame);
-    if (m_oComm->LastWriteFailed()) {
-        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(frame)}));
+    if (m_oComm->lastWriteFailed()) {
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(frame)}));
         AppendMonitor(text::kWriteUnconfirmed);
         EndWait(false);
         return;

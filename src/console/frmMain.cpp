@@ -343,7 +343,7 @@ std::string frmMain::OpenFailureReason(int result, int port, const QString& rate
 {
     if (result == cComm::kUnknownRate)
         return QString::fromUtf8(text::kOpenUnknownRateReason).arg(rate).toStdString();
-    return LibraryRefusal(m_oComm->LastOpenResult(), port, rate);
+    return LibraryRefusal(m_oComm->lastOpenResult(), port, rate);
 }
 
 std::string frmMain::LibraryRefusal(int libraryResult, int port, const QString& rate) const
