@@ -44,7 +44,7 @@ Outcome Search(bool withModule, bool bareWait)
     cComm comm(line, clock);
     comm.InitObject(*poll);
     auto windowStandsAside = settle->Tick.subscribe([&] { settle->setEnabled(false); });
-    auto engine = cAutoComm::Create(pump);
+    auto engine = cAutoComm::create(pump);
     engine->setBareReplyWait(bareWait);
     Outcome outcome;
     bool done = false;

@@ -532,7 +532,7 @@ void frmMain::Command1_Click()
 void frmMain::NewDetector()
 {
     ReleaseDetector();
-    m_oAC = cAutoComm::Create(m_env.pump);
+    m_oAC = cAutoComm::create(m_env.pump);
     m_oACSubscriptions.push_back(m_oAC->StartDetect.subscribe(
         [this](std::int32_t port, std::int32_t rate) { oAC_StartDetect(port, rate); }));
     m_oACSubscriptions.push_back(m_oAC->EndDetect.subscribe(
@@ -546,7 +546,7 @@ void frmMain::ReleaseDetector()
 {
     m_oACSubscriptions.clear();
     if (m_oAC)
-        m_oAC->Release();
+        m_oAC->release();
     m_oAC.reset();
 }
 
@@ -570,10 +570,10 @@ void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
 {
     AppendMonitor(std::string(text::kDetectReceived) + text::kCrLf + "    " + m_oAC->GetHEXString(outData));
     isContinue = false;
-    if (!m_oAC->LastReplyFound()) {
+    if (!m_oAC->lastReplyFound()) {
         // Noise, a bad CRC, a refusal or the adapter's echo of the probe: no module answered at
         // this step, and the search goes on with the next rate.
-        const Outcome& reply = m_oAC->LastReply();
+        const Outcome& reply = m_oAC->lastReply();
         QString why;
         if (reply.kind == Outcome::Kind::Exception)
             why = QString::fromUtf8(text::kDetectException)

@@ -53,7 +53,7 @@ public:
     // object and Timer1 (which a search borrows).
     WindowEngine& engine() { return *m_engine; }
     // A search (自动查找) or a fast scan (快速查找) under way.
-    bool Searching() const { return m_oAC && m_oAC->Running(); }
+    bool Searching() const { return m_oAC && m_oAC->running(); }
     bool FastScanning() const { return m_fastScan && m_fastScan->running(); }
     // The log pane's whole text, lines moved out of the pane included.
     std::string monitorText() const;
