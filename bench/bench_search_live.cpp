@@ -99,7 +99,7 @@ Run Search(bool withModule, Button button)
     QApplication::processEvents();
 
     auto* search = window->controlAs<QPushButton>(button == Button::AutoSearch ? "Command1" : "cmdFastScan");
-    const auto running = [&] { return button == Button::AutoSearch ? !search->isEnabled() : window->FastScanning(); };
+    const auto running = [&] { return button == Button::AutoSearch ? !search->isEnabled() : window->fastScanning(); };
     QElapsedTimer elapsed;
     elapsed.start();
     search->click();
