@@ -33,7 +33,7 @@ Outcome Search(bool withModule, bool bareWait)
         line.addSilentPort(port);
     if (withModule) {
         sim::ModuleConfig config;
-        config.baudCode = 7;  // 38400
+        config.moduleBaudCode = 7;  // 38400
         line.attachModule(16, config);
     } else {
         line.addSilentPort(16);
@@ -44,7 +44,7 @@ Outcome Search(bool withModule, bool bareWait)
     cComm comm(line, clock);
     comm.InitObject(*poll);
     auto windowStandsAside = settle->Tick.subscribe([&] { settle->setEnabled(false); });
-    auto engine = cAutoComm::Create(pump);
+    auto engine = cAutoComm::create(pump);
     engine->setBareReplyWait(bareWait);
     Outcome outcome;
     bool done = false;
@@ -85,7 +85,7 @@ Outcome FastScan(bool withModule)
         line.addSilentPort(port);
     if (withModule) {
         sim::ModuleConfig config;
-        config.baudCode = 7;  // 38400
+        config.moduleBaudCode = 7;  // 38400
         line.attachModule(16, config);
     } else {
         line.addSilentPort(16);

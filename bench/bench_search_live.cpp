@@ -76,7 +76,7 @@ Run Search(bool withModule, Button button)
     std::unique_ptr<vx::sim::PtyHost> host;
     if (withModule) {
         vx::sim::ModuleConfig config;
-        config.baudCode = 7;  // 38400
+        config.moduleBaudCode = 7;  // 38400
         std::string error;
         host = vx::sim::PtyHost::start(config, &error);
         if (!host) {
@@ -99,7 +99,7 @@ Run Search(bool withModule, Button button)
     QApplication::processEvents();
 
     auto* search = window->controlAs<QPushButton>(button == Button::AutoSearch ? "Command1" : "cmdFastScan");
-    const auto running = [&] { return button == Button::AutoSearch ? !search->isEnabled() : window->FastScanning(); };
+    const auto running = [&] { return button == Button::AutoSearch ? !search->isEnabled() : window->fastScanning(); };
     QElapsedTimer elapsed;
     elapsed.start();
     search->click();

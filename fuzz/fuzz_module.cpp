@@ -21,7 +21,7 @@ void CheckState(const SimModule& module)
 {
     if (module.stationAddress() < 1 || module.stationAddress() > 247)
         Violated("station address out of 1..247");
-    if (module.baudCode() < 0 || module.baudCode() > vx::kHighestModuleBaudCode)
+    if (module.moduleBaudCode() < 0 || module.moduleBaudCode() > vx::kHighestModuleBaudCode)
         Violated("baud code the module cannot run at");
     for (int channel = 1; channel <= 8; ++channel) {
         if (module.offsetTenths(channel) < -128 || module.offsetTenths(channel) > 127)
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if ((reply[1] & 0x80) && (reply.size() != 5 || reply[2] < 1 || reply[2] > 3))
                 Violated("exception reply not station, function|80, code 1..3, CRC");
         }
-        if (answer.newBaudCode && (*answer.newBaudCode < 0 || *answer.newBaudCode > vx::kHighestModuleBaudCode))
+        if (answer.newModuleBaudCode && (*answer.newModuleBaudCode < 0 || *answer.newModuleBaudCode > vx::kHighestModuleBaudCode))
             Violated("new baud code the module cannot run at");
         CheckState(module);
 

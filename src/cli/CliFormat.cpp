@@ -34,7 +34,7 @@ std::string TypeText(int code) { return SensorTypeName(code).value_or("code " + 
 
 std::string BaudText(int code)
 {
-    const std::optional<std::int32_t> rate = RateOfBaudCode(code);
+    const std::optional<std::int32_t> rate = RateOfModuleBaudCode(code);
     return rate ? std::to_string(*rate) : "code " + std::to_string(code);
 }
 

@@ -22,7 +22,7 @@ struct Readout {
     std::optional<ChannelValues> offsets;
     std::optional<ChannelValues> types;
     std::optional<int> address;
-    std::optional<int> baudCode;
+    std::optional<int> moduleBaudCode;
     std::optional<int> moduleTemperature;
 
     bool hasChannels() const { return temperatures || offsets || types; }
@@ -49,8 +49,8 @@ void PrintText(CliEnvironment& env, const Readout& r)
     std::ostream& out = env.out;
     if (r.address)
         out << Padded("address", 20) << *r.address << "\n";
-    if (r.baudCode)
-        out << Padded("baud", 20) << BaudText(*r.baudCode) << " (code " << *r.baudCode << ")\n";
+    if (r.moduleBaudCode)
+        out << Padded("baud", 20) << BaudText(*r.moduleBaudCode) << " (code " << *r.moduleBaudCode << ")\n";
     if (r.moduleTemperature)
         out << Padded("module temperature", 20) << ModuleTemperatureText(*r.moduleTemperature)
             << (IsSensorFault(*r.moduleTemperature) ? "" : " °C") << "\n";
@@ -58,7 +58,7 @@ void PrintText(CliEnvironment& env, const Readout& r)
         return;
     const int columns = (r.temperatures ? 1 : 0) + (r.offsets ? 1 : 0) + (r.types ? 1 : 0);
     if (columns > 1) {
-        if (r.address || r.baudCode || r.moduleTemperature)
+        if (r.address || r.moduleBaudCode || r.moduleTemperature)
             out << "\n";
         out << "channel";
         if (r.temperatures)
@@ -90,10 +90,10 @@ void PrintJson(std::ostream& out, const Readout& r)
     std::vector<std::string> fields;
     if (r.address)
         fields.push_back("\"address\":" + std::to_string(*r.address));
-    if (r.baudCode) {
-        const std::optional<std::int32_t> rate = RateOfBaudCode(*r.baudCode);
+    if (r.moduleBaudCode) {
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(*r.moduleBaudCode);
         fields.push_back("\"baud\":" + (rate ? std::to_string(*rate) : std::string("null")));
-        fields.push_back("\"baud_code\":" + std::to_string(*r.baudCode));
+        fields.push_back("\"baud_code\":" + std::to_string(*r.moduleBaudCode));
     }
     if (r.moduleTemperature)
         fields.push_back("\"module_temperature\":" + JsonTemperature(*r.moduleTemperature));
@@ -128,9 +128,9 @@ void PrintCsv(std::ostream& out, const Readout& r)
         header.push_back("address");
         scalars.push_back(std::to_string(*r.address));
     }
-    if (r.baudCode) {
+    if (r.moduleBaudCode) {
         header.push_back("baud");
-        scalars.push_back(BaudText(*r.baudCode));
+        scalars.push_back(BaudText(*r.moduleBaudCode));
     }
     if (r.moduleTemperature) {
         header.push_back("module_temperature");
@@ -208,7 +208,7 @@ int RunRead(CliEnvironment& env, const CliOptions& options)
     else if (what == "address")
         take(session.wait<int>([&](auto then) { client.readAddress(then); }), readout.address);
     else if (what == "baud")
-        take(session.wait<int>([&](auto then) { client.readBaudCode(then); }), readout.baudCode);
+        take(session.wait<int>([&](auto then) { client.readModuleBaudCode(then); }), readout.moduleBaudCode);
     else if (what == "module-temp")
         take(session.wait<int>([&](auto then) { client.readModuleTemperature(then); }), readout.moduleTemperature);
     else {
@@ -216,7 +216,7 @@ int RunRead(CliEnvironment& env, const CliOptions& options)
         take(session.wait<ModuleSnapshot>([&](auto then) { client.readAll(then); }), all);
         if (all) {
             readout.address = all->settings.address;
-            readout.baudCode = all->settings.baudCode;
+            readout.moduleBaudCode = all->settings.moduleBaudCode;
             readout.moduleTemperature = all->moduleTemperature;
             readout.temperatures = all->temperatures;
             readout.offsets = all->settings.offsets;

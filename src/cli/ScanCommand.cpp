@@ -148,7 +148,7 @@ std::string ModuleTemperatureText(const FoundModule& m)
     return IsSensorFault(*m.moduleTemperature) ? "fault" : TenthsFixedText(*m.moduleTemperature) + " °C";
 }
 
-std::string ModuleBaudText(const FoundModule& m) { return BaudText(m.baudCode) + " (code " + std::to_string(m.baudCode) + ")"; }
+std::string ModuleBaudText(const FoundModule& m) { return BaudText(m.moduleBaudCode) + " (code " + std::to_string(m.moduleBaudCode) + ")"; }
 
 // Columns padded to the widest entry; the degree sign is two bytes and one column.
 std::size_t Columns(const std::string& text)
@@ -368,11 +368,11 @@ void Scan::printJson(const std::vector<PortScanResult>& results, const std::vect
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const FoundModule& m = modules[i];
         const Row& row = *std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.target == m.target; });
-        const std::optional<std::int32_t> moduleBaud = RateOfBaudCode(m.baudCode);
+        const std::optional<std::int32_t> moduleBaud = RateOfModuleBaudCode(m.moduleBaudCode);
         out << (i ? "," : "") << "{\"port\":" << JsonString(row.label) << ",\"device\":" << JsonString(row.device)
             << ",\"kind\":" << JsonString(KindName(m.kind))
             << ",\"rate\":" << (IsNetworkKind(m.kind) ? std::string("null") : std::to_string(m.rate))
-            << ",\"station\":" << m.address << ",\"probed_station\":" << m.station << ",\"baud_code\":" << m.baudCode
+            << ",\"station\":" << m.address << ",\"probed_station\":" << m.station << ",\"baud_code\":" << m.moduleBaudCode
             << ",\"module_baud\":" << (moduleBaud ? std::to_string(*moduleBaud) : std::string("null"))
             << ",\"module_temperature\":" << (m.moduleTemperature ? JsonTemperature(*m.moduleTemperature) : "null")
             << "}";

@@ -186,7 +186,7 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
         if (const std::string e = arity(1, "baud RATE"); !e.empty())
             return usage(e);
         const std::optional<long> rate = WholeNumber(a[1]);
-        if (!rate || !ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+        if (!rate || !RunnableModuleBaudCode(static_cast<std::int32_t>(*rate)))
             return usage("rate \"" + a[1] + "\": " + kModuleRatesText);
         if (*rate < kLowestSupportedRate)
             SayNote(env, std::to_string(*rate) + " bit/s is not supported by the module's maker (the window lists it "
@@ -196,7 +196,7 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
             return status;
         ModuleClient& client = session.client();
         const std::int32_t oldRate = session.engine().baud();
-        const std::optional<Result<int>> before = session.wait<int>([&](auto then) { client.readBaudCode(then); });
+        const std::optional<Result<int>> before = session.wait<int>([&](auto then) { client.readModuleBaudCode(then); });
         if (!before)
             return Exit::kInterrupted;
         if (!before->ok())

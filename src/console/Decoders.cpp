@@ -90,7 +90,7 @@ ControlUpdates Decode(Decoder decoder, const ByteFrame& RxFrame, const std::vect
             updates.push_back(ControlUpdate::Text(targets[0], std::to_string(*value)));
         return updates;
     }
-    case Decoder::BaudCode:
+    case Decoder::ModuleBaudCode:
         // The low byte alone is the code.
         return Selections(targets, kModuleBaudEntries.size(), LowByte, RxFrame);
     case Decoder::SensorType:

@@ -27,7 +27,7 @@ struct ControlUpdate {
 };
 using ControlUpdates = std::vector<ControlUpdate>;
 
-enum class Decoder { None, Temperature, Offset, Address, BaudCode, SensorType, AllSensorTypes };
+enum class Decoder { None, Temperature, Offset, Address, ModuleBaudCode, SensorType, AllSensorTypes };
 
 // The signed 16-bit value of a high and a low byte, into `Nums`.
 void byte_to_Integer(float& Nums, std::uint8_t a, std::uint8_t B);

@@ -25,7 +25,7 @@ std::vector<ReadOperation> MakeTable()
         {"Command12", "读取所有", 6, "00 03 00 28 00 08", CH, D::Temperature, CH},
         {"Command25", "读取", 8, "00 03 00 05 00 01", {}, D::Temperature, {"NtcTemp"}},
         {"Command20", "读取", 9, "00 03 00 01 00 01", {"fhGPRSaddr"}, D::Address, {"fhGPRSaddr"}},
-        {"Command7", "读取", 10, "00 03 00 03 00 01", {}, D::BaudCode, {"bt"}},
+        {"Command7", "读取", 10, "00 03 00 03 00 01", {}, D::ModuleBaudCode, {"bt"}},
         {"Command27", "读取CH1", 20, "00 03 02 58 00 01", {}, D::SensorType, {"Array_type_CH1"}},
         {"Command40", "读取CH2", 21, "00 03 02 59 00 01", {}, D::SensorType, {"Array_type_CH2"}},
         {"Command42", "读取CH3", 22, "00 03 02 5a 00 01", {}, D::SensorType, {"Array_type_CH3"}},

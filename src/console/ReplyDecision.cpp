@@ -53,7 +53,7 @@ std::string ValueText(Decoder decoder, std::uint16_t raw)
         return TenthsText(value) + text::kValueUnitCelsius;
     case Decoder::Address:
         return std::to_string(raw);
-    case Decoder::BaudCode:
+    case Decoder::ModuleBaudCode:
         return EntryText(kModuleBaudEntries, raw & 0xFFu);
     case Decoder::SensorType:
         return EntryText(kSensorTypeEntries, raw);
@@ -87,9 +87,9 @@ std::string ValuesLine(const ReplyDecision& decision, const ReadOperation* op)
 // After a confirmed write of the module's rate: the rate written, if this request was one.
 std::optional<std::int32_t> BaudWritten(const ByteFrame& request)
 {
-    if (request.size() != 8 || request[1] != Fn::kWriteSingle || RegisterValue(request[2], request[3]) != Reg::kBaudCode)
+    if (request.size() != 8 || request[1] != Fn::kWriteSingle || RegisterValue(request[2], request[3]) != Reg::kModuleBaudCode)
         return std::nullopt;
-    return RateOfBaudCode(request[5]);
+    return RateOfModuleBaudCode(request[5]);
 }
 
 }  // namespace
@@ -161,8 +161,8 @@ std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw)
     Decoder decoder = Decoder::None;
     if (reg == Reg::kStationAddress)
         decoder = Decoder::Address;
-    else if (reg == Reg::kBaudCode)
-        decoder = Decoder::BaudCode;
+    else if (reg == Reg::kModuleBaudCode)
+        decoder = Decoder::ModuleBaudCode;
     else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
         decoder = Decoder::Offset;
     else if (reg >= Reg::kSensorType1 && reg < Reg::kSensorType1 + kChannels)

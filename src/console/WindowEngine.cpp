@@ -32,7 +32,7 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
     m_oComm = std::make_unique<cComm>(m_line.ownerSide(), m_clock);
     m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
     m_oComm->InitObject(*m_timerPCComm);
-    m_framesSentSubscription = m_line.OnOwnerFramesSent.subscribe([this] { OwnerFramesSent(); });
+    m_framesSentSubscription = m_line.OnOwnerFramesSent.subscribe([this] { ownerFramesSent(); });
 }
 
 WindowEngine::~WindowEngine() { shutDown(); }
@@ -52,7 +52,7 @@ void WindowEngine::shutDown()
     m_framesSentSubscription.reset();
     m_awaiting = false;
     m_owed.reset();
-    ForgetReadBack();
+    forgetReadBack();
 }
 
 void WindowEngine::setPendingCmd(int code)
@@ -66,7 +66,7 @@ void WindowEngine::portOpened()
 {
     m_echo = EchoState::Unknown;
     m_owed.reset();
-    ForgetReadBack();
+    forgetReadBack();
 }
 
 std::optional<ByteFrame> WindowEngine::owedRequest() const
@@ -114,7 +114,7 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
         return;
     }
     if (op.sources.front() == "bt" && !ModuleBaudWritable(sources.front().index)) {
-        ShowMessage(FormatText(text::kBadModuleBaud, {sources.front().text, ModuleBaudRatesText()}));
+        showMessage(FormatText(text::kBadModuleBaud, {sources.front().text, ModuleBaudRatesText()}));
         return;
     }
     setPendingCmd(kPendingWrite);
@@ -138,7 +138,7 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
             value && op.encoder == Encoder::Offset &&
             !OffsetInModuleRange(SignedValue(static_cast<std::uint16_t>(std::stoi(value->high + value->low, nullptr, 16))));
         if (!value || outOfRange) {
-            ShowMessage(BadValueMessage(op.encoder, op.sources[i], sources[i].text));
+            showMessage(BadValueMessage(op.encoder, op.sources[i], sources[i].text));
             return;
         }
         hexTemplate += " " + value->high + " " + value->low;
@@ -153,20 +153,20 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
     std::optional<ByteFrame> frame = BuildFrame(hexTemplate);
     if (!frame) {
         // Only a request built from a user's text could get here; nothing is sent for it.
-        ShowMessage(text::kBadRequest + hexTemplate);
+        showMessage(text::kBadRequest + hexTemplate);
         return;
     }
     if (!m_oComm->PortOpen()) {
-        ShowMessage(text::kPortNotOpen);
+        showMessage(text::kPortNotOpen);
         return;
     }
-    LapseOwedIfQuiet();
+    lapseOwedIfQuiet();
     // A new request: whatever the one before still waited for is no longer awaited.
-    ForgetReadBack();
+    forgetReadBack();
     m_oComm->SendData(*frame);
-    if (m_oComm->LastWriteFailed()) {
+    if (m_oComm->lastWriteFailed()) {
         // The frame is not on the line, so it is not "sent", and nothing will answer it.
-        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(*frame)}));
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(*frame)}));
         return;
     }
     if (m_AllowMonitor)
@@ -174,7 +174,7 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
     AwaitReply(*frame);
 }
 
-void WindowEngine::LapseOwedIfQuiet()
+void WindowEngine::lapseOwedIfQuiet()
 {
     if (!m_owed)
         return;
@@ -182,11 +182,11 @@ void WindowEngine::LapseOwedIfQuiet()
     if (m_oComm->DataLen() > 0 || m_Timer1->enabled())
         return;
     const std::uint32_t quiet = m_clock.GetTickCount() - m_owed->since;
-    if (quiet >= LineTiming::QuietAfterFailureMs(Rate()))
+    if (quiet >= LineTiming::QuietAfterFailureMs(lineRate()))
         m_owed.reset();
 }
 
-std::int32_t WindowEngine::Rate() const { return Global::CodeToBaud(m_oComm->PortSettings().BaudCode); }
+std::int32_t WindowEngine::lineRate() const { return Global::CodeToBaud(m_oComm->PortSettings().BaudCode); }
 
 void WindowEngine::AwaitReply(const ByteFrame& request)
 {
@@ -194,7 +194,7 @@ void WindowEngine::AwaitReply(const ByteFrame& request)
     m_awaiting = true;
     m_waitOver = false;
     m_onlyEcho = false;
-    m_replyWaitMs = ReplyWaitMs(request, Rate(), m_oComm->QuietTime());
+    m_replyWaitMs = ReplyWaitMs(request, lineRate(), m_oComm->QuietTime());
     m_replyWait->setInterval(m_replyWaitMs);
     m_replyWait->restart();
 }
@@ -208,24 +208,24 @@ void WindowEngine::EndWait(bool answered)
     m_line.ownerReplyHandled(answered);
 }
 
-void WindowEngine::NoReply()
+void WindowEngine::noReply()
 {
     AppendMonitor(NoReplyLine(m_replyWaitMs, m_onlyEcho));
     if (m_readBack) {
         // The write's copy cannot be told from the adapter's echo: it stays unconfirmed. A module
         // that took a new rate at once answers no read-back at the old one.
         const std::optional<std::int32_t> rate =
-            m_readBack->reg == Reg::kBaudCode ? RateOfBaudCode(m_readBack->value & 0xFF) : std::nullopt;
+            m_readBack->reg == Reg::kModuleBaudCode ? RateOfModuleBaudCode(m_readBack->value & 0xFF) : std::nullopt;
         AppendMonitor(rate ? FormatText(text::kReadBackBaudSilent, {std::to_string(*rate)})
                            : std::string(text::kWriteUnconfirmed));
-        ForgetReadBack();
+        forgetReadBack();
     }
     // Its answer may still come: until the debt lapses, a burst that fits it is that late answer.
     m_owed = Owed{m_request, m_clock.GetTickCount()};
     EndWait(false);
 }
 
-void WindowEngine::OwnerFramesSent()
+void WindowEngine::ownerFramesSent()
 {
     // The frame has only now gone out: its wait counts from here.
     if (m_awaiting)
@@ -237,7 +237,7 @@ void WindowEngine::ReplyWait_Tick()
     m_replyWait->setEnabled(false);
     // A search has taken the port, or the port was closed: nobody waits for this answer any more.
     if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
-        ForgetReadBack();
+        forgetReadBack();
         EndWait();
         return;
     }
@@ -252,28 +252,28 @@ void WindowEngine::ReplyWait_Tick()
         return;
     }
     if (m_copyOnly) {
-        SendReadBack();
+        sendReadBack();
         return;
     }
-    NoReply();
+    noReply();
 }
 
-void WindowEngine::ForgetReadBack()
+void WindowEngine::forgetReadBack()
 {
     m_copyOnly = false;
     m_readBack.reset();
 }
 
-EchoState WindowEngine::KnownEcho() const { return m_echo != EchoState::Unknown ? m_echo : m_line.guestEcho(); }
+EchoState WindowEngine::knownEcho() const { return m_echo != EchoState::Unknown ? m_echo : m_line.guestEcho(); }
 
-bool WindowEngine::IsLoneCopyOfWrite(const ReplyDecision& decision) const
+bool WindowEngine::isLoneCopyOfWrite(const ReplyDecision& decision) const
 {
-    return KnownEcho() == EchoState::Unknown && !m_readBack && m_request.size() == 8 &&
+    return knownEcho() == EchoState::Unknown && !m_readBack && m_request.size() == 8 &&
            m_request[1] == Fn::kWriteSingle && decision.outcome.kind == Outcome::Kind::Confirmed &&
            !decision.echoed && decision.rxFrame == m_request;
 }
 
-void WindowEngine::LearnEcho(const ReplyDecision& decision)
+void WindowEngine::learnEcho(const ReplyDecision& decision)
 {
     if (decision.echoed) {
         if (m_echo != EchoState::Echoes)
@@ -290,7 +290,7 @@ void WindowEngine::LearnEcho(const ReplyDecision& decision)
         m_echo = EchoState::NoEcho;
 }
 
-void WindowEngine::SendReadBack()
+void WindowEngine::sendReadBack()
 {
     ReadBack readBack;
     readBack.write = m_request;
@@ -300,8 +300,8 @@ void WindowEngine::SendReadBack()
     ByteFrame frame = ReadRequest(m_request[0], readBack.reg, 1);
     AppendMonitor(text::kReadBackAsked);
     m_oComm->SendData(frame);
-    if (m_oComm->LastWriteFailed()) {
-        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->LastWriteResult()), GetHEXString(frame)}));
+    if (m_oComm->lastWriteFailed()) {
+        AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(frame)}));
         AppendMonitor(text::kWriteUnconfirmed);
         EndWait(false);
         return;
@@ -312,7 +312,7 @@ void WindowEngine::SendReadBack()
     m_readBack = readBack;
 }
 
-void WindowEngine::ReadBackAnswered(const ReplyDecision& decision)
+void WindowEngine::readBackAnswered(const ReplyDecision& decision)
 {
     const ReadBack readBack = *m_readBack;
     m_readBack.reset();
@@ -330,7 +330,7 @@ void WindowEngine::ReadBackAnswered(const ReplyDecision& decision)
     const std::string heldText = RegisterValueText(readBack.reg, held);
     ModulePicture::Report report{ModulePicture::Origin::Window, false,
                                  ModulePicture::FromRegisters(readBack.reg, {held})};
-    if (KnownEcho() == EchoState::Echoes) {
+    if (knownEcho() == EchoState::Echoes) {
         // The copy was the adapter's: the module never answered the write.
         AppendMonitor(FormatText(text::kReadBackEchoOnly, {heldText}));
     } else if (held == readBack.value) {
@@ -348,7 +348,7 @@ void WindowEngine::ReadBackAnswered(const ReplyDecision& decision)
     m_line.picture().report(report);
 }
 
-void WindowEngine::ReportToPicture(const ReplyDecision& decision)
+void WindowEngine::reportToPicture(const ReplyDecision& decision)
 {
     const Outcome& outcome = decision.outcome;
     if (decision.strayBytes || m_request.size() < 6)
@@ -390,7 +390,7 @@ void WindowEngine::Timer1_Tick()
     }
 }
 
-bool WindowEngine::IsOwedAnswer(const ReplyDecision& decision) const
+bool WindowEngine::isOwedAnswer(const ReplyDecision& decision) const
 {
     if (!m_owed)
         return false;
@@ -405,7 +405,7 @@ void WindowEngine::ParseReply()
     if (m_PendingCmd == kPendingDetect)
         return;
     const ReplyDecision decision =
-        DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), KnownEcho() == EchoState::Echoes);
+        DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), knownEcho() == EchoState::Echoes);
     m_RxFrame = decision.rxFrame;
     if (decision.echoed && m_echo != EchoState::Echoes) {
         m_echo = EchoState::Echoes;
@@ -418,13 +418,13 @@ void WindowEngine::ParseReply()
             m_copyOnly = false;
         if (m_awaiting && m_waitOver) {
             if (m_copyOnly)
-                SendReadBack();
+                sendReadBack();
             else
-                NoReply();
+                noReply();
         }
         return;
     }
-    if (IsOwedAnswer(decision)) {
+    if (isOwedAnswer(decision)) {
         // Fits the request that got 无应答: its late answer, whatever waits now. The request now
         // waiting keeps waiting for its own.
         const ByteFrame owed = m_owed->request;
@@ -433,7 +433,7 @@ void WindowEngine::ParseReply()
             AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
         AppendMonitor(LateAnswerLine(owed));
         if (m_awaiting && m_waitOver)
-            NoReply();
+            noReply();
         return;
     }
     if (m_awaiting && m_copyOnly) {
@@ -443,21 +443,21 @@ void WindowEngine::ParseReply()
             m_echo = EchoState::Echoes;
             AppendMonitor(text::kAdapterEchoes);
         }
-    } else if (m_awaiting && IsLoneCopyOfWrite(decision)) {
+    } else if (m_awaiting && isLoneCopyOfWrite(decision)) {
         // The module's confirmation or the adapter's echo: the rest of the wait, then a read-back,
         // tell which.
         if (m_AllowMonitor)
             AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
         m_copyOnly = true;
         if (m_waitOver)
-            SendReadBack();
+            sendReadBack();
         return;
     }
     if (m_awaiting)
-        LearnEcho(decision);
+        learnEcho(decision);
     if (m_awaiting && m_readBack) {
         m_owed.reset();
-        ReadBackAnswered(decision);
+        readBackAnswered(decision);
         return;
     }
     if (!decision.updates.empty())
@@ -477,9 +477,9 @@ void WindowEngine::ParseReply()
     const bool reported = m_awaiting;
     EndWait();
     if (reported)
-        ReportToPicture(decision);
+        reportToPicture(decision);
 }
 
-void WindowEngine::ShowMessage(const std::string& text) { m_messages.show(text, text::kAppTitle, MessageIcon::Information); }
+void WindowEngine::showMessage(const std::string& text) { m_messages.show(text, text::kAppTitle, MessageIcon::Information); }
 
 }  // namespace vx

@@ -134,27 +134,27 @@ private:
     void AwaitReply(const ByteFrame& request);
     // `answered` false: the request was given up on, and its answer may still come.
     void EndWait(bool answered = true);
-    void NoReply();
-    void OwnerFramesSent();
+    void noReply();
+    void ownerFramesSent();
     // What this opening's adapter is known to do: as this engine learnt it, else as the monitor's
     // polls on the same opening showed it.
-    EchoState KnownEcho() const;
+    EchoState knownEcho() const;
     // Learns from a conclusive burst whether this opening's adapter echoes.
-    void LearnEcho(const ReplyDecision& decision);
-    bool IsLoneCopyOfWrite(const ReplyDecision& decision) const;
-    void SendReadBack();
-    void ReadBackAnswered(const ReplyDecision& decision);
-    void ForgetReadBack();
-    void ReportToPicture(const ReplyDecision& decision);
+    void learnEcho(const ReplyDecision& decision);
+    bool isLoneCopyOfWrite(const ReplyDecision& decision) const;
+    void sendReadBack();
+    void readBackAnswered(const ReplyDecision& decision);
+    void forgetReadBack();
+    void reportToPicture(const ReplyDecision& decision);
     void ReplyWait_Tick();
     void oComm_OnComm();
     void Timer1_Tick();
     // The burst is the late answer to the owed request: said, never decoded.
-    bool IsOwedAnswer(const ReplyDecision& decision) const;
-    void LapseOwedIfQuiet();
-    std::int32_t Rate() const;
+    bool isOwedAnswer(const ReplyDecision& decision) const;
+    void lapseOwedIfQuiet();
+    std::int32_t lineRate() const;
     void AppendMonitor(const std::string& entry) { OnLog.raise(entry); }
-    void ShowMessage(const std::string& text);
+    void showMessage(const std::string& text);
 
     SharedLine& m_line;
     TickClock& m_clock;

@@ -102,7 +102,7 @@ void frmMain::buildWindow()
     m_log->setShowTime(m_env.settings.read(m_env.appName, kLogSection, kTimestampsKey, "1") != "0");
     for (const ControlSpec& row : MainLayout::Controls()) {
         if (row.name == "txtMonitor")
-            m_log->start(row.text, Now());
+            m_log->start(row.text, now());
     }
     buildLogMenu();
     // The pane's range grows as its lines are laid out, which may be after the append: the view
@@ -132,7 +132,7 @@ void frmMain::connectOperations()
     connect(combo("ComboPort"), qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         if (index >= 0)
             m_chosenPort = combo("ComboPort")->currentText();
-        UpdatePortTip();
+        updatePortTip();
     });
     combo("ComboPort")->installEventFilter(this);
     // What the user enters is theirs until it is set or read: the module's values learnt elsewhere
@@ -140,24 +140,24 @@ void frmMain::connectOperations()
     std::vector<std::string> boxes = ChannelNames("just");
     boxes.push_back("fhGPRSaddr");
     for (const std::string& name : boxes)
-        connect(textBox(name), &QLineEdit::textEdited, this, [this, name] { MarkTyped(name); });
+        connect(textBox(name), &QLineEdit::textEdited, this, [this, name] { markTyped(name); });
     std::vector<std::string> lists = ChannelNames("Array_type_CH");
     lists.push_back("bt");
     for (const std::string& name : lists)
-        connect(combo(name), qOverload<int>(&QComboBox::activated), this, [this, name] { MarkTyped(name); });
+        connect(combo(name), qOverload<int>(&QComboBox::activated), this, [this, name] { markTyped(name); });
     for (const ReadOperation& op : ReadOperations())
-        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunRead(op); });
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { runRead(op); });
     for (const WriteOperation& op : WriteOperations())
-        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunWrite(op); });
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { runWrite(op); });
     for (const ResetOperation& op : ResetOperations())
-        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { RunReset(op); });
+        connect(button(op.button), &QPushButton::clicked, this, [this, &op] { runReset(op); });
 }
 
 // ---- load and unload ---------------------------------------------------------------------------
 
 void frmMain::Load()
 {
-    NewDetector();
+    newDetector();
     m_line = std::make_unique<SharedLine>(m_env.comm, m_env.timers);
     m_engine = std::make_unique<WindowEngine>(*m_line, m_env.clock, m_env.timers, m_env.messages);
     m_oComm = &m_engine->oComm();
@@ -165,7 +165,7 @@ void frmMain::Load()
     m_timerPCComm = &m_engine->timerPCComm();
     m_engineLogSubscription = m_engine->OnLog.subscribe([this](const std::string& entry) { AppendMonitor(entry); });
     m_engineControlsSubscription =
-        m_engine->OnControls.subscribe([this](const ControlUpdates& updates) { Apply(updates); });
+        m_engine->OnControls.subscribe([this](const ControlUpdates& updates) { apply(updates); });
     m_onLostSubscription = m_oComm->OnLost.subscribe([this] { oComm_OnLost(); });
     m_pictureSubscription =
         m_line->picture().OnReported.subscribe([this](const ModulePicture::Report& report) { Picture_Reported(report); });
@@ -178,7 +178,7 @@ void frmMain::Load()
                           .toStdString());
     }
 
-    const int found = ListPorts();
+    const int found = listPorts();
     if (found <= 0) {
         m_env.messages.show(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle,
                             MessageIcon::Information);
@@ -186,7 +186,7 @@ void frmMain::Load()
         const int saved = SavedListPosition(m_env.settings.read(m_env.appName, kConsoleConfigSection, kConsoleComPortKey, "0"), found);
         combo("ComboPort")->setCurrentIndex(saved - 1);  // 0 selects no entry
     }
-    ReportRefusedPorts();
+    reportRefusedPorts();
     QComboBox* rates = combo("Combt");
     const int savedRate =
         SavedListPosition(m_env.settings.read(m_env.appName, kConsoleConfigSection, kConsoleBaudrateKey, "0"), rates->count() - 1);
@@ -205,7 +205,7 @@ void frmMain::Unload()
     m_monitor.reset();
     if (m_oComm)
         m_oComm->CloseComm();
-    ReleaseDetector();
+    releaseDetector();
     m_onLostSubscription.reset();
     m_pictureSubscription.reset();
     m_engineLogSubscription.reset();
@@ -230,7 +230,7 @@ void frmMain::SetButtonState()
     button("cmdClosePort")->setEnabled(m_oComm->PortOpen());
 }
 
-int frmMain::ListPorts()
+int frmMain::listPorts()
 {
     if (m_env.ports)
         m_env.ports->refresh();
@@ -250,16 +250,16 @@ int frmMain::ListPorts()
         }
         portList->setCurrentIndex(current.isEmpty() ? -1 : portList->findText(current, Qt::MatchExactly));
     }
-    UpdatePortTip();
+    updatePortTip();
     return found;
 }
 
 void frmMain::ComboPort_DropDown()
 {
     // While a port is open or a search runs the numbers are in use: the list stays as it is.
-    if (m_oComm->PortOpen() || Searching() || FastScanning())
+    if (m_oComm->PortOpen() || searching() || fastScanning())
         return;
-    ListPorts();
+    listPorts();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -279,14 +279,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void frmMain::UpdatePortTip()
+void frmMain::updatePortTip()
 {
     QComboBox* portList = combo("ComboPort");
     portList->setToolTip(portList->currentIndex() < 0 ? QString()
                                                       : portList->itemData(portList->currentIndex(), Qt::ToolTipRole).toString());
 }
 
-QString frmMain::PortLabel(int com) const
+QString frmMain::portLabel(int com) const
 {
     const QString name = QString::fromLatin1(kPortPrefix) + QString::number(com);
     const std::string device = m_env.ports ? m_env.ports->device(com) : std::string();
@@ -299,7 +299,7 @@ namespace {
 QString UserName() { return qEnvironmentVariable("USER", QStringLiteral("$USER")); }
 }  // namespace
 
-void frmMain::ReportRefusedPorts()
+void frmMain::reportRefusedPorts()
 {
     if (!m_env.ports)
         return;
@@ -339,16 +339,16 @@ void frmMain::ReportRefusedPorts()
                           .toStdString());
 }
 
-std::string frmMain::OpenFailureReason(int result, int port, const QString& rate) const
+std::string frmMain::openFailureReason(int result, int port, const QString& rate) const
 {
     if (result == cComm::kUnknownRate)
         return QString::fromUtf8(text::kOpenUnknownRateReason).arg(rate).toStdString();
-    return LibraryRefusal(m_oComm->LastOpenResult(), port, rate);
+    return libraryRefusal(m_oComm->lastOpenResult(), port, rate);
 }
 
-std::string frmMain::LibraryRefusal(int libraryResult, int port, const QString& rate) const
+std::string frmMain::libraryRefusal(int libraryResult, int port, const QString& rate) const
 {
-    const QString label = PortLabel(port);
+    const QString label = portLabel(port);
     const std::string device = m_env.ports ? m_env.ports->device(port) : std::string();
     const OpenFailure failure = ClassifyOpenFailure(libraryResult, device, PortInfoOf(m_env.comm), port);
     const auto said = [&label](const char* pattern) { return QString::fromUtf8(pattern).arg(label); };
@@ -390,22 +390,22 @@ std::string frmMain::LibraryRefusal(int libraryResult, int port, const QString& 
 
 void frmMain::cmdOpenPort_Click()
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     QComboBox* portList = combo("ComboPort");
     // The port chosen, even when its device went away and the list no longer shows it.
     const QString chosen = portList->currentText().isEmpty() ? m_chosenPort : portList->currentText();
     // An adapter plugged in since the list was made is there now, and the choice stays on its port.
     if (!m_oComm->PortOpen())
-        ListPorts();
+        listPorts();
     if (chosen.isEmpty() && portList->count() == 0) {
-        ShowMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
+        showMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
         return;
     }
     // A chosen port that no longer opens has left the list; opening it once more says why.
     const bool listed = portList->currentIndex() >= 0;
     if (!listed && chosen.isEmpty()) {
-        ShowMessage(text::kChoosePort, text::kAppTitle);
+        showMessage(text::kChoosePort, text::kAppTitle);
         return;
     }
     const QString portText = listed ? portList->currentText() : chosen;
@@ -427,23 +427,23 @@ void frmMain::cmdOpenPort_Click()
 
     if (result == cComm::kOpened) {
         m_engine->portOpened();
-        AppendMonitor(QString::fromUtf8(text::kPortOpened).arg(PortLabel(port)).arg(rate).toStdString());
+        AppendMonitor(QString::fromUtf8(text::kPortOpened).arg(portLabel(port)).arg(rate).toStdString());
         button("Command1")->setEnabled(false);
         return;
     }
     // An open that failed leaves the search available, and says why.
-    ShowMessage(std::string(text::kOpenFailed) + text::kCrLf + OpenFailureReason(result, port, rates->currentText()),
+    showMessage(std::string(text::kOpenFailed) + text::kCrLf + openFailureReason(result, port, rates->currentText()),
                 text::kAppTitle);
 }
 
 void frmMain::oComm_OnLost()
 {
     // A search opens and closes ports step by step and ends its own step.
-    if (Searching() || !m_oComm->PortOpen())
+    if (searching() || !m_oComm->PortOpen())
         return;
     const int port = m_oComm->PortSettings().PortNumber;
     AppendMonitor(text::kPortLost);
-    AppendMonitor(QString::fromUtf8(text::kPortLostHint).arg(PortLabel(port)).toStdString());
+    AppendMonitor(QString::fromUtf8(text::kPortLostHint).arg(portLabel(port)).toStdString());
     m_oComm->CloseComm();
     SetButtonState();
     button("Command1")->setEnabled(true);
@@ -452,7 +452,7 @@ void frmMain::oComm_OnLost()
 
 void frmMain::cmdClosePort_Click()
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     m_oComm->CloseComm();
     SetButtonState();
@@ -464,16 +464,16 @@ void frmMain::Command23_Click() { m_log->setText(" "); }
 
 void frmMain::cmdMonitor_Click()
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     if (!m_oComm->PortOpen()) {
-        ShowMessage(text::kOpenPortForMonitor, text::kAppTitle);
+        showMessage(text::kOpenPortForMonitor, text::kAppTitle);
         return;
     }
     if (!m_monitor) {
         // The monitor polls the port this window has open, and nothing while a search borrows it.
         OwnerPortQuery ownerPort = [this]() -> std::optional<OwnerPort> {
-            if (!m_oComm || !m_oComm->PortOpen() || Searching())
+            if (!m_oComm || !m_oComm->PortOpen() || searching())
                 return std::nullopt;
             const cComm::PortSettingsRecord& settings = m_oComm->PortSettings();
             OwnerPort port;
@@ -507,8 +507,8 @@ void frmMain::bt_Guard()
 
 void frmMain::Command1_Click()
 {
-    if (FastScanning()) {
-        ShowMessage(text::kFastScanRunning, text::kAppTitle);
+    if (fastScanning()) {
+        showMessage(text::kFastScanRunning, text::kAppTitle);
         return;
     }
     for (const char* name : {"CH1", "just1", "fhGPRSaddr"})
@@ -518,21 +518,21 @@ void frmMain::Command1_Click()
     const ByteFrame probe = ProbeRequest(kAnyStation);
     // An adapter plugged in since the list was made can be selected when the module is found on it.
     if (!m_oComm->PortOpen())
-        ListPorts();
+        listPorts();
     // After the search the next thing to do is to open the port it found.
     if (button("Command1")->hasFocus())
         button("cmdOpenPort")->setFocus(Qt::OtherFocusReason);
     button("Command1")->setEnabled(false);
     m_engine->setPendingCmd(kPendingDetect);
-    NewDetector();
+    newDetector();
     m_oAC->InitComm(*m_oComm, *m_Timer1, probe);
     m_oAC->StartAutoDetect();
 }
 
-void frmMain::NewDetector()
+void frmMain::newDetector()
 {
-    ReleaseDetector();
-    m_oAC = cAutoComm::Create(m_env.pump);
+    releaseDetector();
+    m_oAC = cAutoComm::create(m_env.pump);
     m_oACSubscriptions.push_back(m_oAC->StartDetect.subscribe(
         [this](std::int32_t port, std::int32_t rate) { oAC_StartDetect(port, rate); }));
     m_oACSubscriptions.push_back(m_oAC->EndDetect.subscribe(
@@ -542,11 +542,11 @@ void frmMain::NewDetector()
     m_oACSubscriptions.push_back(m_oAC->AllOK.subscribe([this] { oAC_AllOK(); }));
 }
 
-void frmMain::ReleaseDetector()
+void frmMain::releaseDetector()
 {
     m_oACSubscriptions.clear();
     if (m_oAC)
-        m_oAC->Release();
+        m_oAC->release();
     m_oAC.reset();
 }
 
@@ -570,10 +570,10 @@ void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
 {
     AppendMonitor(std::string(text::kDetectReceived) + text::kCrLf + "    " + m_oAC->GetHEXString(outData));
     isContinue = false;
-    if (!m_oAC->LastReplyFound()) {
+    if (!m_oAC->lastReplyFound()) {
         // Noise, a bad CRC, a refusal or the adapter's echo of the probe: no module answered at
         // this step, and the search goes on with the next rate.
-        const Outcome& reply = m_oAC->LastReply();
+        const Outcome& reply = m_oAC->lastReply();
         QString why;
         if (reply.kind == Outcome::Kind::Exception)
             why = QString::fromUtf8(text::kDetectException)
@@ -589,10 +589,10 @@ void frmMain::oAC_RecvData(ByteFrame& outData, bool& isContinue)
         isContinue = true;
         return;
     }
-    SelectFound(m_oAC->ComPort(), m_oAC->Baudrate());
+    selectFound(m_oAC->ComPort(), m_oAC->Baudrate());
 }
 
-void frmMain::SelectFound(int port, std::int32_t rate)
+void frmMain::selectFound(int port, std::int32_t rate)
 {
     QComboBox* ports = combo("ComboPort");
     const int entry = ports->findText(QString::fromLatin1(kPortPrefix) + QString::number(port), Qt::MatchExactly);
@@ -610,19 +610,19 @@ void frmMain::SelectFound(int port, std::int32_t rate)
 void frmMain::oAC_AllOK()
 {
     AppendMonitor(text::kDetectDone);
-    ReleaseDetector();
+    releaseDetector();
     button("Command1")->setEnabled(true);
 }
 
-bool frmMain::RefusedWhileSearching()
+bool frmMain::refusedWhileSearching()
 {
-    if (FastScanning()) {
-        ShowMessage(text::kFastScanRunning, text::kAppTitle);
+    if (fastScanning()) {
+        showMessage(text::kFastScanRunning, text::kAppTitle);
         return true;
     }
-    if (!Searching())
+    if (!searching())
         return false;
-    ShowMessage(text::kSearchRunning, text::kAppTitle);
+    showMessage(text::kSearchRunning, text::kAppTitle);
     return true;
 }
 
@@ -660,17 +660,17 @@ QString SightingText(const Outcome& outcome)
 
 void frmMain::cmdFastScan_Click()
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     if (m_oComm->PortOpen()) {
-        ShowMessage(text::kFastScanClosePort, text::kAppTitle);
+        showMessage(text::kFastScanClosePort, text::kAppTitle);
         return;
     }
     // An adapter plugged in since the list was made is scanned too.
-    ListPorts();
+    listPorts();
     QComboBox* ports = combo("ComboPort");
     if (ports->count() == 0) {
-        ShowMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
+        showMessage(std::string(text::kNoPortFound) + text::kCrLf + text::kNoPortFoundHelp, text::kWarningTitle);
         return;
     }
     ScanPlan plan;
@@ -702,7 +702,7 @@ void frmMain::cmdFastScan_Click()
 
 void frmMain::FastScan_PortFinished(const PortScanResult& result)
 {
-    LogPortScanResult(result);
+    logPortScanResult(result);
     // How far it has got, in the caption while it runs and in the log.
     ++m_fastScanPortsDone;
     m_fastScanModulesFound += result.modules.size();
@@ -718,13 +718,13 @@ void frmMain::FastScan_PortFinished(const PortScanResult& result)
                       .toStdString());
 }
 
-void frmMain::LogPortScanResult(const PortScanResult& result)
+void frmMain::logPortScanResult(const PortScanResult& result)
 {
     const bool network = IsNetworkKind(result.kind);
     switch (result.state) {
     case PortScanResult::State::Found:
         for (const FoundModule& m : result.modules) {
-            const std::optional<std::int32_t> moduleRate = RateOfBaudCode(m.baudCode);
+            const std::optional<std::int32_t> moduleRate = RateOfModuleBaudCode(m.moduleBaudCode);
             const QString temperature =
                 m.moduleTemperature ? QString::fromStdString(TenthsText(*m.moduleTemperature)) + QString::fromUtf8(text::kValueUnitCelsius)
                                     : QString::fromUtf8(text::kFastScanTemperatureFailed);
@@ -732,7 +732,7 @@ void frmMain::LogPortScanResult(const PortScanResult& result)
                               .arg(QString::number(m.port),
                                    network ? QString::fromUtf8(text::kFastScanGatewayRate) : QString::number(m.rate),
                                    QString::number(m.address),
-                                   moduleRate ? QString::number(*moduleRate) : QString::fromUtf8(text::kValueNoEntry).arg(m.baudCode),
+                                   moduleRate ? QString::number(*moduleRate) : QString::fromUtf8(text::kValueNoEntry).arg(m.moduleBaudCode),
                                    temperature)
                               .toStdString());
         }
@@ -757,7 +757,7 @@ void frmMain::LogPortScanResult(const PortScanResult& result)
         const QString rate = QString::number(m_fastScan ? m_fastScan->plan().rates.front() : 0);
         const std::string why = network && IsConnectionFailure(result.open.libraryResult)
                                     ? std::string(text::kFastScanNetworkFailed)
-                                    : LibraryRefusal(result.open.libraryResult, result.port, rate);
+                                    : libraryRefusal(result.open.libraryResult, result.port, rate);
         AppendMonitor(QString::fromUtf8(text::kFastScanUnusable)
                           .arg(QString::number(result.port), QString::fromStdString(why))
                           .toStdString());
@@ -798,8 +798,8 @@ void frmMain::FastScan_Finished()
     // The first in the port list, as 自动查找 would have found it. Behind a gateway the rate is the
     // gateway's; the module's own is the one to choose.
     const FoundModule& first = found.front();
-    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfBaudCode(first.baudCode).value_or(0) : first.rate;
-    SelectFound(first.port, rate);
+    const std::int32_t rate = IsNetworkKind(first.kind) ? RateOfModuleBaudCode(first.moduleBaudCode).value_or(0) : first.rate;
+    selectFound(first.port, rate);
     AppendMonitor(QString::fromUtf8(text::kFastScanSelected)
                       .arg(QString::number(first.port), combo("Combt")->currentText())
                       .toStdString());
@@ -807,16 +807,16 @@ void frmMain::FastScan_Finished()
 
 // ---- the operations -------------------------------------------------------------------------------
 
-void frmMain::RunRead(const ReadOperation& op)
+void frmMain::runRead(const ReadOperation& op)
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     m_engine->runRead(op);
 }
 
-void frmMain::RunWrite(const WriteOperation& op)
+void frmMain::runWrite(const WriteOperation& op)
 {
-    if (RefusedWhileSearching())
+    if (refusedWhileSearching())
         return;
     std::vector<ControlValue> sources;
     for (const std::string& source : op.sources) {
@@ -832,11 +832,11 @@ void frmMain::RunWrite(const WriteOperation& op)
     m_engine->runWrite(op, sources);
 }
 
-void frmMain::RunReset(const ResetOperation& op)
+void frmMain::runReset(const ResetOperation& op)
 {
     for (const std::string& target : op.targets) {
         // Reset fills the boxes for the user, for 设置所有 to send.
-        MarkTyped(target);
+        markTyped(target);
         if (QLineEdit* box = textBox(target))
             box->setText(QString::fromStdString(op.text));
         else if (QComboBox* list = combo(target))
@@ -844,7 +844,7 @@ void frmMain::RunReset(const ResetOperation& op)
     }
 }
 
-void frmMain::Apply(const ControlUpdates& updates)
+void frmMain::apply(const ControlUpdates& updates)
 {
     for (const ControlUpdate& update : updates) {
         m_typed.erase(update.control);
@@ -864,7 +864,7 @@ std::string PictureControl(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return "fhGPRSaddr";
-    case ModulePicture::Setting::BaudCode:
+    case ModulePicture::Setting::ModuleBaudCode:
         return "bt";
     case ModulePicture::Setting::Offset:
         return "just" + std::to_string(value.channel);
@@ -879,8 +879,8 @@ std::uint16_t PictureRegister(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return Reg::kStationAddress;
-    case ModulePicture::Setting::BaudCode:
-        return Reg::kBaudCode;
+    case ModulePicture::Setting::ModuleBaudCode:
+        return Reg::kModuleBaudCode;
     case ModulePicture::Setting::Offset:
         return ChannelRegister(Reg::kOffset1, value.channel);
     case ModulePicture::Setting::SensorType:
@@ -894,7 +894,7 @@ QString PictureLabel(const ModulePicture::Value& value)
     switch (value.setting) {
     case ModulePicture::Setting::Address:
         return QString::fromUtf8(text::kPictureAddress);
-    case ModulePicture::Setting::BaudCode:
+    case ModulePicture::Setting::ModuleBaudCode:
         return QString::fromUtf8(text::kPictureBaud);
     case ModulePicture::Setting::Offset:
         return QString::fromUtf8(text::kPictureOffset).arg(value.channel);
@@ -932,11 +932,11 @@ void frmMain::Picture_Reported(const ModulePicture::Report& report)
                 m_typed.erase(PictureControl(value));
             continue;
         }
-        ShowFromModule(value, report);
+        showFromModule(value, report);
     }
 }
 
-void frmMain::ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report)
+void frmMain::showFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report)
 {
     const std::string name = PictureControl(value);
     QLineEdit* box = textBox(name);
@@ -980,12 +980,12 @@ void frmMain::AppendMonitor(const std::string& entry)
     QScrollBar* bar = m_form.get<QPlainTextEdit>("txtMonitor")->verticalScrollBar();
     const int scrolledTo = bar->value();
     m_logAppending = true;
-    m_log->appendEntry(entry + text::kCrLf, Now());
+    m_log->appendEntry(entry + text::kCrLf, now());
     bar->setValue(m_logFollows ? bar->maximum() : scrolledTo);
     m_logAppending = false;
 }
 
-LocalTime frmMain::Now() { return LocalTimeOf(m_wallClock->now()); }
+LocalTime frmMain::now() { return LocalTimeOf(m_wallClock->now()); }
 
 // ---- the log pane's menu -----------------------------------------------------------------------
 
@@ -1002,24 +1002,24 @@ void frmMain::buildLogMenu()
     m_showTimeAction = m_logMenu->addAction(QString::fromUtf8(text::kMenuShowTime));
     m_showTimeAction->setCheckable(true);
     m_showTimeAction->setChecked(m_log->showTime());
-    connect(m_showTimeAction, &QAction::toggled, this, [this](bool on) { SetShowTime(on); });
-    m_logMenu->addAction(QString::fromUtf8(text::kMenuSaveLog), this, [this] { SaveLog(); });
+    connect(m_showTimeAction, &QAction::toggled, this, [this](bool on) { setShowTime(on); });
+    m_logMenu->addAction(QString::fromUtf8(text::kMenuSaveLog), this, [this] { saveLog(); });
     m_logMenu->addSeparator();
     AddLanguageMenu(*m_logMenu, m_env.settings, m_env.appName,
-                    [this](const std::string& said) { ShowMessage(said, text::kAppTitle); });
+                    [this](const std::string& said) { showMessage(said, text::kAppTitle); });
 
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this,
             [this, pane](const QPoint& at) { m_logMenu->popup(pane->viewport()->mapToGlobal(at)); });
 }
 
-void frmMain::SetShowTime(bool show)
+void frmMain::setShowTime(bool show)
 {
     m_log->setShowTime(show);
     m_env.settings.write(m_env.appName, kLogSection, kTimestampsKey, show ? "1" : "0");
 }
 
-void frmMain::SaveLog()
+void frmMain::saveLog()
 {
     const std::string path = m_files->saveFileName(text::kSaveLogTitle, text::kSaveLogName, text::kSaveLogFilter);
     if (path.empty())
@@ -1040,7 +1040,7 @@ void frmMain::SaveLog()
         std::string why = file.failed() ? SaveErrorWords(file.error()) : text::kLogSpillUnreadable;
         if (existed)
             why += std::string(text::kCrLf) + text::kSaveOldKept;
-        ShowMessage(FormatText(text::kLogSaveFailed, {path}) + text::kCrLf + why, text::kAppTitle, MessageIcon::Warning);
+        showMessage(FormatText(text::kLogSaveFailed, {path}) + text::kCrLf + why, text::kAppTitle, MessageIcon::Warning);
         return;
     }
     AppendMonitor(FormatText(text::kLogSaved, {path}));
@@ -1048,7 +1048,7 @@ void frmMain::SaveLog()
 
 std::string frmMain::monitorText() const { return m_log->text(); }
 
-void frmMain::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon)
+void frmMain::showMessage(const std::string& text, const std::string& title, MessageIcon icon)
 {
     m_env.messages.show(text, title, icon);
 }

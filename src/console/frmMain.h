@@ -53,8 +53,8 @@ public:
     // object and Timer1 (which a search borrows).
     WindowEngine& engine() { return *m_engine; }
     // A search (自动查找) or a fast scan (快速查找) under way.
-    bool Searching() const { return m_oAC && m_oAC->Running(); }
-    bool FastScanning() const { return m_fastScan && m_fastScan->running(); }
+    bool searching() const { return m_oAC && m_oAC->running(); }
+    bool fastScanning() const { return m_fastScan && m_fastScan->running(); }
     // The log pane's whole text, lines moved out of the pane included.
     std::string monitorText() const;
     const TrafficLog& trafficLog() const { return *m_log; }
@@ -85,15 +85,15 @@ private:
 
     // Lists the ports that open, read afresh, keeping the current choice when it is still there.
     // Only while the port object's port is closed: listing opens and closes every number.
-    int ListPorts();
+    int listPorts();
     void ComboPort_DropDown();
-    void UpdatePortTip();
+    void updatePortTip();
     // "COM3 (/dev/ttyUSB0)", or "COM3" when the number names no device of its own.
-    QString PortLabel(int com) const;
-    std::string OpenFailureReason(int result, int port, const QString& rate) const;
+    QString portLabel(int com) const;
+    std::string openFailureReason(int result, int port, const QString& rate) const;
     // Why the library would not open `port`, from its result.
-    std::string LibraryRefusal(int libraryResult, int port, const QString& rate) const;
-    void ReportRefusedPorts();
+    std::string libraryRefusal(int libraryResult, int port, const QString& rate) const;
+    void reportRefusedPorts();
     void oComm_OnLost();
     void cmdOpenPort_Click();
     void cmdClosePort_Click();
@@ -106,30 +106,30 @@ private:
     void oAC_RecvData(ByteFrame& outData, bool& isContinue);
     void oAC_AllOK();
     // Selects the port and the rate a search found, as 自动查找 does: each list by its entry's value.
-    void SelectFound(int port, std::int32_t rate);
+    void selectFound(int port, std::int32_t rate);
     void cmdFastScan_Click();
     void FastScan_PortFinished(const PortScanResult& result);
-    void LogPortScanResult(const PortScanResult& result);
+    void logPortScanResult(const PortScanResult& result);
     void FastScan_Finished();
-    void NewDetector();
-    void ReleaseDetector();
+    void newDetector();
+    void releaseDetector();
     // True (after telling the user) when a search holds the port and the settle timer, or a fast
     // scan holds the ports.
-    bool RefusedWhileSearching();
-    void RunRead(const ReadOperation& op);
-    void RunWrite(const WriteOperation& op);
-    void RunReset(const ResetOperation& op);
-    void Apply(const ControlUpdates& updates);
+    bool refusedWhileSearching();
+    void runRead(const ReadOperation& op);
+    void runWrite(const WriteOperation& op);
+    void runReset(const ResetOperation& op);
+    void apply(const ControlUpdates& updates);
     // What another part of the console learnt the module holds: shown in its box, unless the box
     // holds what the user typed and has not set, which is kept (and the log says so).
     void Picture_Reported(const ModulePicture::Report& report);
-    void ShowFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report);
-    void MarkTyped(const std::string& control) { m_typed.insert(control); }
+    void showFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report);
+    void markTyped(const std::string& control) { m_typed.insert(control); }
     void buildLogMenu();
-    void SetShowTime(bool show);
-    void SaveLog();
-    LocalTime Now();
-    void ShowMessage(const std::string& text, const std::string& title,
+    void setShowTime(bool show);
+    void saveLog();
+    LocalTime now();
+    void showMessage(const std::string& text, const std::string& title,
                      MessageIcon icon = MessageIcon::Information);
 
     QComboBox* combo(const std::string& name) const;

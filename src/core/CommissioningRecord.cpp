@@ -28,8 +28,8 @@ std::string SettingsFields(const std::optional<ModuleSettings>& settings)
     // Two fields, eight types and eight offsets: empty when the settings could not be read.
     if (!settings)
         return std::string(2 + 2 * kChannels - 1, ',');
-    const std::optional<std::int32_t> rate = RateOfBaudCode(settings->baudCode);
-    std::string fields = std::to_string(settings->address) + "," + (rate ? std::to_string(*rate) : "code " + std::to_string(settings->baudCode));
+    const std::optional<std::int32_t> rate = RateOfModuleBaudCode(settings->moduleBaudCode);
+    std::string fields = std::to_string(settings->address) + "," + (rate ? std::to_string(*rate) : "code " + std::to_string(settings->moduleBaudCode));
     for (const int code : settings->types)
         fields += "," + SensorTypeName(code).value_or("code " + std::to_string(code));
     for (const int tenths : settings->offsets)

@@ -134,9 +134,9 @@ void ModuleClient::readAddress(Then<int> then)
                   Converting<int>(std::move(then), [](const std::vector<std::uint16_t>& r) { return int{r[0]}; }));
 }
 
-void ModuleClient::readBaudCode(Then<int> then)
+void ModuleClient::readModuleBaudCode(Then<int> then)
 {
-    readRegisters(Reg::kBaudCode, 1, "reading the baud-rate code",
+    readRegisters(Reg::kModuleBaudCode, 1, "reading the baud-rate code",
                   Converting<int>(std::move(then), [](const std::vector<std::uint16_t>& r) { return r[0] & 0xFF; }));
 }
 
@@ -154,10 +154,10 @@ void ModuleClient::readSettings(Then<ModuleSettings> then)
         if (!address.ok())
             return fail(*address.failure);
         settings->address = address.value;
-        readBaudCode([this, settings, then, fail](const Result<int>& code) {
+        readModuleBaudCode([this, settings, then, fail](const Result<int>& code) {
             if (!code.ok())
                 return fail(*code.failure);
-            settings->baudCode = code.value;
+            settings->moduleBaudCode = code.value;
             readTypes([this, settings, then, fail](const Result<ChannelValues>& types) {
                 if (!types.ok())
                     return fail(*types.failure);
@@ -320,21 +320,21 @@ void ModuleClient::reopenAndAsk(std::int32_t rate, std::function<void(bool opene
     m_engine.close();
     if (!m_engine.open(port, rate).opened())
         return then(false, Outcome{});
-    submit(ReadRequest(static_cast<std::uint8_t>(m_station), Reg::kBaudCode, 1),
+    submit(ReadRequest(static_cast<std::uint8_t>(m_station), Reg::kModuleBaudCode, 1),
            [then](const Transaction& t) { then(true, t.outcome); });
 }
 
 void ModuleClient::writeBaud(std::int32_t rate, Then<BaudChange> then)
 {
     using R = Result<BaudChange>;
-    const std::optional<int> code = ModuleBaudCode(rate);
+    const std::optional<int> code = RunnableModuleBaudCode(rate);
     if (!code)
         return then(R::Failed(OutOfRange(RateText(rate) +
                                          " is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, 19200, 38400)")));
     const std::int32_t oldRate = m_engine.baud();
     const auto raw = static_cast<std::uint16_t>(*code);
     if (rate == oldRate) {
-        writeVerified(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kBaudCode, raw), Reg::kBaudCode, {raw},
+        writeVerified(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kModuleBaudCode, raw), Reg::kModuleBaudCode, {raw},
                       "the baud-rate code",
                       [](std::size_t, std::uint16_t v) { return "code " + std::to_string(v); },
                       [rate, then](const Result<Done>& done) {
@@ -363,7 +363,7 @@ void ModuleClient::writeBaud(std::int32_t rate, Then<BaudChange> then)
     };
     const PortInfo* info = PortInfoOf(m_engine.library());
     const bool viaGateway = info && IsNetworkKind(info->portKind(m_engine.port()));
-    submit(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kBaudCode, raw),
+    submit(WriteSingleRequest(static_cast<std::uint8_t>(m_station), Reg::kModuleBaudCode, raw),
            [this, rate, oldRate, raw, then, lost, judge, viaGateway](const Transaction& t) {
                // A refusal or a lost port ends it here. A write without an answer may still have
                // been taken: a module that switches before it answers says nothing at the old rate.

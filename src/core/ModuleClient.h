@@ -57,7 +57,7 @@ public:
     void readTypes(Then<ChannelValues> then);
     void readAddress(Then<int> then);
     // The low byte of the baud-rate register, as the window reads it.
-    void readBaudCode(Then<int> then);
+    void readModuleBaudCode(Then<int> then);
     void readModuleTemperature(Then<int> then);
     // Address, baud-rate code, sensor types and offsets: four requests.
     void readSettings(Then<ModuleSettings> then);

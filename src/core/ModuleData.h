@@ -13,14 +13,14 @@ using ChannelValues = std::array<int, kChannels>;
 
 // The settings a commissioning sets.
 struct ModuleSettings {
-    int address = 0;        // register 0x0001
-    int baudCode = 0;       // low byte of register 0x0003
-    ChannelValues types{};  // sensor-type codes
+    int address = 0;          // register 0x0001
+    int moduleBaudCode = 0;   // low byte of register 0x0003
+    ChannelValues types{};    // sensor-type codes
     ChannelValues offsets{};  // tenths
 
     bool operator==(const ModuleSettings& other) const
     {
-        return address == other.address && baudCode == other.baudCode && types == other.types &&
+        return address == other.address && moduleBaudCode == other.moduleBaudCode && types == other.types &&
                offsets == other.offsets;
     }
     bool operator!=(const ModuleSettings& other) const { return !(*this == other); }

@@ -10,7 +10,7 @@ std::size_t ModulePicture::slot(Setting setting, int channel)
     switch (setting) {
     case Setting::Address:
         return 0;
-    case Setting::BaudCode:
+    case Setting::ModuleBaudCode:
         return 1;
     case Setting::Offset:
         return 2 + static_cast<std::size_t>(channel - 1);
@@ -49,7 +49,7 @@ void ModulePicture::settingsRead(Origin origin, const ModuleSettings& settings)
 {
     Report r{origin, false, {}};
     r.values.push_back({Setting::Address, 0, settings.address});
-    r.values.push_back({Setting::BaudCode, 0, settings.baudCode});
+    r.values.push_back({Setting::ModuleBaudCode, 0, settings.moduleBaudCode});
     for (int ch = 1; ch <= kChannels; ++ch)
         r.values.push_back({Setting::SensorType, ch, settings.types[static_cast<std::size_t>(ch - 1)]});
     for (int ch = 1; ch <= kChannels; ++ch)
@@ -71,8 +71,8 @@ std::vector<ModulePicture::Value> ModulePicture::FromRegisters(std::uint16_t fir
         const std::uint16_t raw = registers[i];
         if (reg == Reg::kStationAddress)
             values.push_back({Setting::Address, 0, raw});
-        else if (reg == Reg::kBaudCode)
-            values.push_back({Setting::BaudCode, 0, raw & 0xFF});
+        else if (reg == Reg::kModuleBaudCode)
+            values.push_back({Setting::ModuleBaudCode, 0, raw & 0xFF});
         else if (reg >= Reg::kOffset1 && reg < Reg::kOffset1 + kChannels)
             values.push_back({Setting::Offset, static_cast<int>(reg - Reg::kOffset1) + 1, SignedValue(raw)});
         else if (reg >= Reg::kSensorType1 && reg < Reg::kSensorType1 + kChannels)

@@ -20,7 +20,7 @@ namespace vx {
 
 class ModulePicture {
 public:
-    enum class Setting { Address, BaudCode, Offset, SensorType };
+    enum class Setting { Address, ModuleBaudCode, Offset, SensorType };
     // Who learnt it: the main window's own buttons, the monitor's reading of the settings, a
     // calibration step, the commissioning record's reading.
     enum class Origin { Window, Monitor, Calibration, Record };

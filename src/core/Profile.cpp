@@ -86,7 +86,7 @@ ModuleSettings Profile::appliedTo(const ModuleSettings& current) const
     if (address)
         result.address = *address;
     if (baudRate)
-        result.baudCode = ModuleBaudCode(*baudRate).value_or(current.baudCode);
+        result.moduleBaudCode = RunnableModuleBaudCode(*baudRate).value_or(current.moduleBaudCode);
     for (std::size_t i = 0; i < kChannels; ++i) {
         if (types[i])
             result.types[i] = *types[i];
@@ -150,7 +150,7 @@ ProfileParse ParseProfile(const std::string& text)
                 profile.address = static_cast<int>(*address);
             } else if (Lower(key) == "baudrate") {
                 const std::optional<long> rate = WholeNumber(value);
-                if (!rate || !ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+                if (!rate || !RunnableModuleBaudCode(static_cast<std::int32_t>(*rate)))
                     return fail("BaudRate = " + valueShown +
                                 ": the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are "
                                 "not supported by its maker but can be written too)");
@@ -194,11 +194,11 @@ std::string FormatProfile(const ModuleSettings& settings, const std::string& com
         << "; module's maker, but can be written).\n\n"
         << "[Module]\n"
         << "Address = " << settings.address << "\n";
-    if (const std::optional<std::int32_t> rate = RateOfBaudCode(settings.baudCode);
-        rate && ModuleBaudCode(*rate))
+    if (const std::optional<std::int32_t> rate = RateOfModuleBaudCode(settings.moduleBaudCode);
+        rate && RunnableModuleBaudCode(*rate))
         out << "BaudRate = " << *rate << "\n";
     else
-        out << "; the module holds baud-rate code " << settings.baudCode << ", which names no rate it runs at\n";
+        out << "; the module holds baud-rate code " << settings.moduleBaudCode << ", which names no rate it runs at\n";
     out << "\n[SensorTypes]\n";
     for (std::size_t i = 0; i < kChannels; ++i) {
         if (const std::optional<std::string> name = SensorTypeName(settings.types[i]))

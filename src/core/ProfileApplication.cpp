@@ -14,7 +14,7 @@ std::string TypeName(int code) { return SensorTypeName(code).value_or("code " + 
 
 std::string RateName(int code)
 {
-    const std::optional<std::int32_t> rate = RateOfBaudCode(code);
+    const std::optional<std::int32_t> rate = RateOfModuleBaudCode(code);
     return rate ? std::to_string(*rate) : "code " + std::to_string(code);
 }
 
@@ -95,8 +95,8 @@ private:
             break;
         default:
             named = m_profile.baudRate.has_value();
-            changed = m_target.baudCode != before.baudCode;
-            step.detail = RateName(before.baudCode) + " → " + RateName(m_target.baudCode);
+            changed = m_target.moduleBaudCode != before.moduleBaudCode;
+            step.detail = RateName(before.moduleBaudCode) + " → " + RateName(m_target.moduleBaudCode);
             break;
         }
         if (!named || !changed) {

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kRateList = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
 }  // namespace
 
-std::shared_ptr<cAutoComm> cAutoComm::Create(EventPump& pump)
+std::shared_ptr<cAutoComm> cAutoComm::create(EventPump& pump)
 {
     return std::shared_ptr<cAutoComm>(new cAutoComm(pump));
 }
@@ -28,7 +28,7 @@ cAutoComm::cAutoComm(EventPump& pump) : m_pump(pump)
         m_arrBaudrate.push_back(std::stoi(piece));
 }
 
-cAutoComm::~cAutoComm() { Release(); }
+cAutoComm::~cAutoComm() { release(); }
 
 void cAutoComm::InitComm(cComm& oFrmComm, Timer& oFrmTimer, const ByteFrame& arrSendBuff)
 {
@@ -39,7 +39,7 @@ void cAutoComm::InitComm(cComm& oFrmComm, Timer& oFrmTimer, const ByteFrame& arr
     m_oTimer = &oFrmTimer;
     m_released = false;
     m_commSubscription = oFrmComm.OnComm.subscribe([this] { OnComm(); });
-    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { OnTick(); });
+    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { onTick(); });
     m_probe = arrSendBuff;
     m_DetectState = Idle;
     m_ComPort = 0;
@@ -57,7 +57,7 @@ void cAutoComm::StartAutoDetect()
     m_oTimer->setEnabled(true);
 }
 
-void cAutoComm::Release()
+void cAutoComm::release()
 {
     m_released = true;
     m_running = false;
@@ -74,12 +74,12 @@ std::int32_t cAutoComm::Baudrate() const
     return m_arrBaudrate[static_cast<std::size_t>(m_BaudrateIndex)];
 }
 
-int cAutoComm::LastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+int cAutoComm::lastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
 {
     return static_cast<int>(LineTiming::ReplyTimeoutMs(probeBytes, replyBytes, rate, LineTiming::kPromptAnswerMs, 0));
 }
 
-int cAutoComm::BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
+int cAutoComm::bareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
@@ -88,22 +88,22 @@ int cAutoComm::BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
     return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
 }
 
-int cAutoComm::ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs)
+int cAutoComm::replyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
-    const double asDesigned = BareReplyWaitMs(probeBytes, rate);
+    const double asDesigned = bareReplyWaitMs(probeBytes, rate);
     // The port object reports a burst only on the first poll more than its quiet time after the
     // poll that read the last byte; that poll comes up to one interval after the byte. So an
     // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
     // the end-of-frame silence, a prompt module's answer time and the reply: at 9600 bit/s
     // 9 + 4 + 50 + 16 = 79 ms, + 100 + 2 × 50 + 20 of timer slack = 299 ms.
-    const double lastByte = LastAnswerByteMs(probeBytes, replyBytes, rate);
+    const double lastByte = lastAnswerByteMs(probeBytes, replyBytes, rate);
     const double reported = lastByte + quietTimeMs + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
     return static_cast<int>(std::max(asDesigned, reported));
 }
 
-int cAutoComm::SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+int cAutoComm::silenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
 {
     if (rate <= 0)
         return kMinReplyWaitMs;
@@ -111,17 +111,17 @@ int cAutoComm::SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std
     // module's answer time and the answer itself; its first byte long before. A poll reads it at
     // most one interval later: at 38400 bit/s 3 + 2 + 50 + 4 = 59 ms, + 50 + 20 of timer slack =
     // 129 ms; at 300 bit/s 267 + 117 + 50 + 500 = 934 ms, + 70 = 1004 ms.
-    return LastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindowPollMs + kTimerSlackMs;
+    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindowPollMs + kTimerSlackMs;
 }
 
-std::size_t cAutoComm::ExpectedReplyBytes() const
+std::size_t cAutoComm::expectedReplyBytes() const
 {
     // A read of n registers is answered with 5 + 2n bytes; anything else, assume an echo.
     const std::size_t length = ExpectedReplyLength(m_probe);
     return length != 0 ? length : m_probe.size();
 }
 
-void cAutoComm::Arm(int intervalMs, State state)
+void cAutoComm::arm(int intervalMs, State state)
 {
     m_oTimer->setEnabled(false);
     m_oTimer->setInterval(intervalMs);
@@ -138,10 +138,10 @@ void cAutoComm::OnComm()
         return;
     if (m_DetectState == AwaitingReply && m_oComm->DataLen() == 0)
         return;
-    Arm(kSettleMs, Settling);
+    arm(kSettleMs, Settling);
 }
 
-void cAutoComm::OnTick()
+void cAutoComm::onTick()
 {
     if (!m_oTimer)
         return;
@@ -150,30 +150,30 @@ void cAutoComm::OnTick()
     m_oTimer->setEnabled(false);
     switch (m_DetectState) {
     case NextStep:
-        Step();
+        step();
         break;
     case AwaitingReply:
         if (m_silenceChecked)
-            ReplyWaitRanOut();
+            replyWaitRanOut();
         else
-            SilenceWaitRanOut();
+            silenceWaitRanOut();
         break;
     case Settling:
-        ReplyArrived();
+        replyArrived();
         break;
     default:
         break;
     }
 }
 
-void cAutoComm::Step()
+void cAutoComm::step()
 {
     const auto lastIndex = static_cast<std::int32_t>(m_arrBaudrate.size()) - 1;
     if (m_BaudrateIndex == lastIndex || m_ComPort == 0) {
         m_BaudrateIndex = -1;
         ++m_ComPort;
         if (m_ComPort > kLastPort) {
-            Finish();
+            finish();
             return;
         }
     }
@@ -196,24 +196,24 @@ void cAutoComm::Step()
         if (m_released)
             return;
         if (m_bareReplyWait) {
-            m_replyWaitMs = BareReplyWaitMs(m_probe.size(), Baudrate());
+            m_replyWaitMs = bareReplyWaitMs(m_probe.size(), Baudrate());
             m_silenceWaitMs = m_replyWaitMs;
         } else {
-            m_replyWaitMs = ReplyWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate(), m_oComm->QuietTime());
-            m_silenceWaitMs = std::min(m_replyWaitMs, SilenceWaitMs(m_probe.size(), ExpectedReplyBytes(), Baudrate()));
+            m_replyWaitMs = replyWaitMs(m_probe.size(), expectedReplyBytes(), Baudrate(), m_oComm->QuietTime());
+            m_silenceWaitMs = std::min(m_replyWaitMs, silenceWaitMs(m_probe.size(), expectedReplyBytes(), Baudrate()));
         }
         m_silenceChecked = false;
-        Arm(m_silenceWaitMs, AwaitingReply);
+        arm(m_silenceWaitMs, AwaitingReply);
         return;
     }
     EndDetect.raise(m_ComPort, Baudrate(), false);
     if (m_released)
         return;
     m_BaudrateIndex = lastIndex;  // the port's other rates are skipped
-    Arm(kNextStepMs, NextStep);
+    arm(kNextStepMs, NextStep);
 }
 
-void cAutoComm::SilenceWaitRanOut()
+void cAutoComm::silenceWaitRanOut()
 {
     m_silenceChecked = true;
     // Bytes came but their burst has not ended yet: wait for the port object's report of it, the
@@ -221,22 +221,22 @@ void cAutoComm::SilenceWaitRanOut()
     // (an answer that started late). A line that stayed silent has no answer coming.
     if (m_oComm->DataLen() > 0) {
         // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
-        const int reportMs = static_cast<int>(LineTiming::LineTimeMs(ExpectedReplyBytes(), std::max(Baudrate(), 1))) +
+        const int reportMs = static_cast<int>(LineTiming::LineTimeMs(expectedReplyBytes(), std::max(Baudrate(), 1))) +
                              m_oComm->QuietTime() + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
-        Arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
+        arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
         return;
     }
-    ReplyWaitRanOut();
+    replyWaitRanOut();
 }
 
-void cAutoComm::ReplyWaitRanOut()
+void cAutoComm::replyWaitRanOut()
 {
     m_oComm->CloseComm();
-    Arm(kNextStepMs, NextStep);
+    arm(kNextStepMs, NextStep);
     EndDetect.raise(m_ComPort, Baudrate(), false);
 }
 
-void cAutoComm::ReplyArrived()
+void cAutoComm::replyArrived()
 {
     m_received = m_oComm->GetData();
     m_lastReply = InterpretReply(m_probe, m_received, false);
@@ -245,17 +245,17 @@ void cAutoComm::ReplyArrived()
     RecvData.raise(m_received, m_continue);
     if (m_released)
         return;
-    EndDetect.raise(m_ComPort, Baudrate(), LastReplyFound());
+    EndDetect.raise(m_ComPort, Baudrate(), lastReplyFound());
     if (m_released)
         return;
     if (!m_continue) {
-        Finish();
+        finish();
         return;
     }
-    Arm(kNextStepMs, NextStep);
+    arm(kNextStepMs, NextStep);
 }
 
-void cAutoComm::Finish()
+void cAutoComm::finish()
 {
     m_running = false;
     AllOK.raise();  // the last thing this tick does: the owner may let go of the engine here

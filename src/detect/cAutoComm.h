@@ -30,7 +30,7 @@ public:
     enum State { Idle = 0, NextStep = 1, AwaitingReply = 2, Settling = 3 };
 
     // Engines live in shared pointers: a tick under way keeps its engine alive until it returns.
-    static std::shared_ptr<cAutoComm> Create(EventPump& pump);
+    static std::shared_ptr<cAutoComm> create(EventPump& pump);
     ~cAutoComm();
     cAutoComm(const cAutoComm&) = delete;
     cAutoComm& operator=(const cAutoComm&) = delete;
@@ -40,7 +40,7 @@ public:
     // Lets go of the port object and the timer: no event is raised after it, and a tick that is
     // waiting for the window's events stops as soon as it resumes. The owner calls it before the
     // port object or the timer goes away.
-    void Release();
+    void release();
 
     std::int32_t ComPort() const { return m_ComPort; }
     // The rate of the step under way (or of the last reply); 0 before the first step and after the last.
@@ -49,20 +49,20 @@ public:
     std::int32_t BaudrateIndex() const { return m_BaudrateIndex; }
     const std::vector<std::int32_t>& arrBaudrate() const { return m_arrBaudrate; }
     // True from StartAutoDetect until AllOK or Release.
-    bool Running() const { return m_running; }
+    bool running() const { return m_running; }
 
     // How long a step at this rate waits for an answer to a probe of `probeBytes` bytes expecting
     // `replyBytes`, with the port object's end-of-burst report included.
-    static int ReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs);
+    static int replyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs);
     // How long a step waits for the first bytes of an answer before it gives up on a silent line:
     // until the whole answer would have been on the line and a poll has read it. Never longer
     // than ReplyWaitMs, which a step waits out only once bytes have come.
-    static int SilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
+    static int silenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
     // 4.5 times the probe's time on the line, at least 100 ms: too short for the port object to
     // report an answer at 4800 bit/s and above. Kept only to measure searches against.
-    static int BareReplyWaitMs(std::size_t probeBytes, std::int32_t rate);
+    static int bareReplyWaitMs(std::size_t probeBytes, std::int32_t rate);
     // When a prompt module's answer to a probe has passed on the line, from the probe's write.
-    static int LastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
+    static int lastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
     void setBareReplyWait(bool bare) { m_bareReplyWait = bare; }
 
     // The frame codec, as methods.
@@ -74,8 +74,8 @@ public:
     // What the last burst amounts to, read as the answer to the probe. Only an answer with its
     // values (function 03, a byte count for the registers asked, good CRC) is a find; noise, a bad
     // CRC, an exception and the adapter's echo of the probe are not. Set before RecvData.
-    const Outcome& LastReply() const { return m_lastReply; }
-    bool LastReplyFound() const { return m_lastReply.kind == Outcome::Kind::Values; }
+    const Outcome& lastReply() const { return m_lastReply; }
+    bool lastReplyFound() const { return m_lastReply.kind == Outcome::Kind::Values; }
 
     Event<ByteFrame&, bool&> RecvData;
     Event<std::int32_t, std::int32_t> StartDetect;
@@ -84,15 +84,15 @@ public:
 
 private:
     explicit cAutoComm(EventPump& pump);
-    void OnTick();
+    void onTick();
     void OnComm();
-    void Step();
-    void ReplyWaitRanOut();
-    void ReplyArrived();
-    void Arm(int intervalMs, State state);
-    void Finish();
-    std::size_t ExpectedReplyBytes() const;
-    void SilenceWaitRanOut();
+    void step();
+    void replyWaitRanOut();
+    void replyArrived();
+    void arm(int intervalMs, State state);
+    void finish();
+    std::size_t expectedReplyBytes() const;
+    void silenceWaitRanOut();
 
     EventPump& m_pump;
     std::vector<std::int32_t> m_arrBaudrate;

@@ -2,7 +2,7 @@
 
 namespace vx {
 
-std::optional<int> BaudCodeOfRate(std::int32_t rate)
+std::optional<int> ModuleBaudCodeOfRate(std::int32_t rate)
 {
     for (std::size_t code = 0; code < kModuleBaudRates.size(); ++code) {
         if (kModuleBaudRates[code] == rate)
@@ -11,15 +11,15 @@ std::optional<int> BaudCodeOfRate(std::int32_t rate)
     return std::nullopt;
 }
 
-std::optional<int> ModuleBaudCode(std::int32_t rate)
+std::optional<int> RunnableModuleBaudCode(std::int32_t rate)
 {
-    const std::optional<int> code = BaudCodeOfRate(rate);
+    const std::optional<int> code = ModuleBaudCodeOfRate(rate);
     if (code && *code <= kHighestModuleBaudCode)
         return code;
     return std::nullopt;
 }
 
-std::optional<std::int32_t> RateOfBaudCode(int code)
+std::optional<std::int32_t> RateOfModuleBaudCode(int code)
 {
     if (code < 0 || code >= static_cast<int>(kModuleBaudRates.size()))
         return std::nullopt;

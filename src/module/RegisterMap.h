@@ -13,7 +13,7 @@ namespace Reg {
 constexpr std::uint16_t kDeviceType = 0x0000;
 constexpr std::uint16_t kStationAddress = 0x0001;
 constexpr std::uint16_t kFirmware = 0x0002;
-constexpr std::uint16_t kBaudCode = 0x0003;
+constexpr std::uint16_t kModuleBaudCode = 0x0003;
 constexpr std::uint16_t kChannelCount = 0x0004;
 constexpr std::uint16_t kModuleTemperature = 0x0005;
 constexpr std::uint16_t kTemperature1 = 0x0028;  // to 0x002F
@@ -33,18 +33,19 @@ constexpr std::uint16_t ChannelRegister(std::uint16_t first, int channel)
 // is not a temperature: the sensor is open or out of range.
 constexpr int kTemperatureFaultMarker = -2048;
 
-// The module's baud-rate codes (register 0x0003) are indices into this list.
+// The module's baud-rate codes (register 0x0003, 5 = 9600) are indices into this list. They are not
+// the serial library's line-table codes (`BaudCode`, Global::BaudToCode, 12 = 9600).
 constexpr std::array<std::int32_t, 12> kModuleBaudRates = {300,   600,   1200,  2400,  4800,  9600,
                                                            19200, 38400, 43000, 56000, 57600, 115200};
 // The module runs at codes 0 to 7 (300 to 38400 bit/s) and refuses the others.
 constexpr int kHighestModuleBaudCode = 7;
 
 // The code of any listed rate, runnable or not; none for a rate that is not listed.
-std::optional<int> BaudCodeOfRate(std::int32_t rate);
+std::optional<int> ModuleBaudCodeOfRate(std::int32_t rate);
 // The code of a rate the module runs at (300 to 38400); none otherwise.
-std::optional<int> ModuleBaudCode(std::int32_t rate);
+std::optional<int> RunnableModuleBaudCode(std::int32_t rate);
 // The rate of a code, or none when the code is outside the list.
-std::optional<std::int32_t> RateOfBaudCode(int code);
+std::optional<std::int32_t> RateOfModuleBaudCode(int code);
 
 // Station addresses the module takes for itself. Station 0 reaches whichever module is on the line.
 constexpr int kLowestStation = 1;

@@ -21,7 +21,7 @@
 #include "core/CommissioningRecord.h"
 #include "core/ModuleData.h"
 #include "monitor/MonitorSession.h"
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 #include "platform/Event.h"
 #include "platform/LifetimeGuard.h"
 

@@ -28,7 +28,9 @@ void InitLineTables();
 bool LineTablesReady();
 const LineTables& Tables();
 
-// The code of a rate in bits per second, or -1 when the table has no such rate.
+// The code of a rate in bits per second, or -1 when the table has no such rate. This is the serial
+// library's line-table code (`BaudCode`, 12 = 9600), not the module's baud-rate code in its register
+// 0x0003 (module/RegisterMap.h, 5 = 9600).
 std::int32_t BaudToCode(std::int32_t rate);
 
 // The rate of a baud code, or 0 when the code names none.

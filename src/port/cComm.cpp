@@ -27,7 +27,7 @@ void cComm::InitObject(Timer& oFrmTimer)
     oFrmTimer.setEnabled(false);
     oFrmTimer.setInterval(kPollIntervalMs);
     m_oTimer = &oFrmTimer;
-    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { Poll(); });
+    m_tickSubscription = oFrmTimer.Tick.subscribe([this] { poll(); });
 }
 
 int cComm::GetComPortList(std::vector<std::int32_t>& outComPortList)
@@ -55,18 +55,18 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
         m_oTimer->setEnabled(false);
     const LineOpenResult line = OpenLine(m_library, m_PortSettings.PortNumber, m_PortSettings);
     // A line that reports no speed cannot be timed: it is refused as a rate the line cannot take.
-    m_LastOpenResult = line.failedAt == LineOpenResult::Step::GetBaud ? Sio::kBadParam : line.libraryResult;
+    m_lastOpenResult = line.failedAt == LineOpenResult::Step::GetBaud ? Sio::kBadParam : line.libraryResult;
     if (!line.opened)
         return kRefused;
     m_PortSettings.PortOpen = true;
-    m_LostReported = false;
-    m_WriteLost = false;
+    m_lostReported = false;
+    m_writeLost = false;
     if (m_oTimer)
         m_oTimer->setEnabled(true);
     return kOpened;
 }
 
-double cComm::MsPerBit()
+double cComm::msPerBit()
 {
     const std::int32_t speed = m_library.sio_getbaud(m_PortSettings.PortNumber);
     if (speed <= 0)
@@ -87,26 +87,26 @@ void cComm::SendData(ByteFrame& arrData)
     m_library.sio_GetWriteTimeouts(port, heldTimeout);
     // 1000 / 300 ≈ 3.33 ms a bit; × 256 × 2 = 1707 ms. Faster than 1000 bit/s the floor of 1 ms
     // a bit gives 512 ms; so does a line that reports no speed.
-    const double msPerBit = std::max(MsPerBit(), 1.0);
-    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(RoundHalfEven(msPerBit * 256 * 2)));
-    m_LastWriteResult = m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
-    m_LastWriteFailed = m_LastWriteResult != static_cast<int>(arrData.size());
+    const double bitMs = std::max(msPerBit(), 1.0);
+    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(RoundHalfEven(bitMs * 256 * 2)));
+    m_lastWriteResult = m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
+    m_lastWriteFailed = m_lastWriteResult != static_cast<int>(arrData.size());
     m_library.sio_SetWriteTimeouts(port, heldTimeout);
     OnSend.raise(arrData);
     // The writer hears of its failed write first; the loss of the device is reported by the next
     // poll, as a failed read would be.
-    m_WriteLost = m_WriteLost || m_LastWriteResult == Sio::kIoError;
+    m_writeLost = m_writeLost || m_lastWriteResult == Sio::kIoError;
 }
 
-void cComm::ReportLostOn(int libraryResult)
+void cComm::reportLostOn(int libraryResult)
 {
-    if (libraryResult != Sio::kIoError || !m_PortSettings.PortOpen || m_LostReported)
+    if (libraryResult != Sio::kIoError || !m_PortSettings.PortOpen || m_lostReported)
         return;
-    m_LostReported = true;
+    m_lostReported = true;
     OnLost.raise();
 }
 
-void cComm::Poll()
+void cComm::poll()
 {
     m_ReadCount = m_library.sio_read(m_PortSettings.PortNumber, m_arrReadBuff.data(), kReadBuffSize);
     if (m_ReadCount > 0) {
@@ -119,7 +119,7 @@ void cComm::Poll()
         m_IsIdle = false;
         m_LastRecvTick = m_clock.GetTickCount();
     }
-    ReportLostOn(m_WriteLost ? Sio::kIoError : m_ReadCount);
+    reportLostOn(m_writeLost ? Sio::kIoError : m_ReadCount);
     if (!m_IsIdle && ElapsedMs(m_clock.GetTickCount(), m_LastRecvTick) > static_cast<std::uint32_t>(m_QuietTime)) {
         m_IsIdle = true;
         OnComm.raise();

@@ -57,12 +57,12 @@ public:
     std::int32_t QuietTime() const { return m_QuietTime; }
     // What the serial library gave the last SendData's write: the bytes written, or its negative
     // error. A write that failed or stopped short has not put the frame on the line.
-    int LastWriteResult() const { return m_LastWriteResult; }
-    bool LastWriteFailed() const { return m_LastWriteFailed; }
+    int lastWriteResult() const { return m_lastWriteResult; }
+    bool lastWriteFailed() const { return m_lastWriteFailed; }
     // Why the last OpenComm that the library refused (result 1) failed: the first library result
     // that was not kOk (Sio::kBusy, kNoPermission, kBadParam for a rate the line cannot take ...).
     // Sio::kOk after an open that succeeded.
-    int LastOpenResult() const { return m_LastOpenResult; }
+    int lastOpenResult() const { return m_lastOpenResult; }
 
     Event<> OnComm;
     Event<ByteFrame&> OnSend;
@@ -71,11 +71,11 @@ public:
     Event<> OnLost;
 
 private:
-    void Poll();
-    void ReportLostOn(int libraryResult);
+    void poll();
+    void reportLostOn(int libraryResult);
 
     // 1000 / speed in ms a bit, or 0 when the library reports no usable speed.
-    double MsPerBit();
+    double msPerBit();
 
     PComm& m_library;
     TickClock& m_clock;
@@ -88,11 +88,11 @@ private:
     std::int32_t m_DataLen = 0;
     PortSettingsRecord m_PortSettings;
     std::int32_t m_ReadCount = 0;
-    int m_LastWriteResult = 0;
-    bool m_LastWriteFailed = false;
-    int m_LastOpenResult = 0;
-    bool m_LostReported = false;
-    bool m_WriteLost = false;  // a write failed with an I/O error: the device is gone
+    int m_lastWriteResult = 0;
+    bool m_lastWriteFailed = false;
+    int m_lastOpenResult = 0;
+    bool m_lostReported = false;
+    bool m_writeLost = false;  // a write failed with an I/O error: the device is gone
     Timer* m_oTimer = nullptr;
     Subscription m_tickSubscription;
 };

@@ -113,7 +113,7 @@ void PortScan::onProbe(const Transaction& transaction)
         module.station = step.station;
         module.registers = outcome.registers;
         module.address = outcome.registers[Reg::kStationAddress - kProbeFirst];
-        module.baudCode = outcome.registers[Reg::kBaudCode - kProbeFirst] & 0xFF;
+        module.moduleBaudCode = outcome.registers[Reg::kModuleBaudCode - kProbeFirst] & 0xFF;
         m_engine->timing().retries = ScanTiming::kTemperatureRetries;
         m_client->setStation(step.station);
         m_client->readModuleTemperature([this, module](const Result<int>& temperature) mutable {

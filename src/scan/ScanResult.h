@@ -22,9 +22,9 @@ struct FoundModule {
     // The rate it answered at. On a network port the gateway's line runs at its own rate: this is
     // only the rate the port was opened at, and the module's own rate is that of its baud code.
     std::int32_t rate = 0;
-    int station = 0;   // the station the probe was sent to (0 in a fast scan)
-    int address = 0;   // register 0x0001: the module's own station address
-    int baudCode = 0;  // low byte of register 0x0003, as the window reads it
+    int station = 0;         // the station the probe was sent to (0 in a fast scan)
+    int address = 0;         // register 0x0001: the module's own station address
+    int moduleBaudCode = 0;  // low byte of register 0x0003, as the window reads it
     std::vector<std::uint16_t> registers;  // registers 0x0000 to 0x0004 as read
     std::optional<int> moduleTemperature;  // tenths; none when its read failed
     std::string temperatureFailure;        // why it failed

@@ -141,7 +141,7 @@ std::string MetricsExposition(const std::vector<const ModuleState*>& modules)
     w.family("vx36_module_baud_code", "gauge", "The baud-rate code the module holds (5: 9600 bit/s, 6: 19200).");
     each([&](const ModuleState& s) {
         if (s.settings)
-            w.sample("vx36_module_baud_code", ModuleLabel(s), std::to_string(s.settings->baudCode));
+            w.sample("vx36_module_baud_code", ModuleLabel(s), std::to_string(s.settings->moduleBaudCode));
     });
 
     w.family("vx36_module_info", "gauge", "How the module is reached, and its tag.");

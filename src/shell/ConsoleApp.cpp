@@ -38,7 +38,7 @@ sim::ModuleConfig SimulatedModuleConfig()
 {
     sim::ModuleConfig config;
     config.stationAddress = 1;
-    config.baudCode = 5;
+    config.moduleBaudCode = 5;
     config.openCircuit[5] = true;
     return config;
 }

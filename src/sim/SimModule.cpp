@@ -98,7 +98,7 @@ SimModule::SimModule(ModuleConfig config) : m_config(std::move(config)) {}
 
 std::int32_t SimModule::listeningBaud() const
 {
-    const int code = m_listeningCode.value_or(m_config.baudCode);
+    const int code = m_listeningCode.value_or(m_config.moduleBaudCode);
     if (code < 0 || code >= static_cast<int>(kModuleBaudRates.size()))
         return 0;
     return kModuleBaudRates[static_cast<std::size_t>(code)];
@@ -147,8 +147,8 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
         return static_cast<std::uint16_t>(m_config.stationAddress);
     case Reg::kFirmware:
         return kFirmwareValue;
-    case Reg::kBaudCode:
-        return static_cast<std::uint16_t>(m_config.baudCode);
+    case Reg::kModuleBaudCode:
+        return static_cast<std::uint16_t>(m_config.moduleBaudCode);
     case Reg::kChannelCount:
         return static_cast<std::uint16_t>(kChannels);
     case Reg::kModuleTemperature:
@@ -167,7 +167,7 @@ std::optional<std::uint16_t> SimModule::readRegister(std::uint16_t reg, std::uin
 
 bool SimModule::isWritable(std::uint16_t reg)
 {
-    return reg == Reg::kStationAddress || reg == Reg::kBaudCode || InBlock(reg, Reg::kOffset1) ||
+    return reg == Reg::kStationAddress || reg == Reg::kModuleBaudCode || InBlock(reg, Reg::kOffset1) ||
            InBlock(reg, Reg::kSensorType1);
 }
 
@@ -175,7 +175,7 @@ bool SimModule::accepts(std::uint16_t reg, std::uint16_t value)
 {
     if (reg == Reg::kStationAddress)
         return StationInModuleRange(value);
-    if (reg == Reg::kBaudCode)
+    if (reg == Reg::kModuleBaudCode)
         return value <= kHighestModuleBaudCode;
     if (InBlock(reg, Reg::kOffset1)) {
         const auto tenths = static_cast<std::int16_t>(value);
@@ -190,14 +190,14 @@ void SimModule::store(std::uint16_t reg, std::uint16_t value, Answer& answer)
 {
     if (reg == Reg::kStationAddress) {
         m_config.stationAddress = value;
-    } else if (reg == Reg::kBaudCode) {
+    } else if (reg == Reg::kModuleBaudCode) {
         if (m_config.newRateAtPowerUp) {
             if (!m_listeningCode)
-                m_listeningCode = m_config.baudCode;
+                m_listeningCode = m_config.moduleBaudCode;
         } else {
-            answer.newBaudCode = value;
+            answer.newModuleBaudCode = value;
         }
-        m_config.baudCode = value;
+        m_config.moduleBaudCode = value;
     } else if (InBlock(reg, Reg::kOffset1)) {
         m_config.offsetTenths[reg - Reg::kOffset1] = static_cast<std::int16_t>(value);
     } else if (InBlock(reg, Reg::kSensorType1)) {

@@ -17,7 +17,7 @@ namespace vx::sim {
 
 struct ModuleConfig {
     int stationAddress = 1;
-    int baudCode = 5;  // 9600
+    int moduleBaudCode = 5;  // 9600
     // Room temperature of each channel in tenths of a degree, before drift, noise and offset.
     std::array<std::int16_t, 8> baseTenths = {231, 228, 235, 226, 240, 219, 233, 225};
     std::array<std::int16_t, 8> offsetTenths = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -49,9 +49,9 @@ struct FaultSwitches {
 
 // What the module does with one request.
 struct Answer {
-    bool replied = false;       // false: the request was not for it, or was damaged, or it is silent
-    ByteFrame reply;            // the whole reply with its CRC (before fault switches that damage it)
-    std::optional<int> newBaudCode;  // after the reply, the module listens at this code's rate
+    bool replied = false;                  // false: the request was not for it, or was damaged, or it is silent
+    ByteFrame reply;                       // the whole reply with its CRC (before fault switches that damage it)
+    std::optional<int> newModuleBaudCode;  // after the reply, the module listens at this code's rate
 };
 
 class SimModule {
@@ -63,14 +63,14 @@ public:
     // Functions 03, 06 and 16; exception 01 for any other function, 02 for a register outside the
     // map (or not writable), 03 for a value it cannot take or a bad count.
     // A write takes effect at once. After a baud-code write the module listens at the new rate;
-    // the line still sends this reply at the rate the request came at (`Answer::newBaudCode`).
+    // the line still sends this reply at the rate the request came at (`Answer::newModuleBaudCode`).
     Answer handle(const ByteFrame& request, std::uint64_t nowMs);
 
     // A register as a read at `nowMs` would give it; none when the register is not in the map.
     std::optional<std::uint16_t> readRegister(std::uint16_t reg, std::uint64_t nowMs) const;
 
     int stationAddress() const { return m_config.stationAddress; }
-    int baudCode() const { return m_config.baudCode; }
+    int moduleBaudCode() const { return m_config.moduleBaudCode; }
     // The rate the module listens at, in bit/s.
     std::int32_t listeningBaud() const;
     std::int16_t offsetTenths(int channel) const;        // channel 1 to 8

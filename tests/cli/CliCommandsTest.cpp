@@ -214,7 +214,7 @@ TEST_F(CliTest, WithoutPortAndRateTheConsolesSavedChoiceIsUsed)
 {
     // The window saved the second port of its list at the seventh rate, 19200.
     ModuleConfig config;
-    config.baudCode = 6;
+    config.moduleBaudCode = 6;
     config.stationAddress = 33;
     line.attachModule(2, config);
     settings.write("vx36-console", "Config", "ComPort", "2");

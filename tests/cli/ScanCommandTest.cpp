@@ -19,7 +19,7 @@ sim::ModuleConfig Module(std::int32_t rate, int address)
 {
     sim::ModuleConfig config;
     config.realistic = false;
-    config.baudCode = *ModuleBaudCode(rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(rate);
     config.stationAddress = address;
     config.moduleTenths = static_cast<std::int16_t>(300 + address);
     return config;

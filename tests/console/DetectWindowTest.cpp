@@ -58,7 +58,7 @@ TEST_P(DetectFindsTheModule, SelectsExactlyItsPortAndRate)
     for (int port = 1; port < p.port; port += 2)
         line.addSilentPort(port);
     ModuleConfig config;
-    config.baudCode = *ModuleBaudCode(p.rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(p.rate);
     config.answerDelayMs = p.answerDelayMs;
     line.attachModule(p.port, config);
     h.load(line);
@@ -118,7 +118,7 @@ TEST_P(DetectUnderFaults, FindsNothingFalseAndStillTheModule)
 {
     const FaultCase& c = GetParam();
     ModuleConfig config;
-    config.baudCode = *ModuleBaudCode(c.rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(c.rate);
     switch (c.fault) {
     case LineFault::Noise:
         adapter.noise = {0xFF, 0x00, 0x03, 0x0A, 0x55};  // begins like an answer, and has no CRC
@@ -206,7 +206,7 @@ TEST_F(DetectWindow, ClickBlanksTheFirstValuesAndStandsTheWindowAside)
     EXPECT_EQ(h.combo("bt")->currentIndex(), 0);
     EXPECT_FALSE(h.button("Command1")->isEnabled());
     EXPECT_EQ(h.window().engine().PendingCmd(), -1);
-    EXPECT_TRUE(h.window().Searching());
+    EXPECT_TRUE(h.window().searching());
     h.clock.advance(300);
     EXPECT_EQ(logLines().back(), "开始检测: COM-1, 波特率 = 300");
     ASSERT_EQ(line.written(1).size(), 1u);
@@ -256,7 +256,7 @@ TEST_F(DetectWindow, OperationsAndPortButtonsAreRefusedWhileASearchRuns)
     h.load(line);
     h.click("Command1");
     h.clock.advance(320);
-    ASSERT_TRUE(h.window().Searching());
+    ASSERT_TRUE(h.window().searching());
     const auto written = line.written(1).size();
     for (const char* b : {"Command12", "Command3", "cmdOpenPort"}) {
         h.messages.shown.clear();
@@ -286,7 +286,7 @@ TEST_F(DetectWindow, ClosingTheWindowInTheMiddleOfAStepEndsTheSearch)
             h.window().close();
     };
     h.clock.advance(300);
-    EXPECT_FALSE(h.window().Searching());
+    EXPECT_FALSE(h.window().searching());
     EXPECT_FALSE(line.isOpen(1));
     // Nothing of the search goes on: no step, no report.
     const std::string log = h.window().monitorText();

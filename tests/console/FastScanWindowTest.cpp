@@ -21,7 +21,7 @@ ModuleConfig Module(std::int32_t rate, int address)
 {
     ModuleConfig config;
     config.realistic = false;
-    config.baudCode = *ModuleBaudCode(rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(rate);
     config.stationAddress = address;
     config.moduleTenths = static_cast<std::int16_t>(300 + address);
     return config;
@@ -30,7 +30,7 @@ ModuleConfig Module(std::int32_t rate, int address)
 class FastScanWindow : public ::testing::Test {
 protected:
     void TearDown() override { h.unload(); }  // the window goes before the line it holds open
-    bool scanning() const { return h.window().FastScanning(); }
+    bool scanning() const { return h.window().fastScanning(); }
     // Runs a fast scan to its end; false when it did not end within the limit.
     bool scan(std::uint32_t limitMs = 10000)
     {

@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Console, SlowModuleWithTheMonitorAtFullSpeed,
 // opening hears only its own copy: that is not 设置成功.
 TEST_F(SharedPortWindows, AWriteTheModuleNeverHeardIsNotSetSuccessfully)
 {
-    config.baudCode = 6;  // 19200, while the port opens at 9600
+    config.moduleBaudCode = 6;  // 19200, while the port opens at 9600
     module = &line.attachModule(1, config);
     line.setEcho(1, true);
     h.load(line);

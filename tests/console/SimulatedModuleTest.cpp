@@ -24,7 +24,7 @@ protected:
         ModuleConfig config;
         config.realistic = false;
         config.stationAddress = 7;
-        config.baudCode = 6;  // 19200
+        config.moduleBaudCode = 6;  // 19200
         config.baseTenths = {253, 250, -5, 1, 0, 999, -300, 215};
         config.offsetTenths = {0, -5, 127, -128, 0, 0, 0, 3};
         config.sensorTypes = {0, 1, 0, 1, 1, 0, 0, 1};

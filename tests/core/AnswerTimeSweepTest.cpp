@@ -76,7 +76,7 @@ protected:
         ModuleConfig config;
         config.realistic = false;
         config.stationAddress = 17;
-        config.baudCode = *ModuleBaudCode(GetParam().rate);
+        config.moduleBaudCode = *RunnableModuleBaudCode(GetParam().rate);
         config.answerDelayMs = GetParam().answerMs;
         config.offsetTenths = {11, -12, 13, -14, 15, -16, 17, -18};
         config.sensorTypes = {1, 0, 1, 1, 0, 0, 1, 0};
@@ -109,7 +109,7 @@ TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
         ASSERT_TRUE(all.ok()) << all.failure->text;
     if (all.ok()) {
         EXPECT_EQ(all.value.settings.address, 17);
-        EXPECT_EQ(all.value.settings.baudCode, *ModuleBaudCode(GetParam().rate));
+        EXPECT_EQ(all.value.settings.moduleBaudCode, *RunnableModuleBaudCode(GetParam().rate));
         EXPECT_EQ(all.value.settings.types, (ChannelValues{1, 0, 1, 1, 0, 0, 1, 0}));
         EXPECT_EQ(all.value.settings.offsets, (ChannelValues{11, -12, 13, -14, 15, -16, 17, -18}));
         EXPECT_EQ(all.value.temperatures, (ChannelValues{212, 190, 216, 190, 220, 190, 224, 190}));

@@ -32,10 +32,10 @@ CommissioningRecord Sample()
     r.result = "ok";
     ModuleSettings before;
     before.address = 1;
-    before.baudCode = 5;
+    before.moduleBaudCode = 5;
     ModuleSettings after = before;
     after.address = 5;
-    after.baudCode = 6;
+    after.moduleBaudCode = 6;
     after.types[1] = 1;
     after.offsets[0] = 15;
     r.before = before;

@@ -57,7 +57,7 @@ TEST_F(ModuleClientTest, ReadAllGivesTheModulesSettingsAndReadingsWithAnOpenSens
 {
     ModuleConfig config;
     config.stationAddress = 12;
-    config.baudCode = 6;
+    config.moduleBaudCode = 6;
     config.offsetTenths = {5, -5, 0, 0, 127, -128, 0, 1};
     config.sensorTypes = {0, 1, 0, 1, 0, 0, 0, 1};
     config.openCircuit[2] = true;
@@ -65,7 +65,7 @@ TEST_F(ModuleClientTest, ReadAllGivesTheModulesSettingsAndReadingsWithAnOpenSens
     const Result<ModuleSnapshot> all = wait<ModuleSnapshot>([&](auto then) { client.readAll(then); });
     ASSERT_TRUE(all.ok()) << all.failure->text;
     EXPECT_EQ(all.value.settings.address, 12);
-    EXPECT_EQ(all.value.settings.baudCode, 6);
+    EXPECT_EQ(all.value.settings.moduleBaudCode, 6);
     EXPECT_EQ(all.value.settings.offsets, (ChannelValues{5, -5, 0, 0, 127, -128, 0, 1}));
     EXPECT_EQ(all.value.settings.types, (ChannelValues{0, 1, 0, 1, 0, 0, 0, 1}));
     // Base readings plus offsets.
@@ -251,7 +251,7 @@ TEST_F(ModuleClientTest, ConfirmedRateWriteIsNoFailureEvenWhenTheModuleThenFalls
     EXPECT_TRUE(change.value.confirmed);
     EXPECT_EQ(change.value.answersAt, 0);
     EXPECT_FALSE(change.value.viaGateway);
-    EXPECT_EQ(module->baudCode(), 4);
+    EXPECT_EQ(module->moduleBaudCode(), 4);
     EXPECT_EQ(engine.baud(), 9600);
 }
 
@@ -278,7 +278,7 @@ TEST_F(ModuleClientTest, RateWrittenThroughAGatewayLeavesThePortAsItIsAndSaysThe
     EXPECT_TRUE(change.value.confirmed);
     EXPECT_TRUE(change.value.viaGateway);
     EXPECT_EQ(change.value.answersAt, 0) << "the console cannot know the rate the gateway's line runs at";
-    EXPECT_EQ(module->baudCode(), 6);
+    EXPECT_EQ(module->moduleBaudCode(), 6);
     EXPECT_EQ(viaGateway.baud(), 9600);
     EXPECT_EQ(line.written(kPort).size(), 1u) << "nothing is asked at a rate the gateway does not run";
 }
@@ -299,7 +299,7 @@ TEST_F(ModuleClientTest, UnansweredRateWriteThatDidNotReachTheModuleIsNoReply)
     // The write is lost on the line (the module listens at another rate meanwhile); it hears the
     // reads that follow at its own rate.
     Subscription sub = engine.OnSent.subscribe(
-        [&](const ByteFrame& request) { module->config().baudCode = request[1] == Fn::kWriteSingle ? 7 : 5; });
+        [&](const ByteFrame& request) { module->config().moduleBaudCode = request[1] == Fn::kWriteSingle ? 7 : 5; });
     const Result<ModuleClient::BaudChange> change =
         wait<ModuleClient::BaudChange>([&](auto then) { client.writeBaud(19200, then); });
     ASSERT_FALSE(change.ok());

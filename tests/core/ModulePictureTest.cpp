@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                     {Setting::SensorType, 8, 0}}},
         // The probe's five registers: only the address and the baud-rate code (its low byte) are settings.
         RegistersCase{"Probe", 0, {0x0024, 0x0011, 0x0102, 0x1205, 0x0008},
-                      {{Setting::Address, 0, 17}, {Setting::BaudCode, 0, 5}}},
+                      {{Setting::Address, 0, 17}, {Setting::ModuleBaudCode, 0, 5}}},
         RegistersCase{"Temperatures", Reg::kTemperature1, {231, 228}, {}},
         // A block that runs past the offsets says nothing of the registers after them.
         RegistersCase{"PastTheOffsets", ChannelRegister(Reg::kOffset1, 8), {5, 6}, {{Setting::Offset, 8, 5}}}),
@@ -62,7 +62,7 @@ TEST(ModulePicture, KeepsAndTellsWhatIsReportedAndForgetsItWhenCleared)
 
     ModuleSettings settings;
     settings.address = 7;
-    settings.baudCode = 6;
+    settings.moduleBaudCode = 6;
     settings.offsets[7] = -3;
     settings.types[0] = 1;
     picture.settingsRead(ModulePicture::Origin::Record, settings);
@@ -71,7 +71,7 @@ TEST(ModulePicture, KeepsAndTellsWhatIsReportedAndForgetsItWhenCleared)
     EXPECT_EQ(picture.value(Setting::Offset, 3), 0);
     EXPECT_EQ(picture.value(Setting::Offset, 8), -3);
     EXPECT_EQ(picture.value(Setting::SensorType, 1), 1);
-    EXPECT_EQ(picture.value(Setting::BaudCode), 6);
+    EXPECT_EQ(picture.value(Setting::ModuleBaudCode), 6);
 
     picture.clear();
     EXPECT_FALSE(picture.value(Setting::Address).has_value());

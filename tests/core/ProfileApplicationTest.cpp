@@ -83,7 +83,7 @@ TEST_F(ProfileApplicationTest, TypesAndOffsetsFirstThenTheAddressThenTheRateEach
 {
     const ApplyReport report = apply(Parse(kFull));
     ASSERT_TRUE(report.ok()) << report.failure->text;
-    EXPECT_EQ(writes(), (std::vector<std::uint16_t>{Reg::kSensorType1, Reg::kOffset1, Reg::kStationAddress, Reg::kBaudCode}));
+    EXPECT_EQ(writes(), (std::vector<std::uint16_t>{Reg::kSensorType1, Reg::kOffset1, Reg::kStationAddress, Reg::kModuleBaudCode}));
     ASSERT_EQ(report.steps.size(), 4u);
     for (const ApplyStep& step : report.steps)
         EXPECT_EQ(step.state, State::Written) << step.name;

@@ -9,7 +9,7 @@ ModuleSettings Sample()
 {
     ModuleSettings s;
     s.address = 17;
-    s.baudCode = 6;
+    s.moduleBaudCode = 6;
     s.types = {0, 1, 0, 1, 1, 0, 0, 1};
     s.offsets = {0, 15, -5, 127, -128, 1, -1, 0};
     return s;
@@ -34,7 +34,7 @@ TEST(Profile, WhatAProfileLeavesOutTheModuleKeeps)
     EXPECT_FALSE(parse.profile->empty());
     ModuleSettings expected = Sample();
     expected.offsets[2] = -15;
-    expected.baudCode = 3;
+    expected.moduleBaudCode = 3;
     EXPECT_EQ(parse.profile->appliedTo(Sample()), expected);
     EXPECT_TRUE(ParseProfile("; nothing\n[Module]\n").profile->empty());
 }
@@ -75,7 +75,7 @@ TEST(Profile, ValuesTheModuleDoesNotTakeAreRefusedWithTheirLineAndRange)
 TEST(Profile, SettingsNoProfileCanHoldAreSavedAsCommentsNotAsValues)
 {
     ModuleSettings odd = Sample();
-    odd.baudCode = 9;
+    odd.moduleBaudCode = 9;
     odd.types[0] = 7;
     const std::string text = FormatProfile(odd, "");
     EXPECT_NE(text.find("; the module holds baud-rate code 9, which names no rate it runs at\n"), std::string::npos);

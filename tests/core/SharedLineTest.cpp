@@ -76,7 +76,7 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     const Subscription onFramesSent = shared.OnOwnerFramesSent.subscribe([&] { ++framesSent; });
     const ByteFrame write = WriteSingleRequest(0, Reg::kOffset1, 15);
     owner.send(write);
-    EXPECT_FALSE(owner.engine.oComm().LastWriteFailed());
+    EXPECT_FALSE(owner.engine.oComm().lastWriteFailed());
     EXPECT_EQ(writes(), 1u) << "the owner's frame must not go out over the guest's request";
     EXPECT_EQ(shared.turn(), SharedLine::Turn::OwnerWaiting);
     EXPECT_TRUE(shared.ownerFramesHeld());

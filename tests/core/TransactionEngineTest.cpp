@@ -27,11 +27,11 @@ using Kind = Outcome::Kind;
 
 constexpr int kPort = 1;
 
-ModuleConfig Steady(int baudCode = 5, int stationAddress = 1)
+ModuleConfig Steady(int moduleBaudCode = 5, int stationAddress = 1)
 {
     ModuleConfig config;
     config.realistic = false;
-    config.baudCode = baudCode;
+    config.moduleBaudCode = moduleBaudCode;
     config.stationAddress = stationAddress;
     return config;
 }
@@ -43,9 +43,9 @@ const ByteFrame kWriteTypes = WriteMultipleRequest(0, Reg::kSensorType1, {1, 0, 
 
 class EngineTest : public ::testing::Test {
 protected:
-    void open(std::int32_t baud = 9600, int baudCode = 5, int station = 1)
+    void open(std::int32_t baud = 9600, int moduleBaudCode = 5, int station = 1)
     {
-        module = &line.attachModule(kPort, Steady(baudCode, station));
+        module = &line.attachModule(kPort, Steady(moduleBaudCode, station));
         ASSERT_TRUE(engine.open(kPort, baud).opened());
     }
 
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TimeoutCase {
     std::int32_t baud;
-    int baudCode;
+    int moduleBaudCode;
     ByteFrame request;
     std::uint32_t timeoutMs;
 };
@@ -138,7 +138,7 @@ class Timeouts : public EngineTest, public ::testing::WithParamInterface<Timeout
 TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
 {
     const TimeoutCase& c = GetParam();
-    open(c.baud, c.baudCode);
+    open(c.baud, c.moduleBaudCode);
     EXPECT_EQ(engine.timeoutMs(c.request), c.timeoutMs);
     module->faults().silent = true;
     engine.timing().retries = 1;
@@ -157,7 +157,7 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
 TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
 {
     const TimeoutCase& c = GetParam();
-    open(c.baud, c.baudCode);
+    open(c.baud, c.moduleBaudCode);
     engine.timing().retries = 0;
     const std::size_t replyBytes = ExpectedReplyLength(c.request);
     // The module answers so late that its last byte passes 3 ms before, then 3 ms after, the end.

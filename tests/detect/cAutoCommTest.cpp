@@ -32,7 +32,7 @@ struct Rig {
 
     void start()
     {
-        engine = cAutoComm::Create(pump);
+        engine = cAutoComm::create(pump);
         subs.push_back(engine->StartDetect.subscribe([this](std::int32_t p, std::int32_t r) {
             log.push_back("start " + std::to_string(p) + " " + std::to_string(r));
             startedAt.push_back(clock.elapsed());
@@ -134,8 +134,8 @@ TEST(cAutoComm, ReplyWaitAsDesignedAndWithTheReport)
     const std::pair<std::int32_t, int> cases[] = {{300, 1200}, {600, 713}, {1200, 492}, {2400, 382},
                                                   {4800, 327}, {9600, 299}, {19200, 285}, {38400, 279}};
     for (const auto& [rate, wait] : cases)
-        EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, rate, 100), wait) << rate;
-    EXPECT_EQ(cAutoComm::ReplyWaitMs(8, 15, 0, 100), 100);
+        EXPECT_EQ(cAutoComm::replyWaitMs(8, 15, rate, 100), wait) << rate;
+    EXPECT_EQ(cAutoComm::replyWaitMs(8, 15, 0, 100), 100);
 }
 
 TEST(cAutoComm, SilenceWaitCoversTheWholeAnswerAndOnePollButNeverTheReport)
@@ -145,8 +145,8 @@ TEST(cAutoComm, SilenceWaitCoversTheWholeAnswerAndOnePollButNeverTheReport)
     const std::pair<std::int32_t, int> cases[] = {{300, 1004}, {600, 563},  {1200, 342},  {2400, 232},
                                                   {4800, 177}, {9600, 149}, {19200, 135}, {38400, 129}};
     for (const auto& [rate, wait] : cases) {
-        EXPECT_EQ(cAutoComm::SilenceWaitMs(8, 15, rate), wait) << rate;
-        EXPECT_LT(wait, cAutoComm::ReplyWaitMs(8, 15, rate, 100)) << rate;
+        EXPECT_EQ(cAutoComm::silenceWaitMs(8, 15, rate), wait) << rate;
+        EXPECT_LT(wait, cAutoComm::replyWaitMs(8, 15, rate, 100)) << rate;
     }
 }
 
@@ -158,17 +158,17 @@ TEST(cAutoComm, BytesBeforeTheSilenceWaitKeepTheLongWait)
         SCOPED_TRACE(rate);
         Rig rig;
         ModuleConfig config;
-        config.baudCode = *ModuleBaudCode(rate);
+        config.moduleBaudCode = *RunnableModuleBaudCode(rate);
         // The answer's first byte has arrived 60 ms before the silence wait ends (a poll reads it
         // 10 ms before): the probe's 8 bytes, the delay, one byte.
         const int byteMs = 10000 / rate;
-        config.answerDelayMs = cAutoComm::SilenceWaitMs(8, 15, rate) - 60 - 8 * byteMs - byteMs;
+        config.answerDelayMs = cAutoComm::silenceWaitMs(8, 15, rate) - 60 - 8 * byteMs - byteMs;
         rig.line.attachModule(1, config);
         rig.start();
         ASSERT_TRUE(rig.runToEnd());
         ASSERT_EQ(rig.found.size(), 1u);
         EXPECT_EQ(rig.found[0], std::make_pair(1, rate));
-        EXPECT_TRUE(rig.engine->LastReplyFound());
+        EXPECT_TRUE(rig.engine->lastReplyFound());
         EXPECT_EQ(rig.log[rig.log.size() - 2], "end 1 " + std::to_string(rate) + " ok");
     }
 }
@@ -188,14 +188,14 @@ TEST(cAutoComm, NothingAnsweringEndsAfterPort16WithTheTimerStoppedAt10ms)
     EXPECT_FALSE(rig.comm->PortOpen());
     EXPECT_EQ(rig.engine->ComPort(), 17);
     EXPECT_EQ(rig.engine->Baudrate(), 0);
-    EXPECT_FALSE(rig.engine->Running());
+    EXPECT_FALSE(rig.engine->running());
 }
 
 TEST(cAutoComm, ReplyIsReportedAndTheSearchEndsWithThePortClosed)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *ModuleBaudCode(9600);
+    config.moduleBaudCode = *RunnableModuleBaudCode(9600);
     rig.line.attachModule(1, config);
     rig.start();
     ASSERT_TRUE(rig.runToEnd());
@@ -216,7 +216,7 @@ TEST(cAutoComm, ContinuingGoesOnWithTheNextRateOfThePort)
 {
     Rig rig;
     ModuleConfig config;
-    config.baudCode = *ModuleBaudCode(1200);
+    config.moduleBaudCode = *RunnableModuleBaudCode(1200);
     rig.line.attachModule(1, config);
     rig.continueSearch = true;
     rig.start();
@@ -247,14 +247,14 @@ TEST(cAutoComm, OnlyTheProbesAnswerIsAFind)
         sim::SimModule& module = rig.line.attachModule(2, ModuleConfig{});
         module.faults().badCrc = c.badCrc;
         module.faults().noiseBefore = c.noise;
-        module.config().baudCode = *ModuleBaudCode(300);
+        module.config().moduleBaudCode = *RunnableModuleBaudCode(300);
         rig.start();
         ASSERT_TRUE(rig.runToEnd());
         ASSERT_EQ(rig.found.size(), 1u);
         EXPECT_EQ(rig.found[0], std::make_pair(2, 300));
-        EXPECT_EQ(rig.engine->LastReply().kind, c.kind);
+        EXPECT_EQ(rig.engine->lastReply().kind, c.kind);
         const bool find = c.kind == Outcome::Kind::Values;
-        EXPECT_EQ(rig.engine->LastReplyFound(), find);
+        EXPECT_EQ(rig.engine->lastReplyFound(), find);
         EXPECT_EQ(rig.log[rig.log.size() - 2], std::string("end 2 300 ") + (find ? "ok" : "timeout"));
     }
 }
@@ -273,7 +273,7 @@ TEST(cAutoComm, OwnerGoingAwayDuringAYieldIsHarmless)
             if (++yields != yield)
                 return;
             rig->subs.clear();
-            rig->engine->Release();
+            rig->engine->release();
             rig->engine.reset();
             rig->comm.reset();
             rig->Timer1.reset();
@@ -292,10 +292,10 @@ TEST(cAutoComm, ReleasingTheEngineEndsTheSearch)
     rig.start();
     rig.clock.advance(300);
     const auto steps = rig.log.size();
-    rig.engine->Release();
+    rig.engine->release();
     rig.clock.advance(10000);
     EXPECT_EQ(rig.log.size(), steps);
-    EXPECT_FALSE(rig.engine->Running());
+    EXPECT_FALSE(rig.engine->running());
 }
 
 }  // namespace

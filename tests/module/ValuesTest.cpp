@@ -75,17 +75,17 @@ TEST(Values, ModuleRanges)
     EXPECT_FALSE(StationInModuleRange(248));
 }
 
-TEST(Values, BaudCodes)
+TEST(Values, ModuleBaudCodes)
 {
-    EXPECT_EQ(ModuleBaudCode(9600), 5);
-    EXPECT_EQ(ModuleBaudCode(300), 0);
-    EXPECT_EQ(ModuleBaudCode(38400), 7);
-    EXPECT_EQ(ModuleBaudCode(57600), std::nullopt);  // listed, but the module does not run at it
-    EXPECT_EQ(BaudCodeOfRate(57600), 10);
-    EXPECT_EQ(BaudCodeOfRate(14400), std::nullopt);
-    EXPECT_EQ(RateOfBaudCode(7), 38400);
-    EXPECT_EQ(RateOfBaudCode(12), std::nullopt);
-    EXPECT_EQ(RateOfBaudCode(-1), std::nullopt);
+    EXPECT_EQ(RunnableModuleBaudCode(9600), 5);
+    EXPECT_EQ(RunnableModuleBaudCode(300), 0);
+    EXPECT_EQ(RunnableModuleBaudCode(38400), 7);
+    EXPECT_EQ(RunnableModuleBaudCode(57600), std::nullopt);  // listed, but the module does not run at it
+    EXPECT_EQ(ModuleBaudCodeOfRate(57600), 10);
+    EXPECT_EQ(ModuleBaudCodeOfRate(14400), std::nullopt);
+    EXPECT_EQ(RateOfModuleBaudCode(7), 38400);
+    EXPECT_EQ(RateOfModuleBaudCode(12), std::nullopt);
+    EXPECT_EQ(RateOfModuleBaudCode(-1), std::nullopt);
 }
 
 TEST(Values, SensorTypes)

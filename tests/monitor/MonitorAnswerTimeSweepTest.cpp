@@ -48,7 +48,7 @@ protected:
     {
         sim::ModuleConfig config;
         config.realistic = false;
-        config.baudCode = *ModuleBaudCode(GetParam().rate);
+        config.moduleBaudCode = *RunnableModuleBaudCode(GetParam().rate);
         config.answerDelayMs = GetParam().answerMs;
         module = &line.attachModule(kPort, config);
         comm.InitObject(*poll);

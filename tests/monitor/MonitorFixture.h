@@ -8,7 +8,7 @@
 
 #include "core/SharedLine.h"
 #include "monitor/MonitorSession.h"
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
 #include "support/VirtualWallClock.h"

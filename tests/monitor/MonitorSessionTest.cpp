@@ -47,7 +47,7 @@ TEST_F(MonitorSessionTest, TheSettingsItReadsAreReportedToThePictureOfTheModule)
     EXPECT_FALSE(reports[0].written);
     const ModulePicture& picture = shared.picture();
     EXPECT_EQ(picture.value(ModulePicture::Setting::Address), 1);
-    EXPECT_EQ(picture.value(ModulePicture::Setting::BaudCode), 5);
+    EXPECT_EQ(picture.value(ModulePicture::Setting::ModuleBaudCode), 5);
     EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 1), 3);
     EXPECT_EQ(picture.value(ModulePicture::Setting::Offset, 8), -7);
     EXPECT_EQ(picture.value(ModulePicture::Setting::SensorType, 2), 1);

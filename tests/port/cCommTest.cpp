@@ -96,15 +96,15 @@ TEST_F(cCommTest, TheCauseOfARefusalIsKept)
     for (const auto& [routine, result] : cases) {
         lib.failing = {{routine, result}};
         EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kRefused) << routine;
-        EXPECT_EQ(comm.LastOpenResult(), result) << routine;
+        EXPECT_EQ(comm.lastOpenResult(), result) << routine;
     }
     lib.failing.clear();
     lib.reportedBaud = 0;
     EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kRefused);
-    EXPECT_EQ(comm.LastOpenResult(), Sio::kBadParam) << "a line that reports no speed";
+    EXPECT_EQ(comm.lastOpenResult(), Sio::kBadParam) << "a line that reports no speed";
     lib.reportedBaud.reset();
     EXPECT_EQ(comm.OpenComm(3, 9600), cComm::kOpened);
-    EXPECT_EQ(comm.LastOpenResult(), Sio::kOk);
+    EXPECT_EQ(comm.lastOpenResult(), Sio::kOk);
 }
 
 TEST_F(cCommTest, AlreadyOpenAndUnknownRatesMakeNoLibraryCall)
@@ -289,8 +289,8 @@ TEST_F(cCommTest, WriteThatFailsIsKnownAndADeviceLostIsReportedOnce)
     ASSERT_EQ(comm.OpenComm(1, 9600), cComm::kOpened);
     ByteFrame frame = {0x00, 0x03, 0x00, 0x28, 0x00, 0x01, 0x05, 0xD3};
     comm.SendData(frame);
-    EXPECT_FALSE(comm.LastWriteFailed());
-    EXPECT_EQ(comm.LastWriteResult(), 8);
+    EXPECT_FALSE(comm.lastWriteFailed());
+    EXPECT_EQ(comm.lastWriteResult(), 8);
 
     // Bytes that came before the device went are still collected; then reads fail.
     lib.incoming.push_back({0x00, 0x03});
@@ -300,7 +300,7 @@ TEST_F(cCommTest, WriteThatFailsIsKnownAndADeviceLostIsReportedOnce)
     EXPECT_EQ(comm.DataLen(), 2);
     lib.failing["sio_write"] = Sio::kIoError;
     comm.SendData(frame);
-    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_TRUE(comm.lastWriteFailed());
     EXPECT_EQ(lost, 1) << "once per opening";
 
     comm.CloseComm();
@@ -308,7 +308,7 @@ TEST_F(cCommTest, WriteThatFailsIsKnownAndADeviceLostIsReportedOnce)
     ASSERT_EQ(comm.OpenComm(1, 9600), cComm::kOpened);
     lib.failing["sio_write"] = 3;  // stopped short
     comm.SendData(frame);
-    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_TRUE(comm.lastWriteFailed());
     EXPECT_EQ(lost, 0 + 1);
     lib.failing["sio_write"] = Sio::kIoError;
     comm.SendData(frame);

@@ -30,7 +30,7 @@ ModuleConfig Module(std::int32_t rate, int address = 1)
 {
     ModuleConfig config;
     config.realistic = false;
-    config.baudCode = *ModuleBaudCode(rate);
+    config.moduleBaudCode = *RunnableModuleBaudCode(rate);
     config.stationAddress = address;
     config.moduleTenths = static_cast<std::int16_t>(300 + address);
     return config;
@@ -154,7 +154,7 @@ TEST_P(ScanFindsTheModule, OnItsPortAtItsRateAndNothingElse)
     EXPECT_EQ(found[0].rate, p.rate);
     EXPECT_EQ(found[0].station, 0);
     EXPECT_EQ(found[0].address, 7);
-    EXPECT_EQ(found[0].baudCode, *ModuleBaudCode(p.rate));
+    EXPECT_EQ(found[0].moduleBaudCode, *RunnableModuleBaudCode(p.rate));
     EXPECT_EQ(found[0].registers.front(), kDeviceTypeValue);
     EXPECT_EQ(found[0].moduleTemperature, 307);
 
@@ -425,7 +425,7 @@ TEST_F(ModuleScanTest, SerialPortsAreProbedAtOnceAndNetworkPortsOnceAfterThemAtO
     EXPECT_EQ(s.modules()[1].kind, PortKind::RawTcp);
     // The module's own rate is in its baud code; the port was opened at the first rate, which the
     // gateway does not use.
-    EXPECT_EQ(s.modules()[1].baudCode, *ModuleBaudCode(1200));
+    EXPECT_EQ(s.modules()[1].moduleBaudCode, *RunnableModuleBaudCode(1200));
     EXPECT_EQ(r[2].ratesTried, std::vector<std::int32_t>{9600});
     EXPECT_EQ(r[3].ratesTried, std::vector<std::int32_t>{9600});
     EXPECT_EQ(r[3].state, State::Silent);

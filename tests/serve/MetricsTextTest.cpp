@@ -22,7 +22,7 @@ ModuleState Answering()
     s.moduleTemperature = 312;
     ModuleSettings settings;
     settings.address = 3;
-    settings.baudCode = 5;
+    settings.moduleBaudCode = 5;
     settings.types = {0, 1, 0, 0, 0, 0, 0, 0};
     settings.offsets = {0, 15, -3, 0, 0, 0, 0, 0};
     s.settings = settings;

@@ -18,11 +18,11 @@ ByteFrame Frame(const std::string& hexTemplate) { return BuildFrame(hexTemplate)
 
 const ByteFrame kReadAll = Frame("00 03 00 28 00 08");  // 8 bytes; the reply is 21
 
-ModuleConfig Steady(int baudCode = 5, int delayMs = 5)
+ModuleConfig Steady(int moduleBaudCode = 5, int delayMs = 5)
 {
     ModuleConfig config;
     config.realistic = false;
-    config.baudCode = baudCode;
+    config.moduleBaudCode = moduleBaudCode;
     config.answerDelayMs = delayMs;
     return config;
 }
@@ -314,7 +314,7 @@ TEST_F(SimLineTest, OnABusEachModuleAnswersItsStationAndStationZeroCollides)
     EXPECT_EQ(garbled[6], 3 & 12) << "a driven 0 wins";
 
     // A module that is not at the line's rate takes no part.
-    twelve.config().baudCode = 6;
+    twelve.config().moduleBaudCode = 6;
     write(1, Frame("00 03 00 00 00 05"));
     const ByteFrame alone = collect(1, 100);
     ASSERT_EQ(alone.size(), 15u);

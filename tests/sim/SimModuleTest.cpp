@@ -197,18 +197,18 @@ TEST(SimModule, BaudWriteNamesTheNewCodeAndTheModuleListensAtIt)
     SimModule module(Steady());
     EXPECT_EQ(module.listeningBaud(), 9600);
     const Answer single = module.handle(Frame("00 06 00 03 00 06"), 0);
-    EXPECT_EQ(single.newBaudCode, 6);
+    EXPECT_EQ(single.newModuleBaudCode, 6);
     EXPECT_EQ(module.listeningBaud(), 19200);
-    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
 
     const Answer several = module.handle(Frame("00 10 00 03 00 01 02 00 00"), 0);
-    EXPECT_EQ(several.newBaudCode, 0);
+    EXPECT_EQ(several.newModuleBaudCode, 0);
     EXPECT_EQ(module.listeningBaud(), 300);
 
     const Answer refused = module.handle(Frame("00 06 00 03 00 09"), 0);
-    EXPECT_FALSE(refused.newBaudCode.has_value());
+    EXPECT_FALSE(refused.newModuleBaudCode.has_value());
     EXPECT_EQ(module.listeningBaud(), 300);
-    EXPECT_FALSE(module.handle(Frame("00 06 01 F4 00 01"), 0).newBaudCode.has_value());
+    EXPECT_FALSE(module.handle(Frame("00 06 01 F4 00 01"), 0).newModuleBaudCode.has_value());
 }
 
 TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
@@ -218,8 +218,8 @@ TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
     SimModule module(config);
     const Answer answer = module.handle(Frame("00 06 00 03 00 06"), 0);
     EXPECT_TRUE(answer.replied);
-    EXPECT_FALSE(answer.newBaudCode.has_value());
-    EXPECT_EQ(module.readRegister(Reg::kBaudCode, 0), 6);
+    EXPECT_FALSE(answer.newModuleBaudCode.has_value());
+    EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
     module.handle(Frame("00 06 00 03 00 07"), 0);
     EXPECT_EQ(module.listeningBaud(), 9600);
     module.powerCycle();
@@ -232,7 +232,7 @@ TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
     module.faults().silent = true;
     const Answer answer = module.handle(Frame("00 06 00 03 00 04"), 0);
     EXPECT_FALSE(answer.replied);
-    EXPECT_EQ(answer.newBaudCode, 4);
+    EXPECT_EQ(answer.newModuleBaudCode, 4);
     EXPECT_EQ(module.listeningBaud(), 4800);
     EXPECT_TRUE(PlanReply(answer, module.config(), module.faults()).pieces.empty());
 }

@@ -34,8 +34,8 @@ std::string ReadingLogHeader(const ReadingLogInfo& info)
     if (info.settings) {
         const ModuleSettings& s = *info.settings;
         header += Line(t::kCsvModuleAddress, std::to_string(s.address));
-        const std::optional<std::int32_t> rate = RateOfBaudCode(s.baudCode);
-        header += Line(t::kCsvModuleBaudCode, std::to_string(s.baudCode) + (rate ? " (" + std::to_string(*rate) + ")" : ""));
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(s.moduleBaudCode);
+        header += Line(t::kCsvModuleBaudCode, std::to_string(s.moduleBaudCode) + (rate ? " (" + std::to_string(*rate) + ")" : ""));
         std::string types;
         std::string offsets;
         for (int ch = 0; ch < kChannels; ++ch) {

@@ -11,7 +11,7 @@
 
 #include "core/ModuleData.h"
 #include "monitor/MonitorSession.h"
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 
 namespace vx {
 

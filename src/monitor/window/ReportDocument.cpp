@@ -5,7 +5,7 @@
 
 #include "module/RegisterMap.h"
 #include "module/Values.h"
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 #include "monitor/window/MonitorTexts.h"
 
 namespace vx {
@@ -132,8 +132,8 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
 
     std::string code = t::kRecordNotRead;
     if (now) {
-        const std::optional<std::int32_t> rate = RateOfBaudCode(now->baudCode);
-        code = std::to_string(now->baudCode) + (rate ? " (" + std::to_string(*rate) + ")" : "");
+        const std::optional<std::int32_t> rate = RateOfModuleBaudCode(now->moduleBaudCode);
+        code = std::to_string(now->moduleBaudCode) + (rate ? " (" + std::to_string(*rate) + ")" : "");
     }
     doc.facts = {
         {t::kRecordTag, OrDash(r.particulars.tag)},
@@ -143,7 +143,7 @@ ReportDocument MakeReportDocument(const CommissioningRecord& r, const std::strin
         {t::kRecordBaud, std::to_string(r.baud) + " bit/s"},
         {t::kRecordStation, std::to_string(r.station)},
         {t::kRecordAddress, now ? std::to_string(now->address) : t::kRecordNotRead},
-        {t::kRecordBaudCode, code},
+        {t::kRecordModuleBaudCode, code},
         {t::kRecordModuleTemperature,
          r.moduleTemperatureTenths ? Degrees(*r.moduleTemperatureTenths) + " ℃" : t::kRecordNotRead},
         {t::kRecordPerson, OrDash(r.particulars.person)},

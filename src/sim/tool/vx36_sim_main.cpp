@@ -175,10 +175,10 @@ std::array<std::int16_t, 8> eightTenths(const std::string& option, const std::st
     return values;
 }
 
-int baudCodeOption(const std::string& text)
+int moduleBaudCodeOption(const std::string& text)
 {
     if (const auto rate = parseInteger(text)) {
-        if (const auto code = vx::ModuleBaudCode(static_cast<std::int32_t>(*rate)))
+        if (const auto code = vx::RunnableModuleBaudCode(static_cast<std::int32_t>(*rate)))
             return *code;
     }
     throw UsageError("--baud: \"" + text + "\" is not a rate the module runs at (300, 600, 1200, 2400, 4800, 9600, "
@@ -216,7 +216,7 @@ Options parseOptions(int argc, char** argv)
         } else if (option == "--address") {
             options.config.stationAddress = static_cast<int>(integerOption(option, value(), 1, 247));
         } else if (option == "--baud") {
-            options.config.baudCode = baudCodeOption(value());
+            options.config.moduleBaudCode = moduleBaudCodeOption(value());
         } else if (option == "--delay") {
             options.config.answerDelayMs = static_cast<int>(integerOption(option, value(), 0, 10000));
         } else if (option == "--temps") {
@@ -408,7 +408,7 @@ int main(int argc, char** argv)
     }
 
     const std::string rate =
-        std::to_string(vx::kModuleBaudRates[static_cast<std::size_t>(options.config.baudCode)]) + " bit/s 8N1";
+        std::to_string(vx::kModuleBaudRates[static_cast<std::size_t>(options.config.moduleBaudCode)]) + " bit/s 8N1";
     std::cout << path << std::endl;
     if (gateway)
         std::cerr << "vx36-sim: module at station " << options.config.stationAddress << " behind a "

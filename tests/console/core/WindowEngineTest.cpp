@@ -211,7 +211,7 @@ protected:
         config.answerDelayMs = answerDelayMs;
         for (std::size_t code = 0; code < kModuleBaudRates.size(); ++code) {
             if (kModuleBaudRates[code] == rate)
-                config.baudCode = static_cast<int>(code);
+                config.moduleBaudCode = static_cast<int>(code);
         }
         module = &simLine.attachModule(kPort, config);
         module->pinTemperature(1, 111);

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         sim::ModuleConfig config;
-        config.baudCode = 6;  // 19200
+        config.moduleBaudCode = 6;  // 19200
         config.realistic = false;
         config.baseTenths = {253, 250, -5, 1, 0, 999, -300, 215};
         std::string error;

@@ -19,7 +19,7 @@ TEST(ReadingLogTest, HeaderNamesThePortRateStationAndTheModulesSettings)
     info.intervalMs = 1000;
     ModuleSettings settings;
     settings.address = 12;
-    settings.baudCode = 6;
+    settings.moduleBaudCode = 6;
     settings.types = {0, 1, 0, 0, 0, 0, 0, 1};
     settings.offsets = {0, 15, -5, 0, 127, -128, 0, 1};
     info.settings = settings;

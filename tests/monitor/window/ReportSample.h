@@ -33,7 +33,7 @@ inline CommissioningRecord SampleRecord(int steps)
     r.station = 0;
     ModuleSettings before;
     before.address = 1;
-    before.baudCode = 5;
+    before.moduleBaudCode = 5;
     before.types = {0, 0, 0, 1, 1, 1, 0, 0};
     r.before = before;
     ModuleSettings after = before;

@@ -356,7 +356,7 @@ TEST_F(TcpPCommTest, ADroppedConnectionMidSessionIsALostDeviceWithoutABusyLoop)
 
     // Requests into the lost connection fail at once, and the loss is told once.
     EXPECT_TRUE(exchange(Rtu("00 03 00 28 00 08"), 300).empty());
-    EXPECT_TRUE(comm.LastWriteFailed());
+    EXPECT_TRUE(comm.lastWriteFailed());
     EXPECT_EQ(losses, 1);
 
     // The gateway listens on: opened again, the port works again.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 
 namespace vx {
 namespace {
@@ -14,7 +14,7 @@ struct TimeCase {
     const char* local;
 };
 
-TEST(WallClockTest, IsoTimeHasMillisecondsAndTheOffset)
+TEST(TimeTextTest, IsoTimeHasMillisecondsAndTheOffset)
 {
     const TimeCase cases[] = {
         {0, 0, "1970-01-01T00:00:00.000+00:00", "1970-01-01 00:00:00"},

@@ -1,4 +1,4 @@
-#include "monitor/WallClock.h"
+#include "monitor/TimeText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,15 @@ Civil LocalCivil(const WallTime& time)
                  local.msOfDay % 1000};
 }
 
+// The date and the time to the second, in a format that takes year, month, day, hour, minute, second.
+std::string DateAndTimeText(const WallTime& time, const char* format)
+{
+    const Civil c = LocalCivil(time);
+    char text[48];
+    std::snprintf(text, sizeof text, format, static_cast<long long>(c.year), c.month, c.day, c.hour, c.minute, c.second);
+    return text;
+}
+
 }  // namespace
 
 std::string IsoTime(const WallTime& time)
@@ -33,22 +42,8 @@ std::string IsoTime(const WallTime& time)
     return text;
 }
 
-std::string LocalDateTimeText(const WallTime& time)
-{
-    const Civil c = LocalCivil(time);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(c.year), c.month, c.day,
-                  c.hour, c.minute, c.second);
-    return text;
-}
+std::string LocalDateTimeText(const WallTime& time) { return DateAndTimeText(time, "%04lld-%02d-%02d %02d:%02d:%02d"); }
 
-std::string FileStampText(const WallTime& time)
-{
-    const Civil c = LocalCivil(time);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld%02d%02d-%02d%02d%02d", static_cast<long long>(c.year), c.month, c.day,
-                  c.hour, c.minute, c.second);
-    return text;
-}
+std::string FileStampText(const WallTime& time) { return DateAndTimeText(time, "%04lld%02d%02d-%02d%02d%02d"); }
 
 }  // namespace vx
