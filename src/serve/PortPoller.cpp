@@ -7,7 +7,7 @@ namespace vx {
 PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<ModuleState*> modules,
                        TickClock& clock, TimerFactory& timers, WallClock& wall, ServeTiming timing,
                        EngineTiming engineTiming, bool reopenWhenSilent)
-    : m_library(library), m_port(port), m_baud(baud), m_modules(std::move(modules)), m_clock(clock), m_wall(wall),
+    : m_port(port), m_baud(baud), m_modules(std::move(modules)), m_clock(clock), m_wall(wall),
       m_timing(timing), m_reopenWhenSilent(reopenWhenSilent), m_engine(library, clock, timers, engineTiming),
       m_timer(timers.createTimer()), m_backoffMs(timing.firstBackoffMs)
 {

@@ -86,7 +86,6 @@ private:
     void after(std::uint32_t ms, void (PortPoller::*step)());
     std::int64_t wallMs() { return m_wall.now().epochMs; }
 
-    PComm& m_library;
     int m_port;
     std::int32_t m_baud;
     std::vector<ModuleState*> m_modules;

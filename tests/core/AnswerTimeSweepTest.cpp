@@ -105,8 +105,9 @@ TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
 {
     openEngine();
     const Result<ModuleSnapshot> all = wait<ModuleSnapshot>([&](auto then) { client.readAll(then); });
-    if (WithinAllowance(GetParam()))
+    if (WithinAllowance(GetParam())) {
         ASSERT_TRUE(all.ok()) << all.failure->text;
+    }
     if (all.ok()) {
         EXPECT_EQ(all.value.settings.address, 17);
         EXPECT_EQ(all.value.settings.moduleBaudCode, *RunnableModuleBaudCode(GetParam().rate));
@@ -135,10 +136,12 @@ TEST_P(AnswerTimeSweep, EachPollOfWatchIsItsOwnReadingOrAnHonestFailure)
             EXPECT_TRUE(Honest(temperatures.failure->kind)) << temperatures.failure->text;
         }
     }
-    if (WithinAllowance(GetParam()))
+    if (WithinAllowance(GetParam())) {
         EXPECT_EQ(answered, 5);
-    if (PastAllowance(GetParam()))
+    }
+    if (PastAllowance(GetParam())) {
         EXPECT_EQ(answered, 0);
+    }
     wire.expectOneAnswerPerRequest();
 }
 
@@ -149,25 +152,31 @@ TEST_P(AnswerTimeSweep, ApplyWritesWhatItSaysAndSaysWhatItWrote)
     profile.offsets = {3, 3, 3, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     profile.types[1] = 1;
     const ApplyReport report = Await<ApplyReport>(loop, [&](auto then) { ApplyProfile(client, profile, then); }).value();
-    if (WithinAllowance(GetParam()))
+    if (WithinAllowance(GetParam())) {
         ASSERT_TRUE(report.ok()) << report.failure->text;
+    }
     for (const ApplyStep& step : report.steps) {
         if (step.name == "offsets") {
             const bool holds = module->offsetTenths(1) == 3 && module->offsetTenths(4) == 3;
-            if (step.state == ApplyStep::State::Written)
+            if (step.state == ApplyStep::State::Written) {
                 EXPECT_TRUE(holds) << "said written, not written";
-            if (step.state == ApplyStep::State::NotWritten)
+            }
+            if (step.state == ApplyStep::State::NotWritten) {
                 EXPECT_FALSE(holds) << "said not written, written";
+            }
         }
         if (step.name == "sensor types") {
-            if (step.state == ApplyStep::State::Written)
+            if (step.state == ApplyStep::State::Written) {
                 EXPECT_EQ(module->sensorType(2), 1u);
-            if (step.state == ApplyStep::State::NotWritten)
+            }
+            if (step.state == ApplyStep::State::NotWritten) {
                 EXPECT_EQ(module->sensorType(2), 0u);
+            }
         }
     }
-    if (!report.ok())
+    if (!report.ok()) {
         EXPECT_TRUE(Honest(report.failure->kind)) << report.failure->text;
+    }
     wire.expectOneAnswerPerRequest();
 }
 
@@ -263,14 +272,17 @@ TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
             EXPECT_TRUE(Honest(poll.failure->kind)) << poll.failure->text;
         }
     }
-    if (WithinAllowance(c))
+    if (WithinAllowance(c)) {
         EXPECT_EQ(answered, 4);
-    if (PastAllowance(c))
+    }
+    if (PastAllowance(c)) {
         EXPECT_EQ(answered, 0);
+    }
     // The window's reply is its own, whole: the module temperature (312), never a poll's answer.
     ASSERT_LE(window.replies.size(), 1u);
-    if (WithinAllowance(c))
+    if (WithinAllowance(c)) {
         ASSERT_EQ(window.replies.size(), 1u);
+    }
     if (!window.replies.empty()) {
         const ByteFrame& reply = window.replies[0];
         ASSERT_EQ(reply.size(), 7u) << GetHEXString(reply);

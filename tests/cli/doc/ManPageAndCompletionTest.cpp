@@ -110,8 +110,9 @@ TEST_P(ManPage, RendersAndItsExitStatusIsWhatHelpSays)
     const std::string said = Words(HelpExitStatus(help.out));
     ASSERT_NE(said, "") << help.out;
     EXPECT_EQ(Words(PageExitStatus(man.out)), said) << man.out;
-    if (std::string(program.name) != "vx36-sim")
+    if (std::string(program.name) != "vx36-sim") {
         EXPECT_NE(man.out.find("dialout"), std::string::npos) << program.name;
+    }
 #endif
 }
 
