@@ -1,9 +1,10 @@
 #pragma once
-// Where the command line's serial library comes from: one factory function turns what the user
-// named with --port into the library to open it through and the number to open. A COM number is
-// mapped exactly as the console maps it ([Ports] included, network entries too); a device path is
-// opened as it is; tcp://HOST:PORT and modbus-tcp://HOST[:PORT] are network ports. Every library
-// routes each number to the serial or the network backend as its entry says, as the console does.
+// The command line's serial library as its commands see it: what the user named with --port,
+// turned by the environment's factory into the library to open it through and the number to open.
+// The program's factory (cli/main/OpenPortLibrary.h) maps a COM number exactly as the console maps
+// it ([Ports] included, network entries too); a device path is opened as it is; tcp://HOST:PORT and
+// modbus-tcp://HOST[:PORT] are network ports. Every library routes each number to the serial or the
+// network backend as its entry says, as the console does. Tests give the simulated line.
 
 #include <functional>
 #include <map>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/SettingsStore.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -32,10 +32,6 @@ struct PortLibrary {
     // Chooses COM `number` of `comNumbers`; false when there is no such number.
     bool chooseCom(int number);
 };
-
-// `portName` is --port as given: "COM3" (any case), a device path, a network address, or empty for
-// the COM numbers to choose from (`port` stays 0). `settings` holds the console's [Ports] section.
-PortLibrary OpenPortLibrary(const std::string& portName, SettingsStore& settings);
 
 // "COM3" → 3 (any case); none for anything else.
 std::optional<int> ComNumberOf(const std::string& portName);

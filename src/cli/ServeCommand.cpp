@@ -9,13 +9,10 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
-#include "platform/qtcore/QtWallClock.h"
 #include "port/PortInfo.h"
 #include "port/net/NetAddress.h"
 #include "serve/MetricsText.h"
 #include "serve/ServeSession.h"
-#include "serve/http/MetricsHttpServer.h"
-#include "serve/mqtt/MqttPublisher.h"
 
 namespace vx {
 
@@ -141,6 +138,12 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         config.metricsPort = kDefaultMetricsPort;
     }
 
+    // The program gives these; a program built without them cannot serve.
+    if (!env.wall || (config.metricsHost && !env.metricsServer) || (config.mqtt && !env.mqttPublisher)) {
+        SayError(env, "serve is not available in this program: it has no wall clock, metrics server or MQTT publisher");
+        return Exit::kUsage;
+    }
+
     EngineTiming timing;
     if (options.retries)
         timing.retries = *options.retries;
@@ -166,27 +169,26 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         notes.push_back(ShowPortNotes(env, *library->comm, [label = library->label](int) { return label; }));
         return port;
     };
-    QtWallClock wall;
-    ServeSession session(config, factory, env.clock, env.timers, wall, ServeTiming{}, timing);
+    ServeSession session(config, factory, env.clock, env.timers, *env.wall, ServeTiming{}, timing);
     if (!session.prepare(error)) {
         SayError(env, error);
         return unknownKind ? Exit::kUsage : Exit::kPort;
     }
 
-    std::unique_ptr<MetricsHttpServer> http;
+    std::unique_ptr<MetricsServer> http;
     if (config.metricsHost) {
-        http = std::make_unique<MetricsHttpServer>([&session] { return MetricsExposition(session.states()); });
+        http = env.metricsServer([&session] { return MetricsExposition(session.states()); });
         if (!http->listen(*config.metricsHost, config.metricsPort, error)) {
             SayError(env, "metrics: " + error);
             return Exit::kPort;
         }
     }
-    std::unique_ptr<MqttPublisher> mqtt;
+    std::unique_ptr<StatePublisher> mqtt;
     if (config.mqtt) {
         std::vector<std::string> names;
         for (const ServeModule& module : config.modules)
             names.push_back(module.name);
-        mqtt = std::make_unique<MqttPublisher>(*config.mqtt, names);
+        mqtt = env.mqttPublisher(*config.mqtt, names);
         if (!mqtt->start(error)) {
             SayError(env, "MQTT: " + error);
             return Exit::kUsage;

@@ -3,6 +3,7 @@
 // a number is, which entries of the settings name no usable port, and to look at the ports again
 // (an adapter plugged in after start-up).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     // The settings entries that give no port, and the system's devices the user may not open, as
     // of the last refresh.
     virtual std::vector<RefusedPort> refused() const = 0;
+
+    // The number of a key "COM<n>" (n from 1, no leading zero), or none.
+    static std::optional<int> comNumber(const std::string& key);
 };
 
 }  // namespace vx

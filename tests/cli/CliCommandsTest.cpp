@@ -20,10 +20,13 @@
 #include "core/Calibration.h"
 #include "module/Modbus.h"
 #include "port/ForwardingPComm.h"
+#include "serve/MetricsServer.h"
+#include "serve/StatePublisher.h"
 #include "sim/SimLine.h"
 #include "support/MemorySettingsStore.h"
 #include "support/VirtualEventLoop.h"
 #include "support/VirtualScheduler.h"
+#include "support/VirtualWallClock.h"
 
 namespace vx {
 namespace {
@@ -746,6 +749,95 @@ TEST_F(CliTest, WritingARateTheMakerDoesNotSupportSaysSoAndWrites)
               std::string::npos)
         << err.str();
     EXPECT_EQ(module->listeningBaud(), 600);
+}
+
+// ---- serve ------------------------------------------------------------------------------------
+
+// What serve asked of the metrics server and the MQTT publisher the environment gave it.
+struct ServeSeen {
+    std::string host;
+    int port = -1;
+    std::function<std::string()> render;
+    std::vector<std::string> moduleNames;
+    std::string prefix;
+    bool started = false;
+    std::vector<bool> published;  // each state's `up`
+    std::string exposition;       // the metrics as at the third poll
+    int shutdownWaitMs = -1;
+};
+
+class FakeMetricsServer : public MetricsServer {
+public:
+    explicit FakeMetricsServer(ServeSeen& seen) : m_seen(seen) {}
+    bool listen(const std::string& host, int port, std::string&) override
+    {
+        m_seen.host = host;
+        m_seen.port = port;
+        return true;
+    }
+    // Another port than the one asked for, as the system gives for port 0: serve says this one.
+    int port() const override { return 9636; }
+
+private:
+    ServeSeen& m_seen;
+};
+
+class FakePublisher : public StatePublisher {
+public:
+    FakePublisher(ServeSeen& seen, std::function<void()> onThirdPoll) : m_seen(seen), m_onThirdPoll(std::move(onThirdPoll)) {}
+    bool start(std::string&) override { return m_seen.started = true; }
+    void publish(const ModuleState& state) override
+    {
+        m_seen.published.push_back(state.up);
+        if (m_seen.published.size() == 3) {
+            m_seen.exposition = m_seen.render();
+            m_onThirdPoll();
+        }
+    }
+    void shutdown(int waitMs) override { m_seen.shutdownWaitMs = waitMs; }
+
+private:
+    ServeSeen& m_seen;
+    std::function<void()> m_onThirdPoll;
+};
+
+TEST_F(CliTest, ServeListensAndPublishesThroughWhatTheEnvironmentGives)
+{
+    test::VirtualWallClock wall{clock};
+    ServeSeen seen;
+    env.wall = &wall;
+    env.metricsServer = [&seen](std::function<std::string()> render) {
+        seen.render = std::move(render);
+        return std::make_unique<FakeMetricsServer>(seen);
+    };
+    env.mqttPublisher = [this, &seen](const MqttSettings& settings, std::vector<std::string> names) {
+        seen.moduleNames = std::move(names);
+        seen.prefix = settings.prefix;
+        return std::make_unique<FakePublisher>(seen, [this] { interruptNow = true; });
+    };
+    ASSERT_EQ(run({"serve", "--module", "COM1,baud=9600,name=kiln", "--metrics", "127.0.0.1:9100", "--mqtt",
+                   "mqtt://127.0.0.1:1883/plant", "--interval", "1"}),
+              Exit::kOk)
+        << err.str();
+    EXPECT_EQ(seen.host, "127.0.0.1");
+    EXPECT_EQ(seen.port, 9100);
+    EXPECT_EQ(seen.moduleNames, std::vector<std::string>{"kiln"});
+    EXPECT_EQ(seen.prefix, "plant");
+    EXPECT_TRUE(seen.started);
+    EXPECT_EQ(seen.published, (std::vector<bool>{true, true, true}));
+    EXPECT_NE(seen.exposition.find("vx36_up{module=\"kiln\"} 1"), std::string::npos) << seen.exposition;
+    EXPECT_EQ(seen.shutdownWaitMs, 2000);
+    EXPECT_NE(err.str().find("metrics at http://127.0.0.1:9636/metrics; MQTT to 127.0.0.1:1883 under plant/"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("stopped"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, ServeWithoutAWallClockOrPublishersSaysSoAndOpensNothing)
+{
+    EXPECT_EQ(run({"serve", "--module", "COM1,baud=9600"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("serve is not available in this program"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
 }
 
 TEST(RepeatLimiter, ShowsTheSameLineOnceASecondAndCountsTheRest)

@@ -1,4 +1,5 @@
-// vx36: the VX36-M console's command line. Qt Core and Qt SerialPort only: no window.
+// vx36: the VX36-M console's command line. No window: the commands (cli) on the real serial and
+// network ports, the system's clock, and serve's HTTP server and MQTT publisher.
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,15 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CliCommands.h"
-#include "cli/PortLibrary.h"
+#include "cli/main/OpenPortLibrary.h"
 #include "platform/qtcore/QtCorePlatform.h"
 #include "platform/qtcore/QtEventLoop.h"
 #include "platform/qtcore/QtTimer.h"
+#include "platform/qtcore/QtWallClock.h"
+#include "serve/http/MetricsHttpServer.h"
+#include "serve/mqtt/MqttPublisher.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -111,6 +118,7 @@ int main(int argc, char** argv)
     vx::QtTickClock clock;
     vx::QtTimerFactory timers;
     vx::QtEventLoop loop;
+    vx::QtWallClock wall;
     vx::CliEnvironment env{[&settings](const std::string& portName) { return vx::OpenPortLibrary(portName, settings); },
                            settings,
                            clock,
@@ -125,6 +133,14 @@ int main(int argc, char** argv)
     env.colourAllowed = ColourAllowed();
     env.interrupted = [] { return g_interrupted.load(); };
     env.now = NowIso;
+    env.wall = &wall;
+    env.metricsServer = [](std::function<std::string()> render) -> std::unique_ptr<vx::MetricsServer> {
+        return std::make_unique<vx::MetricsHttpServer>(std::move(render));
+    };
+    env.mqttPublisher = [](const vx::MqttSettings& settings,
+                           std::vector<std::string> moduleNames) -> std::unique_ptr<vx::StatePublisher> {
+        return std::make_unique<vx::MqttPublisher>(settings, std::move(moduleNames));
+    };
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const int status = vx::RunCli(args, env);

@@ -12,7 +12,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::size_t kMaxComDigits = 6;
 // PATH_MAX on Linux counts the terminating zero: no path is longer than 4095 bytes.
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kShownBytes = 40;
@@ -119,16 +118,6 @@ std::optional<std::string> PortMap::devicePath(int com) const
         return "COM" + std::to_string(com);
 #endif
     return std::nullopt;
-}
-
-std::optional<int> PortMap::comNumber(const std::string& key)
-{
-    if (key.size() <= 3 || key.compare(0, 3, "COM") != 0)
-        return std::nullopt;
-    const std::string digits = key.substr(3);
-    if (digits.size() > kMaxComDigits || digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), IsDigit))
-        return std::nullopt;
-    return std::stoi(digits);
 }
 
 void PortMap::readSettings()

@@ -47,9 +47,6 @@ public:
     // (ttyS2 before ttyS10). Accepts names or paths; compares by the last path component.
     static std::vector<std::string> orderDevices(std::vector<std::string> devices);
 
-    // The number of a key "COM<n>" (n from 1, no leading zero), or none.
-    static std::optional<int> comNumber(const std::string& key);
-
 private:
     void readSettings();
     void readSystem();

@@ -9,22 +9,24 @@
 #include <memory>
 #include <string>
 
+#include "serve/MetricsServer.h"
+
 class QHttpServer;
 
 namespace vx {
 
-class MetricsHttpServer {
+class MetricsHttpServer : public MetricsServer {
 public:
     explicit MetricsHttpServer(std::function<std::string()> render);
-    ~MetricsHttpServer();
+    ~MetricsHttpServer() override;
     MetricsHttpServer(const MetricsHttpServer&) = delete;
     MetricsHttpServer& operator=(const MetricsHttpServer&) = delete;
 
     // `host` is an address (127.0.0.1, ::1, 0.0.0.0) or a name ("localhost"); port 0 lets the
     // system choose. False with `error` when it cannot listen.
-    bool listen(const std::string& host, int port, std::string& error);
+    bool listen(const std::string& host, int port, std::string& error) override;
     // The port it listens on (the chosen one for port 0).
-    int port() const { return m_port; }
+    int port() const override { return m_port; }
 
 private:
     std::function<std::string()> m_render;

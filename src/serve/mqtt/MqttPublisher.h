@@ -21,29 +21,30 @@
 
 #include "serve/ModuleState.h"
 #include "serve/ServeConfig.h"
+#include "serve/StatePublisher.h"
 
 namespace vx {
 
-class MqttPublisher {
+class MqttPublisher : public StatePublisher {
 public:
     static constexpr int kMostInFlight = 32;
     static constexpr int kKeepAliveSeconds = 30;
 
     MqttPublisher(MqttSettings settings, std::vector<std::string> moduleNames);
-    ~MqttPublisher();
+    ~MqttPublisher() override;
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
     // Sets up the connections and starts connecting (in the background: a broker that is down now
     // is connected to later). False with `error` for settings libmosquitto refuses (a TLS file it
     // cannot read, ...).
-    bool start(std::string& error);
+    bool start(std::string& error) override;
 
     // After a poll: the module's state (retained), and its availability when that changed.
-    void publish(const ModuleState& state);
+    void publish(const ModuleState& state) override;
     // Publishes `offline` for every module, waits until the broker has them (at most `waitMs`),
     // then disconnects cleanly (so that no last will follows).
-    void shutdown(int waitMs);
+    void shutdown(int waitMs) override;
 
     // Connections up now, and states dropped because a broker was too slow.
     int connectedCount() const;
