@@ -5,14 +5,11 @@
 
 #include <string>
 
+#include "core/JsonText.h"
 #include "core/ModuleData.h"
 
 namespace vx {
 
-// A JSON string literal, quotes included.
-std::string JsonString(const std::string& text);
-// A temperature for JSON: 23.1, or null for an open sensor.
-std::string JsonTemperature(int tenths);
 // A temperature for text and CSV: "23.1", or "open".
 std::string TemperatureText(int tenths);
 // A sensor type's name, or "code N" for a code that names none.

@@ -2,36 +2,12 @@
 
 #include <cstdio>
 
+#include "core/JsonText.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
 #include "platform/WallClock.h"
 
 namespace vx {
-
-namespace {
-
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string Degrees(int tenths) { return IsSensorFault(tenths) ? "null" : TenthsFixedText(tenths); }
-
-}  // namespace
 
 std::string StateTopic(const std::string& prefix, const std::string& name)
 {
@@ -54,13 +30,13 @@ std::string UtcIsoTime(std::int64_t epochMs)
 
 std::string StateJson(const ModuleState& state)
 {
-    std::string json = "{\"time\":" + Quoted(UtcIsoTime(state.lastPollEpochMs)) +
-                       ",\"module\":" + Quoted(state.module.name) + ",\"outcome\":" + Quoted(state.lastOutcome) +
+    std::string json = "{\"time\":" + JsonString(UtcIsoTime(state.lastPollEpochMs)) +
+                       ",\"module\":" + JsonString(state.module.name) + ",\"outcome\":" + JsonString(state.lastOutcome) +
                        ",\"temperatures\":[";
     for (int ch = 0; ch < kChannels; ++ch) {
         if (ch)
             json += ",";
-        json += state.up && state.temperatures ? Degrees((*state.temperatures)[ch]) : "null";
+        json += state.up && state.temperatures ? JsonTemperature((*state.temperatures)[ch]) : "null";
     }
     json += "],\"module_temperature\":";
     json += state.up && state.moduleTemperature ? TenthsFixedText(*state.moduleTemperature) : "null";
