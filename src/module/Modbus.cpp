@@ -101,7 +101,14 @@ ByteFrame AfterEcho(const ByteFrame& request, const ByteFrame& received, bool ec
     return ByteFrame(received.begin() + static_cast<std::ptrdiff_t>(request.size()), received.end());
 }
 
-bool IsRequest(const ByteFrame& request) { return request.size() >= 4 && ExpectedReplyLength(request) > 0; }
+// A whole request as it goes on the line: station, function, register, count or value, CRC. A
+// reply is compared with the request's bytes 1 to 5, so nothing shorter is a request.
+constexpr std::size_t kShortestRequest = 8;
+
+bool IsRequest(const ByteFrame& request)
+{
+    return request.size() >= kShortestRequest && ExpectedReplyLength(request) > 0;
+}
 
 }  // namespace
 

@@ -111,6 +111,20 @@ TEST(ModbusReplies, OutcomeTable)
     EXPECT_EQ(InterpretReply(kReadAll, badCrc, false).frame, badCrc);
 }
 
+TEST(ModbusReplies, APieceOfARequestIsAnsweredByNothing)
+{
+    // A reply is compared with the request's register and value: a request cut short must not be
+    // read past its end, whatever comes.
+    for (const ByteFrame& request : {kWriteOffset, kWriteAll, kReadOne}) {
+        for (std::size_t n = 0; n < 8; ++n) {
+            const ByteFrame piece = Prefix(request, n);
+            EXPECT_FALSE(CompleteReply(piece, kWriteOffset, false)) << n;
+            EXPECT_FALSE(CompleteReply(piece, Frame("00 03 02 00 FD"), false)) << n;
+            EXPECT_NE(InterpretReply(piece, kWriteOffset, false).kind, Kind::Confirmed) << n;
+        }
+    }
+}
+
 TEST(ModbusReplies, ALongBurstOfNoiseIsReadQuickly)
 {
     // 20480 bytes, as much as the window's port object collects between two fetches.
