@@ -48,7 +48,7 @@ public:
     std::unique_ptr<frmMonitor> makeWindow()
     {
         return std::make_unique<frmMonitor>(MonitorEnvironment{m_line, m_clock, m_timers, m_wallClock, m_files, m_messages,
-                                                               [this] { return owner(); }, {}, "VX36-M"});
+                                                               [this] { return owner(); }, {}, "VX36-M", {}, {}, nullptr, {}});
     }
 
 private:

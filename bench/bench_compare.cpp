@@ -133,36 +133,6 @@ std::string LoadAverage()
     return text;
 }
 
-// CPU seconds of the children this process has waited for.
-double ChildrenCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of another process so far (utime + stime of /proc/PID/stat); -1 if unreadable.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto afterName = stat.rfind(')');
-    if (afterName == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(afterName + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stod(field);
-        if (i == 15) {
-            stime = std::stod(field);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 void RunFor(int ms)
 {
     QEventLoop loop;
@@ -279,14 +249,14 @@ struct PollRun {
 
 PollRun RunPymodbus(const std::string& pty, int polls)
 {
-    const double before = ChildrenCpuSeconds();
+    const double before = vx::bench::CpuSeconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     vx::test::ChildProcess master("/usr/bin/python3", {VX36_BENCH_DIR "/pymodbus_poll.py", "--port", pty, "--baud",
                                                        std::to_string(kRate), "--count", std::to_string(polls)});
     if (!master.started())
         Fail("cannot start /usr/bin/python3 (Debian's python3-pymodbus): " + master.error());
     const int status = master.finish(120000);
-    PollRun run{Ms(Clock::now() - start) / 1000.0, ChildrenCpuSeconds() - before, polls};
+    PollRun run{Ms(Clock::now() - start) / 1000.0, vx::bench::CpuSeconds(RUSAGE_CHILDREN) - before, polls};
     std::smatch match;
     if (status != 0 || !std::regex_search(master.out(), match, std::regex("seconds=([0-9.]+)")))
         Fail("pymodbus_poll.py ended with " + std::to_string(status) + ": " + master.out() + master.err());
@@ -296,11 +266,11 @@ PollRun RunPymodbus(const std::string& pty, int polls)
 
 PollRun RunWatch(const std::string& pty, int polls)
 {
-    const double before = ChildrenCpuSeconds();
+    const double before = vx::bench::CpuSeconds(RUSAGE_CHILDREN);
     vx::test::Vx36Process watch(
         {"watch", "--interval", "0", "--count", std::to_string(polls), "--port", pty, "--baud", std::to_string(kRate)});
     const int status = watch.finish(120000);
-    PollRun run{0, ChildrenCpuSeconds() - before, polls};
+    PollRun run{0, vx::bench::CpuSeconds(RUSAGE_CHILDREN) - before, polls};
     std::smatch match;
     const std::string err = watch.err();
     if (status != 0 || !std::regex_search(err, match, std::regex("in ([0-9.]+) s \\(")))
@@ -417,14 +387,14 @@ void Monitor(Table& table, int repeat, pid_t xServer)
     for (int i = 0; i < repeat; ++i) {
         Progress("monitor, window " + std::to_string(i + 1) + " of " + std::to_string(repeat));
         const double cpu = vx::bench::CpuSeconds();
-        const double serverCpu = ProcessCpuSeconds(xServer);
+        const double serverCpu = vx::bench::ProcessCpuSeconds(xServer);
         const std::uint64_t answered = window->session().answered();
         QElapsedTimer elapsed;
         elapsed.start();
         RunFor(kMonitorWindowMs);
         const double seconds = elapsed.elapsed() / 1000.0;
         shares.push_back(100.0 * (vx::bench::CpuSeconds() - cpu) / seconds);
-        serverShares.push_back(100.0 * (ProcessCpuSeconds(xServer) - serverCpu) / seconds);
+        serverShares.push_back(100.0 * (vx::bench::ProcessCpuSeconds(xServer) - serverCpu) / seconds);
         rates.push_back(static_cast<double>(window->session().answered() - answered) / seconds);
     }
     const std::size_t points = window->chart().pointsDrawn();

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessUse.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -103,39 +104,6 @@ std::map<std::string, double> AnsweredByPort(const std::string& metrics)
     return byPort;
 }
 
-// User and system CPU seconds of a process, from /proc/PID/stat.
-double CpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = 0;
-    double stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stod(field);
-        if (i == 15) {
-            stime = std::stod(field);
-            break;
-        }
-    }
-    return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-long Status(pid_t pid, const char* key)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key, 0) == 0)
-            return std::stol(line.substr(std::string(key).size()));
-    }
-    return -1;
-}
-
 struct Figures {
     double cpuPercent = 0;
     long rssKiB = 0;
@@ -162,14 +130,14 @@ bool Serve(const std::vector<std::string>& ptys, const char* interval, Figures& 
     }
     std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
     const auto before = AnsweredByPort(Metrics(metricsPort));
-    const double cpuBefore = CpuSeconds(serve.pid());
+    const double cpuBefore = vx::bench::ProcessCpuSeconds(serve.pid());
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
     const auto after = AnsweredByPort(Metrics(metricsPort));
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    f.cpuPercent = 100 * (CpuSeconds(serve.pid()) - cpuBefore) / seconds;
-    f.rssKiB = Status(serve.pid(), "VmRSS:");
-    f.threads = Status(serve.pid(), "Threads:");
+    f.cpuPercent = 100 * (vx::bench::ProcessCpuSeconds(serve.pid()) - cpuBefore) / seconds;
+    f.rssKiB = vx::bench::StatusField(std::to_string(serve.pid()), "VmRSS:");
+    f.threads = vx::bench::StatusField(std::to_string(serve.pid()), "Threads:");
     if (after.size() != ptys.size()) {
         std::fprintf(stderr, "bench_serve: /metrics names %zu ports of %zu\n", after.size(), ptys.size());
         return false;
