@@ -10,9 +10,9 @@ namespace vx {
 // Texts may hold {answer} and {scan-answer}: the answer allowance a command and the scan use when
 // --answer-time is not given, filled in where the help is made (cli/CliHelp.cpp).
 
-const std::vector<CliOptionSpec>& CliCommonOptions()
+const std::vector<CliOptionRow>& CliCommonOptions()
 {
-    static const std::vector<CliOptionSpec> options = {
+    static const std::vector<CliOptionRow> options = {
         {"--port", "PORT", CliValueKind::Port,
          "COM<n> as the console numbers its ports ('vx36 ports' lists them; the\n"
          "[Ports] section of the console's settings applies), a device path such\n"
@@ -53,9 +53,9 @@ const std::vector<CliExitStatus>& CliExitStatuses()
     return statuses;
 }
 
-const std::vector<CliCommandSpec>& CliCommandTable()
+const std::vector<CliCommandRow>& CliCommandTable()
 {
-    static const std::vector<CliCommandSpec> commands = {
+    static const std::vector<CliCommandRow> commands = {
         {"ports", "ports", "list the COM numbers and their devices", RunPorts,
          "Usage: vx36 ports [--json]",
          "Lists the COM numbers this machine has, the device each one opens, and whether it can be opened\n"
@@ -216,7 +216,7 @@ const std::vector<CliCommandSpec>& CliCommandTable()
          "Watches many modules at once and publishes them to Prometheus and MQTT, until SIGTERM or\n"
          "Ctrl-C. Modules on one port (one bus, each at its station) are asked one request at a time;\n"
          "different ports are polled at the same time. Read only: serve never writes to a module.",
-         {{"--module", "SPEC", CliValueKind::Port,
+         {{"--module", "MODULE", CliValueKind::Port,
            "a module: its port (as --port takes it), then baud=, station= and name=\n"
            "(the name is its `module` label and topic; default: the port and station)"},
           {"--config", "FILE", CliValueKind::File,
@@ -253,35 +253,35 @@ const std::vector<CliCommandSpec>& CliCommandTable()
     return commands;
 }
 
-const CliCommandSpec* FindCliCommand(const std::string& name)
+const CliCommandRow* FindCliCommand(const std::string& name)
 {
     const auto& commands = CliCommandTable();
-    const auto it = std::find_if(commands.begin(), commands.end(), [&](const CliCommandSpec& c) { return name == c.name; });
+    const auto it = std::find_if(commands.begin(), commands.end(), [&](const CliCommandRow& c) { return name == c.name; });
     return it == commands.end() ? nullptr : &*it;
 }
 
 namespace {
 
-const CliOptionSpec* FindIn(const std::vector<CliOptionSpec>& options, const std::string& name)
+const CliOptionRow* FindIn(const std::vector<CliOptionRow>& options, const std::string& name)
 {
-    const auto it = std::find_if(options.begin(), options.end(), [&](const CliOptionSpec& o) { return name == o.name; });
+    const auto it = std::find_if(options.begin(), options.end(), [&](const CliOptionRow& o) { return name == o.name; });
     return it == options.end() ? nullptr : &*it;
 }
 
 }  // namespace
 
-const CliOptionSpec* FindCliOption(const std::string& name, const std::string& command)
+const CliOptionRow* FindCliOption(const std::string& name, const std::string& command)
 {
-    if (const CliCommandSpec* spec = FindCliCommand(command)) {
-        if (const CliOptionSpec* own = FindIn(spec->options, name))
+    if (const CliCommandRow* row = FindCliCommand(command)) {
+        if (const CliOptionRow* own = FindIn(row->options, name))
             return own;
     }
-    if (const CliOptionSpec* common = FindIn(CliCommonOptions(), name))
+    if (const CliOptionRow* common = FindIn(CliCommonOptions(), name))
         return common;
     if (!command.empty())
         return nullptr;
-    for (const CliCommandSpec& spec : CliCommandTable()) {
-        if (const CliOptionSpec* own = FindIn(spec.options, name))
+    for (const CliCommandRow& row : CliCommandTable()) {
+        if (const CliOptionRow* own = FindIn(row.options, name))
             return own;
     }
     return nullptr;
@@ -291,8 +291,8 @@ bool CliCommandTakes(const std::string& command, const std::string& name)
 {
     if (FindIn(CliCommonOptions(), name))
         return true;
-    const CliCommandSpec* spec = FindCliCommand(command);
-    return spec && FindIn(spec->options, name);
+    const CliCommandRow* row = FindCliCommand(command);
+    return row && FindIn(row->options, name);
 }
 
 std::string CliCommandList()
@@ -308,8 +308,8 @@ const std::vector<std::string>& CliCommands()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
-        for (const CliCommandSpec& spec : CliCommandTable())
-            list.emplace_back(spec.name);
+        for (const CliCommandRow& row : CliCommandTable())
+            list.emplace_back(row.name);
         return list;
     }();
     return names;

@@ -22,21 +22,21 @@ enum class CliValueKind {
     Number,
 };
 
-struct CliOptionSpec {
+struct CliOptionRow {
     const char* name;     // "--port"
     const char* value;    // "PORT" as the help shows it; nullptr for a flag
     CliValueKind kind;
     const char* help;     // lines of help; the first is its summary
 };
 
-struct CliCommandSpec {
+struct CliCommandRow {
     const char* name;      // "read"
     const char* synopsis;  // "read [WHAT]", as the list of commands shows it
     const char* summary;   // one line
     int (*run)(CliEnvironment& env, const CliOptions& options);
     const char* usage;        // "Usage: vx36 read ..." lines
     const char* description;  // paragraphs after the usage lines
-    std::vector<CliOptionSpec> options;  // its own options; an entry may restate a common one for it
+    std::vector<CliOptionRow> options;  // its own options; an entry may restate a common one for it
     const char* notes;                   // after the options; may be empty
     std::vector<const char*> examples;
     std::vector<const char*> argumentWords;  // words its first argument takes, for completion
@@ -49,17 +49,17 @@ struct CliExitStatus {
 };
 
 // The commands, in the order the help lists them.
-const std::vector<CliCommandSpec>& CliCommandTable();
+const std::vector<CliCommandRow>& CliCommandTable();
 // The options every command takes.
-const std::vector<CliOptionSpec>& CliCommonOptions();
+const std::vector<CliOptionRow>& CliCommonOptions();
 // Every exit status of vx36 and what it means.
 const std::vector<CliExitStatus>& CliExitStatuses();
 
 // The row of `name`; nullptr for no command of that name.
-const CliCommandSpec* FindCliCommand(const std::string& name);
+const CliCommandRow* FindCliCommand(const std::string& name);
 // The option `name` as `command` takes it (its own row first, then the common one); with no
 // command, the common row or else the first command's that has it. nullptr when unknown.
-const CliOptionSpec* FindCliOption(const std::string& name, const std::string& command);
+const CliOptionRow* FindCliOption(const std::string& name, const std::string& command);
 // Whether `command` takes option `name` (its own or a common one).
 bool CliCommandTakes(const std::string& command, const std::string& name);
 

@@ -76,10 +76,10 @@ std::string RoffParagraphs(const std::string& text)
     return out;
 }
 
-std::string RoffOptions(const std::vector<CliOptionSpec>& options)
+std::string RoffOptions(const std::vector<CliOptionRow>& options)
 {
     std::string out;
-    for (const CliOptionSpec& option : options) {
+    for (const CliOptionRow& option : options) {
         out += ".TP\n\\fB" + Roff(option.name) + "\\fR";
         if (option.value)
             out += " \\fI" + Roff(option.value) + "\\fR";
@@ -103,17 +103,17 @@ std::string Words(const std::vector<std::string>& words)
 }
 
 // The options `command` takes, its own first; with no command, the common ones.
-std::vector<std::string> OptionNames(const CliCommandSpec* command)
+std::vector<std::string> OptionNames(const CliCommandRow* command)
 {
     std::vector<std::string> names;
     std::set<std::string> seen;
     if (command) {
-        for (const CliOptionSpec& option : command->options) {
+        for (const CliOptionRow& option : command->options) {
             if (seen.insert(option.name).second)
                 names.emplace_back(option.name);
         }
     }
-    for (const CliOptionSpec& option : CliCommonOptions()) {
+    for (const CliOptionRow& option : CliCommonOptions()) {
         if (seen.insert(option.name).second)
             names.emplace_back(option.name);
     }
@@ -146,7 +146,7 @@ std::string CliManPage(const std::string& date)
             "module, sets it and records it, on a serial port or through a network gateway. Results go to standard "
             "output, messages to standard error.\n";
     page += ".SH COMMANDS\n";
-    for (const CliCommandSpec& command : CliCommandTable()) {
+    for (const CliCommandRow& command : CliCommandTable()) {
         page += ".SS \"" + Roff(command.synopsis) + "\"\n";
         page += Roff(command.summary) + ".\n.PP\n.nf\n" + Roff(command.usage) + "\n.fi\n";
         page += RoffParagraphs(command.description);
@@ -179,7 +179,7 @@ std::string CliManPage(const std::string& date)
             ".PP\nProgress of long work (calibrate, a bus scan, apply) is shown on standard error only when it is a "
             "terminal.\n";
     page += ".SH EXAMPLES\n";
-    for (const CliCommandSpec& command : CliCommandTable()) {
+    for (const CliCommandRow& command : CliCommandTable()) {
         for (const char* example : command.examples)
             page += ".PP\n.nf\n" + Roff(example) + "\n.fi\n";
     }
@@ -190,13 +190,13 @@ std::string CliManPage(const std::string& date)
 std::string CliBashCompletion()
 {
     std::string commands;
-    for (const CliCommandSpec& command : CliCommandTable())
+    for (const CliCommandRow& command : CliCommandTable())
         commands += (commands.empty() ? "" : " ") + std::string(command.name);
 
     // Options that take a value, by what the value is; a command's own entry first.
     std::string valueCases;
-    for (const CliCommandSpec& command : CliCommandTable()) {
-        for (const CliOptionSpec& option : command.options) {
+    for (const CliCommandRow& command : CliCommandTable()) {
+        for (const CliOptionRow& option : command.options) {
             valueCases += "        \"" + std::string(command.name) + " " + option.name + "\") echo " +
                           (option.kind == CliValueKind::None   ? "flag"
                            : option.kind == CliValueKind::Port ? "port"
@@ -206,7 +206,7 @@ std::string CliBashCompletion()
                           " ;;\n";
         }
     }
-    for (const CliOptionSpec& option : CliCommonOptions()) {
+    for (const CliOptionRow& option : CliCommonOptions()) {
         valueCases += "        *\" " + std::string(option.name) + "\") echo " +
                       (option.kind == CliValueKind::None   ? "flag"
                        : option.kind == CliValueKind::Port ? "port"
@@ -215,8 +215,8 @@ std::string CliBashCompletion()
                       " ;;\n";
     }
     // Options of a command given before it take a value as the first command that has them.
-    for (const CliCommandSpec& command : CliCommandTable()) {
-        for (const CliOptionSpec& option : command.options) {
+    for (const CliCommandRow& command : CliCommandTable()) {
+        for (const CliOptionRow& option : command.options) {
             if (FindCliOption(option.name, "") != &option)
                 continue;
             valueCases += "        \" " + std::string(option.name) + "\") echo " +
@@ -226,12 +226,12 @@ std::string CliBashCompletion()
     }
 
     std::string optionCases;
-    for (const CliCommandSpec& command : CliCommandTable())
+    for (const CliCommandRow& command : CliCommandTable())
         optionCases += "        " + std::string(command.name) + ") echo \"" + Words(OptionNames(&command)) + "\" ;;\n";
     optionCases += "        *) echo \"" + Words(OptionNames(nullptr)) + "\" ;;\n";
 
     std::string argumentCases;
-    for (const CliCommandSpec& command : CliCommandTable()) {
+    for (const CliCommandRow& command : CliCommandTable()) {
         if (command.takesFile) {
             argumentCases += "        " + std::string(command.name) + ") compgen -f -- \"$cur\" ;;\n";
         } else if (!command.argumentWords.empty()) {
@@ -320,7 +320,7 @@ std::string CliBashCompletion()
 std::string CliZshCompletion()
 {
     std::string commands;
-    for (const CliCommandSpec& command : CliCommandTable())
+    for (const CliCommandRow& command : CliCommandTable())
         commands += "        " + ShellQuoted(std::string(command.name) + ":" + command.summary) + "\n";
 
     std::string valueCases;
@@ -331,22 +331,22 @@ std::string CliZshCompletion()
                : kind == CliValueKind::File ? "file"
                                             : "value";
     };
-    for (const CliCommandSpec& command : CliCommandTable()) {
-        for (const CliOptionSpec& option : command.options)
+    for (const CliCommandRow& command : CliCommandTable()) {
+        for (const CliOptionRow& option : command.options)
             valueCases += "        ('" + std::string(command.name) + " " + option.name + "') print " +
                           kindWord(option.kind) + " ;;\n";
     }
-    for (const CliOptionSpec& option : CliCommonOptions())
+    for (const CliOptionRow& option : CliCommonOptions())
         valueCases += "        (*' " + std::string(option.name) + "') print " + kindWord(option.kind) + " ;;\n";
 
     std::string optionCases;
-    for (const CliCommandSpec& command : CliCommandTable())
+    for (const CliCommandRow& command : CliCommandTable())
         optionCases += "        (" + std::string(command.name) + ") print -- '" + Words(OptionNames(&command)) + "' ;;\n";
     optionCases += "        (*) print -- '" + Words(OptionNames(nullptr)) + "' ;;\n";
 
     std::string argumentCases;
     std::string names;
-    for (const CliCommandSpec& command : CliCommandTable()) {
+    for (const CliCommandRow& command : CliCommandTable()) {
         names += (names.empty() ? "" : " ") + std::string(command.name);
         if (command.takesFile) {
             argumentCases += "        (" + std::string(command.name) + ") _files ;;\n";

@@ -26,19 +26,19 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
-std::string OptionHead(const CliOptionSpec& option)
+std::string OptionHead(const CliOptionRow& option)
 {
     return std::string(option.name) + (option.value ? std::string(" ") + option.value : std::string());
 }
 
 // Options as two columns: "  --name VALUE    help", the help's further lines under its first.
-std::string OptionBlock(const std::vector<const CliOptionSpec*>& options)
+std::string OptionBlock(const std::vector<const CliOptionRow*>& options)
 {
     std::size_t column = 20;
-    for (const CliOptionSpec* option : options)
+    for (const CliOptionRow* option : options)
         column = std::max(column, OptionHead(*option).size() + 4);
     std::string text;
-    for (const CliOptionSpec* option : options) {
+    for (const CliOptionRow* option : options) {
         std::string head = "  " + OptionHead(*option);
         head.resize(column, ' ');
         const std::string help = CliFilledText(option->help);
@@ -97,9 +97,9 @@ std::string CliExitStatusText()
 
 std::string CliCommonHelp()
 {
-    std::vector<const CliOptionSpec*> choosing;
-    std::vector<const CliOptionSpec*> others;
-    for (const CliOptionSpec& option : CliCommonOptions()) {
+    std::vector<const CliOptionRow*> choosing;
+    std::vector<const CliOptionRow*> others;
+    for (const CliOptionRow& option : CliCommonOptions()) {
         const std::string name = option.name;
         (name == "--port" || name == "--baud" || name == "--station" ? choosing : others).push_back(&option);
     }
@@ -112,10 +112,10 @@ bool CliHelpText(const std::string& command, std::string& text)
     if (command.empty()) {
         std::string help = std::string("Usage: vx36 [OPTION]... COMMAND [ARGUMENT]...\n") + kIntroduction + "\n\nCommands:\n";
         std::vector<const char*> examples;
-        for (const CliCommandSpec& spec : CliCommandTable()) {
-            std::string head = std::string("  ") + spec.synopsis;
+        for (const CliCommandRow& row : CliCommandTable()) {
+            std::string head = std::string("  ") + row.synopsis;
             head.resize(std::max<std::size_t>(head.size() + 1, 29), ' ');
-            help += head + spec.summary + "\n";
+            help += head + row.summary + "\n";
         }
         help += "\n" +
                 Examples({"vx36 scan", "vx36 read all --port COM1 --baud 9600",
@@ -125,19 +125,19 @@ bool CliHelpText(const std::string& command, std::string& text)
         text = help + CliCommonHelp();
         return true;
     }
-    const CliCommandSpec* spec = FindCliCommand(command);
-    if (!spec)
+    const CliCommandRow* row = FindCliCommand(command);
+    if (!row)
         return false;
-    std::string help = std::string(spec->usage) + "\n" + CliFilledText(spec->description) + "\n";
-    if (!spec->options.empty()) {
-        std::vector<const CliOptionSpec*> own;
-        for (const CliOptionSpec& option : spec->options)
+    std::string help = std::string(row->usage) + "\n" + CliFilledText(row->description) + "\n";
+    if (!row->options.empty()) {
+        std::vector<const CliOptionRow*> own;
+        for (const CliOptionRow& option : row->options)
             own.push_back(&option);
         help += "\n" + OptionBlock(own);
     }
-    if (*spec->notes)
-        help += "\n" + CliFilledText(spec->notes) + "\n";
-    help += "\n" + Examples(spec->examples);
+    if (*row->notes)
+        help += "\n" + CliFilledText(row->notes) + "\n";
+    help += "\n" + Examples(row->examples);
     text = help + CliCommonHelp();
     return true;
 }

@@ -156,14 +156,14 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             name.erase(equals);
         }
         // As the command takes it; an option of another command is refused below, by name.
-        const CliOptionSpec* spec = FindCliOption(name, o.command);
-        if (!spec)
-            spec = FindCliOption(name, "");
-        if (!spec) {
+        const CliOptionRow* row = FindCliOption(name, o.command);
+        if (!row)
+            row = FindCliOption(name, "");
+        if (!row) {
             parse.error = "unknown option " + name;
             return parse;
         }
-        const bool takesValue = spec->value != nullptr;
+        const bool takesValue = row->value != nullptr;
         if (!takesValue && value) {
             parse.error = name + " takes no value";
             return parse;

@@ -84,8 +84,8 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         if (!ParseServeIni(text, config, error))
             return UsageError(env, options.configFile + ", " + error, "serve");
     }
-    for (const std::string& spec : options.modules) {
-        const std::optional<ServeModule> module = ParseModuleSpec(spec, error);
+    for (const std::string& argument : options.modules) {
+        const std::optional<ServeModule> module = ParseModuleArgument(argument, error);
         if (!module)
             return UsageError(env, "--module " + error, "serve");
         config.modules.push_back(*module);

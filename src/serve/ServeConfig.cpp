@@ -119,7 +119,7 @@ std::string TopicLevel(const std::string& name)
 
 std::string DefaultModuleName(const ServeModule& module) { return module.port + "/" + std::to_string(module.station); }
 
-std::optional<ServeModule> ParseModuleSpec(const std::string& text, std::string& error)
+std::optional<ServeModule> ParseModuleArgument(const std::string& text, std::string& error)
 {
     ServeModule module;
     std::stringstream items(text);

@@ -73,7 +73,7 @@ constexpr std::uint32_t kLongestIntervalMs = 86'400'000;
 constexpr std::size_t kMostServedModules = 1024;
 
 // --module's value. None, with `error` set, for a bad one.
-std::optional<ServeModule> ParseModuleSpec(const std::string& text, std::string& error);
+std::optional<ServeModule> ParseModuleArgument(const std::string& text, std::string& error);
 // mqtt://HOST[:PORT]/PREFIX or mqtts://...; the prefix may have several levels, never + or #.
 std::optional<MqttSettings> ParseMqttUrl(const std::string& text, std::string& error);
 // HOST:PORT, [IPv6]:PORT or HOST alone (the default port).

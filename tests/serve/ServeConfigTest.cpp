@@ -7,17 +7,17 @@
 namespace vx {
 namespace {
 
-TEST(ServeConfigTest, ModuleSpecsGiveThePortAndTheirKeys)
+TEST(ServeConfigTest, ModuleArgumentsGiveThePortAndTheirKeys)
 {
     std::string error;
-    const auto full = ParseModuleSpec("/dev/ttyUSB0,baud=19200,station=12,name=kiln1", error);
+    const auto full = ParseModuleArgument("/dev/ttyUSB0,baud=19200,station=12,name=kiln1", error);
     ASSERT_TRUE(full) << error;
     EXPECT_EQ(full->port, "/dev/ttyUSB0");
     EXPECT_EQ(full->baud, 19200);
     EXPECT_EQ(full->station, 12);
     EXPECT_EQ(full->name, "kiln1");
 
-    const auto bare = ParseModuleSpec("tcp://127.0.0.1:4001", error);
+    const auto bare = ParseModuleArgument("tcp://127.0.0.1:4001", error);
     ASSERT_TRUE(bare) << error;
     EXPECT_EQ(bare->port, "tcp://127.0.0.1:4001");
     EXPECT_FALSE(bare->baud);
@@ -25,10 +25,10 @@ TEST(ServeConfigTest, ModuleSpecsGiveThePortAndTheirKeys)
     EXPECT_EQ(bare->name, "");
 }
 
-TEST(ServeConfigTest, BadModuleSpecsAreRefusedWithAReason)
+TEST(ServeConfigTest, BadModuleArgumentsAreRefusedWithAReason)
 {
     const struct {
-        const char* spec;
+        const char* argument;
         const char* says;
     } cases[] = {
         {"", "port"},
@@ -45,8 +45,8 @@ TEST(ServeConfigTest, BadModuleSpecsAreRefusedWithAReason)
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(ParseModuleSpec(c.spec, error)) << c.spec;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.spec << ": " << error;
+        EXPECT_FALSE(ParseModuleArgument(c.argument, error)) << c.argument;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.argument << ": " << error;
     }
 }
 
@@ -161,16 +161,16 @@ TEST(ServeConfigTest, IniFaultsNameTheirLine)
 
 TEST(ServeConfigTest, TheWholeIsChecked)
 {
-    const auto configOf = [](std::vector<std::string> specs) {
+    const auto configOf = [](std::vector<std::string> arguments) {
         ServeConfig config;
-        for (const auto& spec : specs) {
+        for (const auto& argument : arguments) {
             std::string error;
-            config.modules.push_back(*ParseModuleSpec(spec, error));
+            config.modules.push_back(*ParseModuleArgument(argument, error));
         }
         return config;
     };
     const struct {
-        std::vector<std::string> specs;
+        std::vector<std::string> arguments;
         const char* says;  // empty: accepted
     } cases[] = {
         {{}, "no module"},
@@ -181,7 +181,7 @@ TEST(ServeConfigTest, TheWholeIsChecked)
         {{"COM1", "COM1,station=2"}, "station 0 is answered by all"},
     };
     for (const auto& c : cases) {
-        ServeConfig config = configOf(c.specs);
+        ServeConfig config = configOf(c.arguments);
         std::string error;
         const bool ok = FinishServeConfig(config, error);
         EXPECT_EQ(ok, std::string(c.says).empty()) << error;
