@@ -163,9 +163,9 @@ std::uint32_t TransactionEngine::quietAfterFailureMs() const
     return LineTiming::QuietAfterFailureMs(m_baud, m_timing.answerTimeMs, m_timing.marginMs);
 }
 
-void TransactionEngine::submit(ByteFrame request, Done done)
+void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries)
 {
-    m_queue.push_back(Job{std::move(request), std::move(done)});
+    m_queue.push_back(Job{std::move(request), std::move(done), retries});
     if (!m_current && !m_held)
         startNext();
 }
@@ -464,7 +464,7 @@ void TransactionEngine::endAttempt(Outcome outcome)
     // once, and the next request waits for it.
     beginQuiet();
     Current& current = *m_current;
-    if (current.attempts > std::max(0, m_timing.retries)) {
+    if (current.attempts > std::max(0, current.job.retries.value_or(m_timing.retries))) {
         finish(std::move(outcome));
         return;
     }

@@ -107,8 +107,10 @@ public:
     EngineTiming& timing() { return m_timing; }
     const EngineTiming& timing() const { return m_timing; }
 
-    // Queues a request (a frame with its CRC); `done` is called once with how it ended.
-    void submit(ByteFrame request, Done done);
+    // Queues a request (a frame with its CRC); `done` is called once with how it ended. `retries`,
+    // when given, replaces the timing's count for this request alone (a module known to be down
+    // is asked once).
+    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt);
     // Drops what is queued and the request under way; their callbacks are not called.
     void cancel();
 
@@ -146,6 +148,7 @@ private:
     struct Job {
         ByteFrame request;
         Done done;
+        std::optional<int> retries;
     };
     enum class Phase {
         Gap,       // waiting for the end-of-frame silence before the attempt's write
