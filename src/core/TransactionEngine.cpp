@@ -38,10 +38,8 @@ std::uint32_t Remaining(std::uint32_t until, std::uint32_t now)
     return ahead > 0 ? static_cast<std::uint32_t>(ahead) : 0;
 }
 
-bool IsPrefixOf(const ByteFrame& part, const ByteFrame& whole)
-{
-    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
-}
+// The station a request asks; 0 (any module on the line) for a frame too short to say.
+std::uint8_t StationOf(const ByteFrame& request) { return request.empty() ? 0 : request[0]; }
 
 }  // namespace
 
@@ -105,6 +103,7 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
     m_echo = EchoState::Unknown;
     m_lineSeen = false;
     m_quiet = false;
+    m_learntAnswerMs = 0;
     m_late.clear();
     m_dropped.clear();
     watchPort();
@@ -130,7 +129,7 @@ void TransactionEngine::cancel()
     // A request cut short may still be answered: the next one keeps the quiet a failed attempt
     // would have kept, from now.
     if (m_current && m_current->phase == Phase::Awaiting)
-        beginQuiet();
+        beginQuiet(m_current->job.request);
     m_queue.clear();
     m_current.reset();
     stopTimers();
@@ -155,17 +154,17 @@ std::uint32_t TransactionEngine::timeoutMs(const ByteFrame& request) const
     std::size_t reply = ExpectedReplyLength(request);
     if (reply == 0)
         reply = kMaxRtuFrame;
-    return LineTiming::ReplyTimeoutMs(request.size(), reply, m_baud, m_timing.answerTimeMs, m_timing.marginMs);
+    return LineTiming::ReplyTimeoutMs(request.size(), reply, m_baud, answerTimeMs(), m_timing.marginMs);
 }
 
 std::uint32_t TransactionEngine::quietAfterFailureMs() const
 {
-    return LineTiming::QuietAfterFailureMs(m_baud, m_timing.answerTimeMs, m_timing.marginMs);
+    return LineTiming::QuietAfterFailureMs(m_baud, answerTimeMs(), m_timing.marginMs);
 }
 
-void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries)
+void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries, bool awaitLate)
 {
-    m_queue.push_back(Job{std::move(request), std::move(done), retries});
+    m_queue.push_back(Job{std::move(request), std::move(done), retries, awaitLate});
     if (!m_current && !m_held)
         startNext();
 }
@@ -208,19 +207,24 @@ void TransactionEngine::lineBusyUntil(std::uint32_t tick)
     m_lineSeen = true;
 }
 
-std::uint32_t TransactionEngine::sinceLineBusy() const
+std::uint32_t TransactionEngine::sinceLineBusy(const ByteFrame* request) const
 {
     const std::uint32_t now = m_clock.GetTickCount();
-    std::uint32_t wait = m_quiet ? Remaining(m_quietUntil, now) : 0;
+    // A late answer carries its station: a request to another one cannot take it for its own
+    // (station 0 is answered by any module, so it keeps the quiet and is kept to it).
+    const std::uint8_t next = request ? StationOf(*request) : 0;
+    const bool otherStation = next != 0 && m_quietStation != 0 && next != m_quietStation;
+    std::uint32_t wait = m_quiet && !otherStation ? Remaining(m_quietUntil, now) : 0;
     // The end-of-frame silence after the line's last byte: 4 ms at 9600 bit/s, 117 ms at 300.
     if (m_lineSeen)
         wait = std::max(wait, Remaining(m_lineBusyUntil + LineTiming::FrameSilenceMs(m_baud), now));
     return wait;
 }
 
-void TransactionEngine::beginQuiet()
+void TransactionEngine::beginQuiet(const ByteFrame& request)
 {
     m_quiet = true;
+    m_quietStation = StationOf(request);
     m_quietStart = m_clock.GetTickCount();
     m_quietUntil = m_quietStart + quietAfterFailureMs();
 }
@@ -281,7 +285,7 @@ void TransactionEngine::beginAttempt()
         finish(PortLost());
         return;
     }
-    if (const std::uint32_t wait = sinceLineBusy()) {
+    if (const std::uint32_t wait = sinceLineBusy(&current.job.request)) {
         armDeadline(wait);
         return;
     }
@@ -297,7 +301,7 @@ void TransactionEngine::write()
         return;
     // The line was talking: its silence is counted again from its last byte, a few times at most.
     if (talking && readable && m_current->gapRestarts++ < kMaxGapRestarts) {
-        if (const std::uint32_t wait = sinceLineBusy()) {
+        if (const std::uint32_t wait = sinceLineBusy(&m_current->job.request)) {
             armDeadline(wait);
             return;
         }
@@ -309,6 +313,7 @@ void TransactionEngine::write()
     Current& current = *m_current;
     ++current.attempts;
     current.received.clear();
+    current.firstByteAfterMs = 0;
     current.gapRestarts = 0;
     const ByteFrame request = current.job.request;
     const int written = m_library.sio_write(m_port, request.data(), static_cast<int>(request.size()));
@@ -378,7 +383,7 @@ void TransactionEngine::service()
             return;
         if (!m_current)
             break;
-        if (const std::uint32_t wait = sinceLineBusy())
+        if (const std::uint32_t wait = sinceLineBusy(&m_current->job.request))
             armDeadline(wait);
         else
             write();
@@ -411,27 +416,21 @@ void TransactionEngine::gather()
     const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
     if (!fresh.empty()) {
         lineBusyUntil(now);
-        ByteFrame seen = current.received;
-        seen.insert(seen.end(), fresh.begin(), fresh.end());
-        // Before the module could have heard the whole request, only the adapter's echo of it can
-        // come; anything else was on its way already and answers something earlier.
-        if (LineTiming::StartsTooEarly(elapsed, request.size(), m_baud) && !IsPrefixOf(seen, request)) {
-            const LifetimeGuard::Token alive = m_guard.token();
-            OnDropped.raise(fresh);
-            if (!alive || !m_current)
-                return;
-        } else {
-            current.received = std::move(seen);
-            const bool echoKnown = m_echo == EchoState::Echoes;
-            // A write of one register is answered by a copy of itself, which an echoing adapter
-            // also hands back. Until this port's echo is known, such a copy alone ends nothing
-            // early: either the module's answer follows it, or the time-out takes the copy as the
-            // answer.
-            const bool ambiguous = m_echo == EchoState::Unknown && IsWriteSingle(request);
-            if (std::optional<Outcome> complete = CompleteReply(request, current.received, echoKnown || ambiguous)) {
-                endAttempt(std::move(*complete));
-                return;
-            }
+        if (current.received.empty())
+            current.firstByteAfterMs = std::max<std::uint32_t>(1, elapsed);
+        // However soon it came, this is the answer: nothing earlier can still be answered (the
+        // input before the write was dropped, and a failed attempt was followed by the quiet). A
+        // pseudo-terminal or a software slave answers before a real line could have carried the
+        // request.
+        current.received.insert(current.received.end(), fresh.begin(), fresh.end());
+        const bool echoKnown = m_echo == EchoState::Echoes;
+        // A write of one register is answered by a copy of itself, which an echoing adapter also
+        // hands back. Until this port's echo is known, such a copy alone ends nothing early:
+        // either the module's answer follows it, or the time-out takes the copy as the answer.
+        const bool ambiguous = m_echo == EchoState::Unknown && IsWriteSingle(request);
+        if (std::optional<Outcome> complete = CompleteReply(request, current.received, echoKnown || ambiguous)) {
+            endAttempt(std::move(*complete));
+            return;
         }
     }
     const std::uint32_t timeout = timeoutMs(request);
@@ -460,24 +459,46 @@ void TransactionEngine::endAttempt(Outcome outcome)
     }
     // Nothing usable came: whatever the module still sends for this attempt must not be taken for
     // the answer to the next request, so the line is kept quiet for the allowance before anything
-    // more goes out. A retry waits for that quiet; after the last attempt the outcome is given at
-    // once, and the next request waits for it.
-    beginQuiet();
+    // more goes out. A retry waits for that quiet, and so does the outcome of the last attempt
+    // (unless the request was submitted not to await a late answer): what comes in it is said.
+    const ByteFrame& request = m_current->job.request;
+    beginQuiet(request);
     Current& current = *m_current;
-    if (current.attempts > std::max(0, current.job.retries.value_or(m_timing.retries))) {
-        finish(std::move(outcome));
+    current.lastWaitedMs = timeoutMs(request);
+    if (!attemptsRemain() && !current.job.awaitLate) {
+        finish(withLateWords(std::move(outcome)));
         return;
     }
     current.phase = Phase::Quiet;
     current.failed = std::move(outcome);
     current.late.clear();
+    current.lateAfterMs = 0;
+    current.partial = current.received;
+    current.partialAfterMs = current.firstByteAfterMs;
     armDeadline(quietAfterFailureMs());
+}
+
+bool TransactionEngine::attemptsRemain() const
+{
+    return m_current->attempts <= std::max(0, m_current->job.retries.value_or(m_timing.retries));
+}
+
+Outcome TransactionEngine::withLateWords(Outcome outcome) const
+{
+    if (outcome.lateAfterMs == 0 && m_current->lastLateAfterMs != 0) {
+        outcome.lateAfterMs = m_current->lastLateAfterMs;
+        outcome.waitedMs = m_current->lastWaitedMs;
+    }
+    return outcome;
 }
 
 void TransactionEngine::keepQuiet()
 {
     Current& current = *m_current;
+    const bool firstLate = current.late.empty();
     const bool readable = takeInput(current.late);
+    if (firstLate && !current.late.empty())
+        current.lateAfterMs = std::max<std::uint32_t>(1, ElapsedMs(m_clock.GetTickCount(), current.attemptStart));
     // Input with the quiet over is no late answer: the retry drops it before its write.
     if (!readable) {
         finish(PortLost());
@@ -498,17 +519,54 @@ void TransactionEngine::endQuiet()
     if (!current.late.empty()) {
         const LifetimeGuard::Token alive = m_guard.token();
         const ByteFrame late = current.late;
+        // An answer begun within the attempt's wait and ended in the quiet is late from its start.
+        ByteFrame answer = current.partial;
+        answer.insert(answer.end(), late.begin(), late.end());
+        if (!current.partial.empty())
+            current.lateAfterMs = current.partialAfterMs;
+        current.lastLateAfterMs = current.lateAfterMs;
         OnLate.raise(late);
         if (!alive || !m_current)
             return;
+        learnAnswerTime(m_current->job.request, answer, m_current->lateAfterMs);
+        if (!alive || !m_current)
+            return;
+        // Alive but slow: the strongest reason there is to ask again.
+        if (attemptsRemain()) {
+            beginAttempt();
+            return;
+        }
         Outcome outcome;
         outcome.kind = Outcome::Kind::Late;
         outcome.frame = late;
         outcome.echoed = m_current->failed.echoed;
+        outcome.lateAfterMs = m_current->lateAfterMs;
+        outcome.waitedMs = m_current->lastWaitedMs;
         finish(std::move(outcome));
         return;
     }
-    beginAttempt();
+    if (attemptsRemain()) {
+        beginAttempt();
+        return;
+    }
+    finish(withLateWords(std::move(current.failed)));
+}
+
+void TransactionEngine::learnAnswerTime(const ByteFrame& request, const ByteFrame& answer, std::uint32_t lateAfterMs)
+{
+    const int cap = m_timing.answerTimeCapMs;
+    if (cap <= m_timing.answerTimeMs || !CompleteReply(request, answer, m_echo == EchoState::Echoes))
+        return;
+    // The module started its answer this long after it heard the request: the allowance it needs,
+    // with a quarter more for the next answer that is slower still. 717 ms after the write of a
+    // read of eight at 9600 bit/s: 717 - 9 - 4 = 704 ms, grown to 880 ms.
+    const std::uint32_t heard = LineTiming::LineTimeMs(request.size(), m_baud) + LineTiming::FrameSilenceMs(m_baud);
+    const std::uint32_t answered = lateAfterMs > heard ? lateAfterMs - heard : 0;
+    const int wanted = std::min(cap, static_cast<int>(std::min<std::uint32_t>(answered + answered / 4, 1u << 30)));
+    if (wanted <= answerTimeMs())
+        return;
+    m_learntAnswerMs = wanted;
+    OnAnswerTimeGrown.raise(wanted);
 }
 
 void TransactionEngine::learnEcho(const Outcome& outcome)

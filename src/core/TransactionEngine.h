@@ -9,15 +9,23 @@
 // - A request goes out when the one before it has ended, and only after the end-of-frame silence
 //   has passed since the line's last byte, sent or received. Input waiting then (noise, a reply
 //   that nobody waits for any more) is dropped (OnDropped), and the silence is counted afresh.
+// - What comes while a request is awaited is its reply, however soon it comes: a software slave,
+//   a pseudo-terminal or a TCP bridge answers at once, with no line time. No earlier request can
+//   still be answered then: input that waited before the write was dropped, and after an attempt
+//   that got nothing usable the line was kept quiet (below).
 // - The reply ends as soon as a fitting frame with a good CRC is in (CompleteReply): a prompt
 //   module costs its line time and nothing more. An attempt gives up when a whole reply would have
 //   come by now from a module that answers within the allowance (LineTiming::ReplyTimeoutMs).
-// - Bytes whose first one comes before the module could have heard the whole request are stale
-//   (LineTiming::StartsTooEarly) and dropped; an adapter's echo of the request is not.
 // - After an attempt with no usable reply (none, damaged, or not fitting), nothing more goes on the
 //   line, neither a retry nor the next request, until it has been quiet for the allowance
 //   (LineTiming::QuietAfterFailureMs). Whatever comes in that time is a late reply: raised as
-//   OnLate, never decoded, and the request ends as Late without a retry.
+//   OnLate and never decoded. A late answer says the module is alive but slow, so the request is
+//   tried again while attempts remain; only the last attempt's late answer ends it as Late. The
+//   quiet is not kept for a request to another station (a scan of a bus), whose answer a late one
+//   cannot be taken for: replies carry their station.
+// - A late answer that answers the request lets the allowance grow toward the time it took, up to
+//   `answerTimeCapMs` (OnAnswerTimeGrown), until the port is opened again: a module that is slower
+//   than the allowance is read on its next attempt rather than lost.
 // - A request that got nothing usable is repeated as often as `retries` says; the module's refusal
 //   (an exception) and a lost port are not repeated.
 // - Whether the port's adapter echoes what it sends is learnt from the replies and remembered until
@@ -28,6 +36,7 @@
 // Every request ends in one outcome (module/Modbus.h), delivered to its callback from the event
 // loop (the engine's timer or the port's readiness call), never from inside submit() or release().
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -54,6 +63,9 @@ struct EngineTiming {
     int marginMs = LineTiming::kMarginMs;
     // Attempts after the first for a request that got no usable answer.
     int retries = 2;
+    // How far the allowance may grow toward the answer times of a module seen to answer late; at
+    // or below `answerTimeMs` it does not grow (the scan keeps its promise of time).
+    int answerTimeCapMs = 4 * LineTiming::kDefaultAnswerAllowanceMs;
     // Only for a library that cannot say when bytes come: how often the port is read while a reply
     // is awaited or the line must stay quiet. At 38400 bit/s a read of eight takes 7.6 ms on the
     // line: reading every millisecond adds at most 1 ms to it.
@@ -109,8 +121,10 @@ public:
 
     // Queues a request (a frame with its CRC); `done` is called once with how it ended. `retries`,
     // when given, replaces the timing's count for this request alone (a module known to be down
-    // is asked once).
-    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt);
+    // is asked once). With `awaitLate` the request's last failed attempt ends only after the quiet
+    // that follows it, so that an answer that comes late is said as such (Late); without it, the
+    // outcome is given when the attempt gives up, and a late answer is only raised (OnLate).
+    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt, bool awaitLate = true);
     // Drops what is queued and the request under way; their callbacks are not called.
     void cancel();
 
@@ -123,6 +137,8 @@ public:
     bool idle() const { return !m_current; }
     std::size_t queued() const { return m_queue.size(); }
 
+    // The answer allowance in force: the timing's, or what it grew to for a module seen to answer late.
+    int answerTimeMs() const { return std::max(m_timing.answerTimeMs, m_learntAnswerMs); }
     // How long one attempt of `request` waits for its reply at the current rate, from its write.
     std::uint32_t timeoutMs(const ByteFrame& request) const;
     // How long the line stays quiet after an attempt with no usable reply, at the current rate.
@@ -143,12 +159,15 @@ public:
     Event<const ByteFrame&> OnLate;
     // The request under way has ended and no other starts (nothing queued, or held).
     Event<> OnIdle;
+    // The allowance grew (to the figure given, in ms) after an answer came late.
+    Event<int> OnAnswerTimeGrown;
 
 private:
     struct Job {
         ByteFrame request;
         Done done;
         std::optional<int> retries;
+        bool awaitLate = true;
     };
     enum class Phase {
         Gap,       // waiting for the end-of-frame silence before the attempt's write
@@ -170,6 +189,16 @@ private:
         // The outcome of the attempt that left the line to be kept quiet, and what came late.
         Outcome failed;
         ByteFrame late;
+        // When the late bytes of the attempt in its quiet began, after that attempt's write; and
+        // of the last attempt answered late, for the words of a failure.
+        std::uint32_t lateAfterMs = 0;
+        std::uint32_t lastLateAfterMs = 0;
+        // The attempt's first byte after its write, and what an attempt that gave up had of an
+        // answer whose rest came in the quiet.
+        std::uint32_t firstByteAfterMs = 0;
+        ByteFrame partial;
+        std::uint32_t partialAfterMs = 0;
+        std::uint32_t lastWaitedMs = 0;
         std::optional<Outcome> finished;
     };
 
@@ -184,6 +213,10 @@ private:
     void keepQuiet();
     void endAttempt(Outcome outcome);
     void endQuiet();
+    // Whether the request under way may be tried again.
+    bool attemptsRemain() const;
+    // `outcome`, with the words of an earlier attempt's late answer when it has none of its own.
+    Outcome withLateWords(Outcome outcome) const;
     void finish(Outcome outcome);
     void deliver();
     void learnEcho(const Outcome& outcome);
@@ -192,9 +225,12 @@ private:
     // The line carried a byte now (or, for a write, until its last byte has gone out).
     void lineBusyUntil(std::uint32_t tick);
     // How long before the next write: the silence after the line's last byte, and the quiet after
-    // a failed attempt.
-    std::uint32_t sinceLineBusy() const;
-    void beginQuiet();
+    // a failed attempt (unless `request` goes to another station than the one that failed).
+    std::uint32_t sinceLineBusy(const ByteFrame* request = nullptr) const;
+    void beginQuiet(const ByteFrame& request);
+    // After `answer` came `afterMs` after the write of `request`: when it answers the request,
+    // the allowance grows toward that time.
+    void learnAnswerTime(const ByteFrame& request, const ByteFrame& answer, std::uint32_t afterMs);
     // Reads what the port has outside an attempt's reply: during the quiet it is late (added to
     // `late`), otherwise it is kept for OnDropped. False when the port failed.
     bool takeInput(ByteFrame& late);
@@ -224,6 +260,10 @@ private:
     bool m_quiet = false;
     std::uint32_t m_quietStart = 0;
     std::uint32_t m_quietUntil = 0;
+    // The station of the request whose attempt failed; 0 when any module may have been asked.
+    std::uint8_t m_quietStation = 0;
+    // What the allowance grew to on this opening (0: it did not).
+    int m_learntAnswerMs = 0;
     ByteFrame m_dropped;
     // Late bytes that came outside a request's own quiet, said when their frame has ended.
     ByteFrame m_late;

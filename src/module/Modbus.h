@@ -67,6 +67,11 @@ struct Outcome {
     std::uint8_t exception = 0;
     ByteFrame frame;      // the frame found (Values, Confirmed, Exception, Misfit), or what came (BadCrc)
     bool echoed = false;  // what came began with an exact copy of the request (an echoing RS-485 adapter)
+    // An answer that came after its attempt had given up, and so was not used: how long after that
+    // attempt's write its first byte came, and how long the attempt waited. 0: none came. Set on
+    // Late (the last attempt's answer) and on a failure whose earlier attempt was answered late.
+    std::uint32_t lateAfterMs = 0;
+    std::uint32_t waitedMs = 0;
 
     bool answered() const { return kind == Kind::Values || kind == Kind::Confirmed; }
 };

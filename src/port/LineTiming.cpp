@@ -41,11 +41,6 @@ std::uint64_t EarliestAnswerUs(std::size_t requestBytes, std::int32_t rate)
     return LineTimeUs(requestBytes, rate) + FrameSilenceUs(rate);
 }
 
-bool StartsTooEarly(std::uint32_t elapsedMs, std::size_t requestBytes, std::int32_t rate)
-{
-    return (static_cast<std::uint64_t>(elapsedMs) + 1) * 1000 <= EarliestAnswerUs(requestBytes, rate);
-}
-
 std::uint32_t ReplyTimeoutMs(std::size_t requestBytes, std::size_t replyBytes, std::int32_t rate,
                              int answerAllowanceMs, int marginMs)
 {

@@ -61,17 +61,11 @@ std::uint64_t FrameSilenceUs(std::int32_t rate);
 // 300 bit/s: 117 ms; 9600: 4 ms; 38400: 2 ms.
 std::uint32_t FrameSilenceMs(std::int32_t rate);
 
-// The earliest a module can start its answer, counted from the moment the request was handed to
-// the port: the request's own line time and the silence that ends it. A first byte before this is
-// not an answer to the request (it was on its way already: a late answer to an earlier one).
+// The earliest a module on a real line can start its answer, counted from the moment the request
+// was handed to the port: the request's own line time and the silence that ends it. Nothing is
+// dropped for coming sooner: a pseudo-terminal, a software slave or a TCP bridge has no line time.
 // A read of eight (8 bytes) at 9600 bit/s: 8333 + 3646 = 11979 µs.
 std::uint64_t EarliestAnswerUs(std::size_t requestBytes, std::int32_t rate);
-// Whether bytes first read `elapsedMs` after the request was handed to the port (whole ticks of a
-// millisecond clock) surely began before the module could have heard the whole request. Two tick
-// readings differ by less than a millisecond more than the time between them, so only a reading
-// at least a whole millisecond short of the earliest answer counts: 8 bytes at 9600 bit/s may
-// answer from 11979 µs on, so 10 ms is too early and 11 ms is not.
-bool StartsTooEarly(std::uint32_t elapsedMs, std::size_t requestBytes, std::int32_t rate);
 
 // How long one attempt waits for a whole reply of `replyBytes`, from the moment the request was
 // handed to the port: request line time + silence + answer allowance + reply line time + margin.

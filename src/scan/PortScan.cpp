@@ -86,8 +86,10 @@ void PortScan::stop()
 void PortScan::probeNext()
 {
     const int station = m_stations[m_stationIndex];
+    // A silent station costs the probe's wait alone: the next probe goes to another station (or
+    // rate), which a late answer cannot be taken for, and a late answer is raised all the same.
     m_engine->submit(ProbeRequest(static_cast<std::uint8_t>(station)),
-                     [this](const Transaction& transaction) { onProbe(transaction); });
+                     [this](const Transaction& transaction) { onProbe(transaction); }, std::nullopt, false);
 }
 
 void PortScan::onProbe(const Transaction& transaction)

@@ -26,6 +26,8 @@ EngineTiming ProbeTiming(std::int32_t openRate, std::int32_t waitRate, bool netw
     EngineTiming timing;
     timing.answerTimeMs = answerTimeMs;
     timing.retries = 0;
+    // The scan keeps the time it promised: a slow module is missed and the result says so.
+    timing.answerTimeCapMs = 0;
     timing.pollIntervalMs = ScanTiming::kPollIntervalMs;
     // The engine waits the line time at the rate the port is open at; the rest of a slower line's
     // time goes into the margin.

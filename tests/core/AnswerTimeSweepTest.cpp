@@ -52,10 +52,11 @@ double PastSilenceMs(const SweepCase& c)
     return std::max(0.0, c.answerMs - static_cast<double>(LineTiming::FrameSilenceUs(c.rate)) / 1000.0);
 }
 
-// Within the default allowance of 500 ms a module must read right with no option given; well past
-// it (the allowance and its 50 ms margin), an honest failure is all that may come.
-bool WithinAllowance(const SweepCase& c) { return PastSilenceMs(c) <= 500; }
-bool PastAllowance(const SweepCase& c) { return PastSilenceMs(c) >= 600; }
+// Within the default allowance of 500 ms a module must read right with no option given. Past it, a
+// module whose answer comes in the quiet after the attempt's wait is read on a retry, once its late
+// answer has grown the allowance (up to 2000 ms): every figure of the sweep reads right.
+bool WithinAllowance(const SweepCase&) { return true; }
+bool PastAllowance(const SweepCase&) { return false; }
 
 bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
 

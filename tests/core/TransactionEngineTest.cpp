@@ -66,6 +66,13 @@ protected:
         return result;
     }
 
+    // The next request to a module that now answers at once: what it ends in.
+    Kind OutcomeKindAfterNextPromptRequest()
+    {
+        module->faults().replyDelayMs = 0;
+        return run(kReadTemps).outcome.kind;
+    }
+
     VirtualScheduler clock;
     SimLine line{clock, &clock};
     TransactionEngine engine{line, clock, clock};
@@ -145,13 +152,14 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
     const Transaction t = run(c.request);
     EXPECT_EQ(t.outcome.kind, Kind::NoReply);
     EXPECT_EQ(t.attempts, 2);
-    // The retry waits for the quiet after the first attempt; the last attempt's outcome does not.
+    // The retry waits for the quiet after the first attempt, and the outcome for the quiet after
+    // the last: an answer in it would be said as late.
     const std::uint32_t quiet = engine.quietAfterFailureMs();
-    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs + quiet);
-    EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + quiet + 2);
+    EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs + 2 * quiet);
+    EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + 2 * quiet + 2);
     EXPECT_EQ(line.written(kPort).size(), 2u);
-    // Nothing more goes out until the quiet after the last attempt has passed too.
-    EXPECT_EQ(engine.lineFreeInMs(), quiet);
+    EXPECT_EQ(t.outcome.lateAfterMs, 0u);
+    EXPECT_EQ(engine.lineFreeInMs(), 0u);
 }
 
 TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
@@ -165,10 +173,13 @@ TEST_P(Timeouts, AReplyEndingJustBeforeTheTimeOutIsTakenOneJustAfterIsNot)
     const int lateBy = static_cast<int>(c.timeoutMs - lineMs) - module->config().answerDelayMs;
     module->faults().replyDelayMs = lateBy - 3;
     EXPECT_TRUE(run(c.request).outcome.answered());
-    // At the time-out the late reply is not there, or not whole: no reply, or bytes without a frame.
+    // At the time-out the reply is not whole: its rest comes in the quiet, and the request ends as
+    // answered late (a single attempt, and the allowance kept as it is), never decoded.
+    engine.timing().answerTimeCapMs = 0;
     module->faults().replyDelayMs = lateBy + 3;
-    const Kind late = run(c.request).outcome.kind;
-    EXPECT_TRUE(late == Kind::NoReply || late == Kind::BadCrc) << static_cast<int>(late);
+    const Transaction late = run(c.request);
+    EXPECT_EQ(late.outcome.kind, Kind::Late);
+    EXPECT_TRUE(late.outcome.registers.empty());
 }
 
 // Request, silence, the 500 ms allowance, reply and 50 ms margin, each rounded up: at 300 bit/s
@@ -189,7 +200,11 @@ TEST_F(EngineTest, LateReplyIsSaidAsLateAndNotTakenForTheNextRequestsAnswer)
     Subscription lateSub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
     // Past the 500 ms allowance: the attempt gives up at 585 ms, the answer starts at 717 ms.
     module->faults().replyDelayMs = 700;
-    EXPECT_EQ(run(kReadTemps).outcome.kind, Kind::NoReply);
+    const Transaction first = run(kReadTemps);
+    EXPECT_EQ(first.outcome.kind, Kind::Late);
+    // 8 bytes (8.3 ms), the module's 5 ms and 700 ms: the first byte is read 714 ms after the write.
+    EXPECT_NEAR(first.outcome.lateAfterMs, 714u, 2u);
+    EXPECT_EQ(first.outcome.waitedMs, 585u);
     module->faults().replyDelayMs = 0;
     // The next request is submitted at once, and waits for the quiet.
     clock.advance(10);
@@ -404,22 +419,58 @@ TEST_F(EngineTest, NextRequestLeavesTheEndOfFrameSilenceAfterTheLastReply)
     EXPECT_EQ(sentAt[1] - receivedAt[0], LineTiming::FrameSilenceMs(300));
 }
 
-TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsLateAndNotRetried)
+TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsRetriedWithTheAllowanceGrownTowardIt)
 {
     open();
     engine.timing().retries = 2;
     std::vector<ByteFrame> late;
+    std::vector<int> grown;
     Subscription sub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
-    // The attempt gives up at 585 ms; the answer starts 717 ms after the write, in the quiet.
+    Subscription grownSub = engine.OnAnswerTimeGrown.subscribe([&](int ms) { grown.push_back(ms); });
+    // The attempt gives up at 585 ms; the answer starts in the quiet, and is said, never decoded.
+    // The module is alive: the retry goes out once the quiet is over, and waits long enough.
+    module->faults().replyDelayMs = 700;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Values);
+    EXPECT_EQ(t.attempts, 2);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].size(), 21u);
+    // 714 ms after the write, less the request's 9 ms and its 4 ms silence: 701, and a quarter more.
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_NEAR(grown[0], 877, 3);
+    EXPECT_EQ(engine.answerTimeMs(), grown[0]);
+    // The line was quiet from the give-up at 585 ms until the late frame had ended, before the retry.
+    ASSERT_EQ(line.written(kPort).size(), 2u);
+}
+
+TEST_F(EngineTest, OnlyTheLastAttemptsLateAnswerEndsTheRequestAsLate)
+{
+    open();
+    engine.timing().retries = 1;
+    engine.timing().answerTimeCapMs = 0;  // no growth: every attempt is answered late
+    std::vector<ByteFrame> late;
+    Subscription sub = engine.OnLate.subscribe([&](const ByteFrame& bytes) { late.push_back(bytes); });
     module->faults().replyDelayMs = 700;
     const Transaction t = run(kReadTemps);
     EXPECT_EQ(t.outcome.kind, Kind::Late);
+    EXPECT_EQ(t.attempts, 2) << "the first late answer was retried";
     EXPECT_EQ(t.outcome.frame.size(), 21u);
     EXPECT_TRUE(t.outcome.registers.empty()) << "a late answer is never decoded";
-    EXPECT_EQ(t.attempts, 1);
-    EXPECT_EQ(line.written(kPort).size(), 1u) << "no retry while an answer may still come";
-    ASSERT_EQ(late.size(), 1u);
-    EXPECT_EQ(late[0], t.outcome.frame);
+    EXPECT_EQ(late.size(), 2u);
+    EXPECT_EQ(OutcomeKindAfterNextPromptRequest(), Kind::Values);
+}
+
+TEST_F(EngineTest, AnswerBeyondTheCapGrowsTheAllowanceOnlyToTheCap)
+{
+    open();
+    engine.timing().retries = 1;
+    engine.timing().answerTimeCapMs = 800;
+    // First byte 914 ms after the write: in the quiet after the give-up at 585 ms. The allowance
+    // would grow to 1126 ms; the cap holds it at 800, and the retry's answer is late again.
+    module->faults().replyDelayMs = 900;
+    const Transaction t = run(kReadTemps);
+    EXPECT_EQ(t.outcome.kind, Kind::Late);
+    EXPECT_EQ(engine.answerTimeMs(), 800);
 }
 
 TEST_F(EngineTest, AnswerWithinALongAllowanceIsTaken)
@@ -432,10 +483,10 @@ TEST_F(EngineTest, AnswerWithinALongAllowanceIsTaken)
     EXPECT_EQ(t.attempts, 1);
 }
 
-TEST_F(EngineTest, BytesBeforeTheModuleCouldHaveHeardTheRequestAreDroppedNotTaken)
+TEST_F(EngineTest, BytesRightAfterTheRequestArePassedOverAndTheAnswerTaken)
 {
-    // The adapter's noise comes right after the request's last byte, before the module's silence
-    // is over: it answers something earlier, if anything.
+    // The adapter's noise comes right after the request's last byte, before a module on a real line
+    // could have heard the request: it is read with the answer, and the answer is found after it.
     test::FaultyAdapter adapter(line, clock);
     adapter.noise = ReadRequest(0, Reg::kOffset1, 8);
     TransactionEngine polled{adapter, clock, clock};
@@ -449,8 +500,7 @@ TEST_F(EngineTest, BytesBeforeTheModuleCouldHaveHeardTheRequestAreDroppedNotTake
     ASSERT_TRUE(clock.advanceUntil([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(result->outcome.kind, Kind::Values);
     EXPECT_EQ(result->attempts, 1);
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0], adapter.noise);
+    EXPECT_TRUE(dropped.empty());
 }
 
 // Counts the engine's reads of the port.

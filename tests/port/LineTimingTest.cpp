@@ -46,18 +46,5 @@ TEST(LineTiming, QuietAfterAFailedAttemptCoversTheAllowance)
     EXPECT_EQ(LineTiming::QuietAfterFailureMs(9600, -5, -5), 4u);
 }
 
-TEST(LineTiming, OnlyBytesSurelyBeforeTheEarliestAnswerStartTooEarly)
-{
-    // 8 bytes at 9600 bit/s: 8334 + 3646 = 11980 µs.
-    EXPECT_TRUE(LineTiming::StartsTooEarly(0, 8, 9600));
-    EXPECT_TRUE(LineTiming::StartsTooEarly(10, 8, 9600));
-    EXPECT_FALSE(LineTiming::StartsTooEarly(11, 8, 9600));
-    // 300 bit/s: 266667 + 116667 = 383334 µs.
-    EXPECT_TRUE(LineTiming::StartsTooEarly(382, 8, 300));
-    EXPECT_FALSE(LineTiming::StartsTooEarly(383, 8, 300));
-    // An unknown rate: nothing can be told.
-    EXPECT_FALSE(LineTiming::StartsTooEarly(0, 8, 0));
-}
-
 }  // namespace
 }  // namespace vx
