@@ -15,6 +15,11 @@
 
 namespace vx {
 
+namespace {
+// Clicks that may wait their turn: a person clicks a few buttons ahead, never hundreds.
+constexpr std::size_t kMaxWaitingTurns = 32;
+}  // namespace
+
 WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& timers, MessageBox& messages)
     : m_line(line), m_clock(clock), m_messages(messages)
 {
@@ -26,6 +31,10 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
     m_replyWait = timers.createTimer();
     m_replyWait->setEnabled(false);
     m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
+    m_nextTurn = timers.createTimer();
+    m_nextTurn->setEnabled(false);
+    m_nextTurn->setInterval(1);
+    m_nextTurnSubscription = m_nextTurn->Tick.subscribe([this] { nextTurn_Tick(); });
 
     m_unsolicited = std::make_unique<UnsolicitedSummary>(timers, [this](const std::string& line) { AppendMonitor(line); });
 
@@ -48,6 +57,9 @@ void WindowEngine::shutDown()
     m_Timer1->setEnabled(false);
     m_replyWaitSubscription.reset();
     m_replyWait->setEnabled(false);
+    m_nextTurnSubscription.reset();
+    m_nextTurn->setEnabled(false);
+    m_turns.clear();
     m_onCommSubscription.reset();
     m_framesSentSubscription.reset();
     m_awaiting = false;
@@ -58,14 +70,17 @@ void WindowEngine::shutDown()
 void WindowEngine::setPendingCmd(int code)
 {
     m_PendingCmd = code;
-    if (code == kPendingDetect)
+    if (code == kPendingDetect) {
         m_owed.reset();
+        m_turns.clear();
+    }
 }
 
 void WindowEngine::portOpened()
 {
     m_echo = EchoState::Unknown;
     m_owed.reset();
+    m_turns.clear();
     forgetReadBack();
 }
 
@@ -80,13 +95,47 @@ std::optional<ByteFrame> WindowEngine::owedRequest() const
 
 void WindowEngine::runRead(const ReadOperation& op)
 {
-    setPendingCmd(op.code);
-    ControlUpdates blanks;
+    Turn turn;
+    turn.code = op.code;
     for (const std::string& name : op.blanked)
-        blanks.push_back(ControlUpdate::Text(name, " "));
-    if (!blanks.empty())
-        OnControls.raise(blanks);
-    SendCommand(op.hexTemplate);
+        turn.blanks.push_back(ControlUpdate::Text(name, " "));
+    turn.hexTemplate = op.hexTemplate;
+    request(std::move(turn));
+}
+
+void WindowEngine::request(Turn turn)
+{
+    // A reply is awaited: this click goes out once it has been handled or given up, so that each
+    // reply is decoded for the request it answers.
+    if (m_awaiting && m_oComm->PortOpen()) {
+        if (m_turns.size() < kMaxWaitingTurns)
+            m_turns.push_back(std::move(turn));
+        return;
+    }
+    take(turn);
+}
+
+void WindowEngine::take(const Turn& turn)
+{
+    setPendingCmd(turn.code);
+    if (!turn.blanks.empty())
+        OnControls.raise(turn.blanks);
+    SendCommand(turn.hexTemplate);
+}
+
+void WindowEngine::nextTurn_Tick()
+{
+    m_nextTurn->setEnabled(false);
+    if (m_awaiting || m_turns.empty())
+        return;
+    // The port was closed or lent to a search meanwhile: the clicks waiting are void.
+    if (!m_oComm->PortOpen() || m_PendingCmd == kPendingDetect) {
+        m_turns.clear();
+        return;
+    }
+    const Turn turn = std::move(m_turns.front());
+    m_turns.pop_front();
+    take(turn);
 }
 
 namespace {
@@ -117,7 +166,6 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
         showMessage(FormatText(text::kBadModuleBaud, {sources.front().text, ModuleBaudRatesText()}));
         return;
     }
-    setPendingCmd(kPendingWrite);
     std::string hexTemplate = op.prefix;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::optional<RegisterText> value;
@@ -143,7 +191,10 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
         }
         hexTemplate += " " + value->high + " " + value->low;
     }
-    SendCommand(hexTemplate);
+    Turn turn;
+    turn.code = kPendingWrite;
+    turn.hexTemplate = std::move(hexTemplate);
+    request(std::move(turn));
 }
 
 // ---- the request/reply cycle -------------------------------------------------------------------
@@ -204,8 +255,11 @@ void WindowEngine::EndWait(bool answered)
     m_awaiting = false;
     m_waitOver = false;
     m_replyWait->setEnabled(false);
-    // The request has its outcome: a monitor sharing the line may poll again.
+    // The request has its outcome: a monitor sharing the line may poll again, and the next click
+    // waiting has its turn.
     m_line.ownerReplyHandled(answered);
+    if (!m_turns.empty())
+        m_nextTurn->restart();
 }
 
 void WindowEngine::noReply()

@@ -16,6 +16,9 @@
 // - The reply wait's tick says 无应答 when nothing came; bytes still arriving then are ParseReply's.
 //   The wait counts from when the frame went out: a frame the shared line holds back behind a
 //   monitor's poll is not given up on before it has been on the line for the whole wait.
+// - One request at a time: a button clicked while a reply is awaited waits its turn, and goes out
+//   (its code pending, its controls blanked, its frame built from what its controls held at the
+//   click) once that reply has been handled or given up. Each reply is decoded for its own request.
 // - PendingCmd -1 lends the port object and Timer1 to a search: the engine stands aside.
 //
 // An echo is not a confirmation. The module confirms a write of one register (function 06) with an
@@ -38,6 +41,7 @@
 // (LineTiming::QuietAfterFailureMs) with nothing arriving.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,7 +80,8 @@ public:
     WindowEngine(const WindowEngine&) = delete;
     WindowEngine& operator=(const WindowEngine&) = delete;
 
-    // A read button: its code pending, its controls blanked, its request sent.
+    // A read button: its code pending, its controls blanked, its request sent (after the reply
+    // awaited, if one is).
     void runRead(const ReadOperation& op);
     // A write button, with what its source controls hold (in the operation's source order):
     // refused with a message (nothing sent, PendingCmd untouched) when a list has no selection, a
@@ -112,6 +117,8 @@ public:
     EchoState echo() const { return m_echo; }
     // A write of one register answered so far only by a copy of itself waits to be read back.
     bool readingBack() const { return m_copyOnly || m_readBack.has_value(); }
+    // Buttons clicked while a reply was awaited, waiting their turn.
+    std::size_t waitingTurns() const { return m_turns.size(); }
     std::optional<ByteFrame> owedRequest() const;
 
     // An entry for the log pane (the pane ends it with CR LF).
@@ -120,6 +127,12 @@ public:
     Event<const ControlUpdates&> OnControls;
 
 private:
+    // A click's request, made when it was clicked and sent when its turn comes.
+    struct Turn {
+        int code = 0;
+        ControlUpdates blanks;
+        std::string hexTemplate;
+    };
     struct Owed {
         ByteFrame request;
         std::uint32_t since = 0;  // tick of its 无应答
@@ -131,6 +144,10 @@ private:
         std::uint16_t value = 0;
     };
 
+    // Sends `turn` now, or queues it while a reply is awaited.
+    void request(Turn turn);
+    void take(const Turn& turn);
+    void nextTurn_Tick();
     void AwaitReply(const ByteFrame& request);
     // `answered` false: the request was given up on, and its answer may still come.
     void EndWait(bool answered = true);
@@ -165,6 +182,9 @@ private:
     std::unique_ptr<Timer> m_timerPCComm;
     // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
     std::unique_ptr<Timer> m_replyWait;
+    // Starts the next click's turn from the event loop, once the reply before it is handled.
+    std::unique_ptr<Timer> m_nextTurn;
+    std::deque<Turn> m_turns;
     std::unique_ptr<cComm> m_oComm;
     std::unique_ptr<UnsolicitedSummary> m_unsolicited;
 
@@ -187,6 +207,7 @@ private:
     Subscription m_onCommSubscription;
     Subscription m_timer1Subscription;
     Subscription m_replyWaitSubscription;
+    Subscription m_nextTurnSubscription;
 };
 
 }  // namespace vx

@@ -115,16 +115,23 @@ TEST_F(EngineTest, WriteCodeReplyIsLoggedAndChangesNothing)
     EXPECT_NE(logSinceOpen().find("接收: \r\n" + GetHEXString(reply) + "\r\n"), std::string::npos);
 }
 
-TEST_F(EngineTest, ReplySettlingWhenANewRequestGoesOutIsDecodedUnderTheNewCode)
+TEST_F(EngineTest, ClickWhileAReplyIsSettlingWaitsItsTurnAndEachReplyIsDecodedForItsOwnRequest)
 {
     h.click("Command8");  // CH1, code 2
     lib.incoming.push_back(WithCrc({0, 3, 2, 0x00, 0xFD}));
     clock.advance(250);  // reported, settling
     ASSERT_TRUE(h.engine.Timer1().enabled());
-    h.click("Command2");  // offset 1, code 31
+    h.click("Command2");  // offset 1, code 31: waits for CH1's reply to be handled
+    EXPECT_EQ(lib.written.size(), 1u);
+    EXPECT_EQ(h.engine.PendingCmd(), 2);
+    EXPECT_EQ(h.engine.waitingTurns(), 1u);
     clock.advance(400);
-    EXPECT_EQ(h.text("CH1"), " ");
-    EXPECT_EQ(h.text("just1"), "25.3");
+    EXPECT_EQ(h.text("CH1"), "25.3");
+    ASSERT_EQ(lib.written.size(), 2u);
+    EXPECT_EQ(lib.written[1], BuildFrame("00 03 01 F4 00 01").value());
+    EXPECT_EQ(h.engine.PendingCmd(), 31);
+    answer(WithCrc({0, 3, 2, 0x00, 0x05}));
+    EXPECT_EQ(h.text("just1"), "0.5");
 }
 
 TEST_F(EngineTest, LaterValidBurstIsDecodedAgainUnderTheSameCode)
@@ -307,6 +314,39 @@ TEST_F(LateModule, AnAnswerThatFitsOnlyTheRequestWaitingEndsTheDebt)
     read("Command9");
     EXPECT_EQ(h.text("CH2"), "22.2");
 }
+
+// Clicks that outpace a slow module: four reads 0.3 s apart (the temperatures, the offsets, the
+// station address, the rate) each wait for the reply before them, and every box holds the module's
+// own value. Nothing is logged as damaged or surplus, and no reply is decoded for another request.
+class QuickClicks : public LateModule, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QuickClicks, EachReplyFillsTheBoxesOfItsOwnRequest)
+{
+    open(9600, GetParam());
+    module->config().stationAddress = 17;
+    module->config().offsetTenths = {11, -12, 13, -14, 15, -16, 17, -18};
+    for (const char* button : {"Command12", "Command22", "Command20", "Command7"}) {
+        h.click(button);
+        clock.advance(300);
+    }
+    clock.advance(10000);
+    // The module reads 11.1 and 22.2 ℃ and adds its offsets.
+    EXPECT_EQ(h.text("CH1"), "12.2") << h.log;
+    EXPECT_EQ(h.text("CH2"), "21") << h.log;
+    EXPECT_EQ(h.text("just1"), "1.1") << h.log;
+    EXPECT_EQ(h.text("just8"), "-1.8") << h.log;
+    EXPECT_EQ(h.text("fhGPRSaddr"), "17") << h.log;
+    EXPECT_NE(h.log.find("波特率=9600"), std::string::npos) << h.log;
+    EXPECT_EQ(count("读取成功"), 4u) << h.log;
+    EXPECT_EQ(count("发送"), 4u) << h.log;
+    EXPECT_EQ(h.log.find("校验错误"), std::string::npos) << h.log;
+    EXPECT_EQ(h.log.find("多余字节"), std::string::npos) << h.log;
+    EXPECT_EQ(h.log.find("无应答"), std::string::npos) << h.log;
+    EXPECT_EQ(h.engine.waitingTurns(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, QuickClicks, ::testing::Values(0, 50, 300, 450),
+                         [](const ::testing::TestParamInfo<int>& info) { return "answer" + std::to_string(info.param) + "ms"; });
 
 // At every rate, a module that answers within the allowance is read right, and one that answers
 // later is never read into another request's control: CH1 then at once CH2, the same shape.
