@@ -94,6 +94,7 @@ int CliSession::open()
         return Exit::kPort;
     }
     m_client = std::make_unique<ModuleClient>(*m_engine, m_options.station);
+    m_traffic.push_back(m_engine->OnDropped.subscribe([this](const ByteFrame&) { ++m_setAside; }));
 
     if (m_options.verbose) {
         auto show = [this](const char* what) {
@@ -106,6 +107,10 @@ int CliSession::open()
             [this](const ByteFrame& bytes) { m_chatty->report("dropped  " + GetHEXString(bytes)); }));
         m_traffic.push_back(m_engine->OnLate.subscribe(
             [this](const ByteFrame& bytes) { m_chatty->report("late     " + GetHEXString(bytes)); }));
+        m_traffic.push_back(m_engine->OnAnswerTimeGrown.subscribe([this](int ms) {
+            SayNote(m_env, "the module answers late: its answers are waited for up to " + std::to_string(ms) +
+                               " ms from now on");
+        }));
         SayNote(m_env, where());
     }
     return Exit::kOk;
@@ -138,6 +143,13 @@ std::string CliSession::noReplyAdvice(const Failure& failure) const
 {
     if (failure.kind != Failure::Kind::NoReply && failure.kind != Failure::Kind::Late)
         return {};
+    if (failure.lateAfterMs != 0) {
+        // The module is there and answers, only later than it was waited for: the wiring is fine.
+        const int needed = static_cast<int>(failure.lateAfterMs) * 5 / 4;
+        return "the module answers, but later than vx36 waits for it: give a longer --answer-time (an answer "
+               "came " + std::to_string(failure.lateAfterMs) + " ms after its request; try --answer-time " +
+               std::to_string(((needed + 99) / 100) * 100) + ")";
+    }
     const PortInfo* info = PortInfoOf(*m_library.comm);
     const bool network = info && IsNetworkKind(info->portKind(m_library.port));
     std::string port = m_library.label;
@@ -152,6 +164,10 @@ std::string CliSession::noReplyAdvice(const Failure& failure) const
     text += network ? "the gateway's line rate and address, " : "the rate (--baud), ";
     text += "the station address (--station) and that the module is powered; a slow module needs a longer "
             "--answer-time. 'vx36 scan' finds the port and rate a module answers at";
+    if (m_setAside > 0)
+        text += ". Bytes came " + std::to_string(m_setAside) + (m_setAside == 1 ? " time" : " times") +
+                " outside the wait for an answer and were set aside (--verbose shows them): a module that "
+                "answers later than its request's wait and quiet, or another master on the line";
     return text;
 }
 

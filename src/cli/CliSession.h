@@ -74,6 +74,8 @@ private:
     std::unique_ptr<RepeatLimiter> m_chatty;
     std::vector<Subscription> m_traffic;
     std::uint32_t m_lastWaitMs = 0;
+    // Bursts that came outside any request's wait and were set aside, on this opening.
+    int m_setAside = 0;
 };
 
 }  // namespace vx

@@ -316,6 +316,15 @@ std::string Scan::notFoundText(const Row& row, const PortScanResult* r) const
     std::string text = m_plan.busScan() ? "no module answered at any station"
                                         : network ? "no module answered (the gateway sets the line's rate)"
                                                   : "no module answered at " + RatesText(r->ratesTried);
+    if (r->lateAnswers > 0) {
+        // Something answers, only later than the probes wait: saying "no module" would send the
+        // user to the wiring.
+        text = std::to_string(r->lateAnswers) + (r->lateAnswers == 1 ? " answer" : " answers") +
+               " came after the probe's wait and " + (r->lateAnswers == 1 ? "was" : "were") +
+               " not used: a module slower than " + std::to_string(r->answerAllowanceMs) +
+               " ms is there; scan again with a longer --answer-time MS";
+        return text;
+    }
     const std::vector<std::string> seen = SightingTexts(*r, m_plan.busScan());
     if (!seen.empty())
         text += "; seen: " + Join(seen, "; ");

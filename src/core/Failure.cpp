@@ -20,13 +20,24 @@ std::string OutcomeText(const Outcome& outcome)
     case Outcome::Kind::Misfit:
         return "a reply that does not answer the request";
     case Outcome::Kind::NoReply:
+        if (outcome.lateAfterMs != 0)
+            return "no reply to the last attempt; an earlier " + LateText(outcome);
         return outcome.echoed ? "no reply (only the adapter's echo)" : "no reply";
     case Outcome::Kind::PortLost:
         return "the port was lost";
     case Outcome::Kind::Late:
+        if (outcome.lateAfterMs != 0)
+            return "answered late: " + LateText(outcome);
         return "answered late (the reply came after the wait for it had ended; not used)";
     }
     return "no reply";
+}
+
+std::string LateText(const Outcome& outcome)
+{
+    return "answer came " + std::to_string(outcome.lateAfterMs) +
+           " ms after the request and was not used, because the request waits " + std::to_string(outcome.waitedMs) +
+           " ms for its answer";
 }
 
 Failure Failure::FromOutcome(const Outcome& outcome, const std::string& doing)
@@ -54,6 +65,8 @@ Failure Failure::FromOutcome(const Outcome& outcome, const std::string& doing)
         break;
     }
     failure.text = doing + ": " + OutcomeText(outcome);
+    failure.lateAfterMs = outcome.lateAfterMs;
+    failure.waitedMs = outcome.waitedMs;
     return failure;
 }
 

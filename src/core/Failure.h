@@ -26,6 +26,10 @@ struct Failure {
     std::string text;            // what was being done and what happened, for people
     // A write the module confirmed before what failed (a read back): it took, or may have taken.
     bool written = false;
+    // An answer came this long after its request's write, later than the request waited for it
+    // (`waitedMs`), and was not used; 0: none came.
+    std::uint32_t lateAfterMs = 0;
+    std::uint32_t waitedMs = 0;
 
     // A failure of a request that ended in `outcome` (which is not an answer), while `doing`.
     // "reading the temperatures: no reply".
@@ -35,6 +39,9 @@ struct Failure {
 // What an outcome that is not an answer amounts to, in words: "no reply", "refused: exception 02
 // (illegal data address)".
 std::string OutcomeText(const Outcome& outcome);
+// An answer that came too late to be used: "answer came 714 ms after the request and was not used,
+// because the request waits 585 ms for its answer".
+std::string LateText(const Outcome& outcome);
 
 template <typename T>
 struct Result {

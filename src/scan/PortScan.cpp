@@ -32,11 +32,13 @@ PortScan::PortScan(const ScanPlan& plan, std::size_t target, TickClock& clock, T
         m_rates = plan.rates;
     }
     m_engine = std::make_unique<TransactionEngine>(*m_target.library, clock, timers);
+    m_lateSubscription = m_engine->OnLate.subscribe([this](const ByteFrame&) { ++m_result.lateAnswers; });
     m_client = std::make_unique<ModuleClient>(*m_engine);
 }
 
 PortScan::~PortScan()
 {
+    m_lateSubscription.reset();
     m_client.reset();
     m_engine.reset();
 }

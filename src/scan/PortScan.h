@@ -74,6 +74,7 @@ private:
     TickClock& m_clock;
     std::uint32_t m_startTick;
     std::unique_ptr<TransactionEngine> m_engine;
+    Subscription m_lateSubscription;
     std::unique_ptr<ModuleClient> m_client;
     std::size_t m_rateIndex = 0;
     std::size_t m_stationIndex = 0;

@@ -69,6 +69,9 @@ struct PortScanResult {
     // The answer allowance each probe waited with: a module slower than this is not found, and a
     // longer one can be given.
     int answerAllowanceMs = 0;
+    // Answers that came after their probe's wait, and so were not taken: a module slower than the
+    // allowance is there.
+    int lateAnswers = 0;
 
     bool finished() const { return state != State::Waiting && state != State::Scanning; }
 };

@@ -732,6 +732,26 @@ TEST_F(CliTest, NoReplyNamesThePortRateStationAndWaitAndWhatToCheck)
     EXPECT_NE(err.str().find("no answer from station 3 on COM1 (/dev/sim1) at 9600 bit/s"), std::string::npos) << err.str();
 }
 
+TEST_F(CliTest, AnAnswerThatCameLateIsSaidAsSuchAndNotAsNoReply)
+{
+    // 700 ms: past the 500 ms allowance, within the quiet after the attempt's 585 ms wait.
+    module->config().answerDelayMs = 700;
+    EXPECT_EQ(run({"read", "--retries", "0", "--port", "COM1", "--baud", "9600"}), Exit::kNoReply);
+    const std::string said = err.str();
+    EXPECT_NE(said.find("vx36: error: reading the temperatures: answered late: answer came 71"), std::string::npos) << said;
+    EXPECT_NE(said.find(" ms after the request and was not used, because the request waits 585 ms for its answer"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the module answers, but later than vx36 waits for it: give a longer --answer-time"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("try --answer-time 900"), std::string::npos) << said;
+    EXPECT_EQ(said.find("check the wiring"), std::string::npos) << said;
+    // With its retries, the late answer is asked again and read; --verbose says the wait grew.
+    EXPECT_EQ(run({"read", "--verbose", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("the module answers late: its answers are waited for up to "), std::string::npos) << err.str();
+}
+
 TEST_F(CliTest, ALongAnswerTimeIsTakenByEveryCommand)
 {
     module->config().answerDelayMs = 1500;
