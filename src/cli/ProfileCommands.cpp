@@ -26,6 +26,8 @@ const char* StateText(ApplyStep::State state)
         return "written";
     case ApplyStep::State::Confirmed:
         return "written and confirmed, not read back";
+    case ApplyStep::State::Unconfirmed:
+        return "not confirmed";
     case ApplyStep::State::Failed:
         return "FAILED";
     case ApplyStep::State::NotWritten:
@@ -96,6 +98,7 @@ std::string WrittenList(const std::vector<ApplyStep>& steps, int underWay = -1)
     std::string written;
     std::string notWritten;
     std::string maybe;
+    std::string unconfirmed;
     const auto add = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ApplyStep& step = steps[i];
@@ -105,11 +108,14 @@ std::string WrittenList(const std::vector<ApplyStep>& steps, int underWay = -1)
             add(written, step.name);
         else if (step.state == ApplyStep::State::Confirmed)
             add(written, step.name + " (confirmed, not read back)");
+        else if (step.state == ApplyStep::State::Unconfirmed)
+            add(unconfirmed, step.name + (step.detail.empty() ? std::string() : " (" + step.detail + ")"));
         else if (step.state == ApplyStep::State::Failed || step.state == ApplyStep::State::NotWritten)
             add(notWritten, step.name);
     }
     return "written: " + (written.empty() ? std::string("nothing") : written) +
            (maybe.empty() ? "" : "; under way, and may have taken: " + maybe) +
+           (unconfirmed.empty() ? "" : "; not confirmed: " + unconfirmed) +
            "; not written: " + (notWritten.empty() ? std::string("nothing") : notWritten);
 }
 
@@ -259,7 +265,8 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
     if (!report->ok()) {
         std::string stoppedAt = "reading the module";
         for (const ApplyStep& step : report->steps) {
-            if (step.state == ApplyStep::State::Failed || step.state == ApplyStep::State::Confirmed)
+            if (step.state == ApplyStep::State::Failed || step.state == ApplyStep::State::Confirmed ||
+                step.state == ApplyStep::State::Unconfirmed)
                 stoppedAt = step.name;
         }
         SayError(env, "stopped at " + stoppedAt + ": " + report->failure->text);

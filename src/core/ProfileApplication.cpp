@@ -161,11 +161,61 @@ private:
     void stop(const Failure& failure, int failedStep)
     {
         m_report.failure = failure;
+        if (failedStep < 0)
+            return finish();
+        ApplyStep& step = m_report.steps[static_cast<std::size_t>(failedStep)];
         // A write the module confirmed is not "not written", even when its read back failed.
-        if (failedStep >= 0)
-            m_report.steps[static_cast<std::size_t>(failedStep)].state =
-                failure.written ? ApplyStep::State::Confirmed : ApplyStep::State::Failed;
-        finish();
+        if (failure.written) {
+            step.state = ApplyStep::State::Confirmed;
+            return finish();
+        }
+        const bool unanswered = failure.kind == Failure::Kind::NoReply || failure.kind == Failure::Kind::Late ||
+                                failure.kind == Failure::Kind::BadCrc || failure.kind == Failure::Kind::Misfit;
+        if (!unanswered) {
+            step.state = ApplyStep::State::Failed;
+            return finish();
+        }
+        // The module may have taken a write whose answer was lost: what it holds now is read, and
+        // said, rather than "not written".
+        step.state = ApplyStep::State::Unconfirmed;
+        auto self = shared_from_this();
+        m_client.readSettings([self, failedStep](const Result<ModuleSettings>& now) {
+            ApplyStep& unconfirmed = self->m_report.steps[static_cast<std::size_t>(failedStep)];
+            if (now.ok()) {
+                self->m_report.after = now.value;
+                unconfirmed.detail = self->heldText(failedStep, now.value);
+            } else {
+                unconfirmed.detail = "not read back: " + now.failure->text;
+            }
+            self->finish();
+        });
+    }
+
+    // What the module holds for step `index` after an unconfirmed write: "the module holds what
+    // was written" or what differs from it.
+    std::string heldText(int index, const ModuleSettings& held) const
+    {
+        std::string differs;
+        switch (index) {
+        case kTypes:
+            differs = ChannelChanges(m_target.types, held.types, TypeName);
+            break;
+        case kOffsets:
+            differs = ChannelChanges(m_target.offsets, held.offsets, OffsetName);
+            break;
+        case kAddress:
+            if (held.address != m_target.address)
+                differs = "address " + std::to_string(held.address);
+            break;
+        default:
+            if (held.moduleBaudCode != m_target.moduleBaudCode)
+                differs = "rate " + RateName(held.moduleBaudCode);
+            break;
+        }
+        if (differs.empty())
+            return "read back: the module holds what was written";
+        // ChannelChanges says "CH3 PT1000 → PT100": what was meant, then what the module holds.
+        return "read back: the module holds other values (meant → held: " + differs + ")";
     }
 
     void finish()

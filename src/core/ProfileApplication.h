@@ -23,6 +23,7 @@ struct ApplyStep {
         Unchanged,     // the module holds it already
         Written,       // written and verified
         Confirmed,     // the module confirmed the write, but it could not be read back: it may hold it
+        Unconfirmed,   // the write got no usable answer; `detail` says what a read back found
         Failed,        // this step failed
         NotWritten,    // not reached: an earlier step failed
     };

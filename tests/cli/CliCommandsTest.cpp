@@ -362,6 +362,28 @@ TEST_F(CliTest, ApplyStoppedHalfWaySaysWhatWasAndWasNotWritten)
     EXPECT_EQ(module->stationAddress(), 1);
 }
 
+TEST_F(CliTest, ApplyWhoseWriteWentUnansweredSaysNotConfirmedAndWhatTheModuleHolds)
+{
+    std::ofstream(path("p.ini")) << "[SensorTypes]\nCH1 = PT1000\n[Offsets]\nCH1 = 1.5\n";
+    // The module takes the types but its answers to that write are lost; it answers reads.
+    hooked.onWrite = [&](const ByteFrame& frame) {
+        module->faults().silent = frame[1] == Fn::kWriteMultiple && frame[3] == (Reg::kSensorType1 & 0xFF);
+    };
+    EXPECT_EQ(run({"apply", path("p.ini"), "--record", path("r.csv"), "--port", "COM1", "--baud", "9600"}),
+              Exit::kNoReply);
+    const std::string said = err.str() + out.str();
+    EXPECT_NE(said.find("sensor types     not confirmed"), std::string::npos) << said;
+    EXPECT_NE(said.find("stopped at sensor types: writing the sensor types: no reply"), std::string::npos) << said;
+    EXPECT_NE(said.find("written: nothing; not confirmed: sensor types (read back: the module holds what was written); "
+                        "not written: offsets"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(module->sensorType(1), 1);
+    // The record's after columns hold what the read back found: PT1000 on CH1.
+    const std::string record = ReadFile(path("r.csv"));
+    EXPECT_NE(record.find(",PT1000,PT100,PT100,"), std::string::npos) << record;
+}
+
 TEST_F(CliTest, ProfileWithAnErrorIsRefusedWithItsLineBeforeThePortIsOpened)
 {
     std::ofstream(path("bad.ini")) << "[Module]\nAddress = 5\n[Offsets]\nCH2 = 20\n";
