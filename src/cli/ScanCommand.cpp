@@ -15,6 +15,7 @@
 #include "core/Failure.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
+#include "port/LineTiming.h"
 #include "port/PortInfo.h"
 #include "scan/ModuleScan.h"
 #include "scan/ScanTiming.h"
@@ -325,6 +326,10 @@ std::string Scan::notFoundText(const Row& row, const PortScanResult* r) const
                " ms is there; scan again with a longer --answer-time MS";
         return text;
     }
+    if (r->setAside > 0)
+        text += "; bytes came " + std::to_string(r->setAside) + (r->setAside == 1 ? " time" : " times") +
+                " outside the probes' waits and were not used (a module slower than " +
+                std::to_string(r->answerAllowanceMs) + " ms, or another master on the line)";
     const std::vector<std::string> seen = SightingTexts(*r, m_plan.busScan());
     if (!seen.empty())
         text += "; seen: " + Join(seen, "; ");
@@ -442,8 +447,11 @@ int Scan::run()
         });
     }
     if (m_plan.busScan() && m_env.errIsTerminal) {
-        const std::uint32_t most = static_cast<std::uint32_t>(m_plan.stations.size()) *
-                                  ProbeWaitMs(m_plan.rates.front(), false, m_plan.answerTimeMs);
+        // Every station a probe's wait, and the quiet after the last, in which a late answer to it
+        // would be seen.
+        const std::uint32_t most =
+            static_cast<std::uint32_t>(m_plan.stations.size()) * ProbeWaitMs(m_plan.rates.front(), false, m_plan.answerTimeMs) +
+            LineTiming::QuietAfterFailureMs(m_plan.rates.front(), m_plan.answerTimeMs, ScanTiming::kMarginMs);
         SayNote(m_env, "scanning " + std::to_string(m_plan.stations.size()) + " stations of " + m_rows.front().label +
                            " at " + std::to_string(m_plan.rates.front()) + " bit/s: up to " +
                            std::to_string((most + 999) / 1000) + " s");

@@ -33,12 +33,14 @@ PortScan::PortScan(const ScanPlan& plan, std::size_t target, TickClock& clock, T
     }
     m_engine = std::make_unique<TransactionEngine>(*m_target.library, clock, timers);
     m_lateSubscription = m_engine->OnLate.subscribe([this](const ByteFrame&) { ++m_result.lateAnswers; });
+    m_droppedSubscription = m_engine->OnDropped.subscribe([this](const ByteFrame&) { ++m_result.setAside; });
     m_client = std::make_unique<ModuleClient>(*m_engine);
 }
 
 PortScan::~PortScan()
 {
     m_lateSubscription.reset();
+    m_droppedSubscription.reset();
     m_client.reset();
     m_engine.reset();
 }
@@ -89,9 +91,12 @@ void PortScan::probeNext()
 {
     const int station = m_stations[m_stationIndex];
     // A silent station costs the probe's wait alone: the next probe goes to another station (or
-    // rate), which a late answer cannot be taken for, and a late answer is raised all the same.
+    // rate), which a late answer cannot be taken for, and a late answer is raised all the same
+    // (OnLate), or read before the next probe's write (OnDropped). Only the port's last probe
+    // waits out the quiet after it, so that a late answer to it is seen too.
+    const bool last = m_stationIndex + 1 == m_stations.size() && m_rateIndex + 1 == m_rates.size();
     m_engine->submit(ProbeRequest(static_cast<std::uint8_t>(station)),
-                     [this](const Transaction& transaction) { onProbe(transaction); }, std::nullopt, false);
+                     [this](const Transaction& transaction) { onProbe(transaction); }, std::nullopt, last);
 }
 
 void PortScan::onProbe(const Transaction& transaction)

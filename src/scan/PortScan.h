@@ -75,6 +75,7 @@ private:
     std::uint32_t m_startTick;
     std::unique_ptr<TransactionEngine> m_engine;
     Subscription m_lateSubscription;
+    Subscription m_droppedSubscription;
     std::unique_ptr<ModuleClient> m_client;
     std::size_t m_rateIndex = 0;
     std::size_t m_stationIndex = 0;

@@ -72,6 +72,9 @@ struct PortScanResult {
     // Answers that came after their probe's wait, and so were not taken: a module slower than the
     // allowance is there.
     int lateAnswers = 0;
+    // Bursts read before a probe's write, outside any wait: a late answer to an earlier probe, or
+    // another master's traffic.
+    int setAside = 0;
 
     bool finished() const { return state != State::Waiting && state != State::Scanning; }
 };

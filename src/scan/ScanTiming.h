@@ -3,7 +3,8 @@
 // the end-of-frame silence the module waits before it answers, a short answer allowance of the
 // scan's own, the answer (15 bytes) and a margin, and no second try: at 9600 bit/s
 // 9 + 4 + 50 + 16 + 50 = 129 ms; at 300 bit/s 267 + 117 + 50 + 500 + 50 = 984 ms. Eight rates from
-// 9600 down to 300 add up to 2.57 s on a port where nothing answers. A module slower than the
+// 9600 down to 300 add up to 2.57 s on a port where nothing answers, and 0.22 s of quiet after the
+// last probe, in which a late answer to it would be seen: 2.79 s. A module slower than the
 // allowance is missed: the result names the allowance, and a longer one can be given.
 
 #include <cstdint>

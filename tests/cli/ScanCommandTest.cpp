@@ -12,6 +12,8 @@
 #include "support/VirtualEventLoop.h"
 #include "support/VirtualScheduler.h"
 
+#include "scan/ScanTiming.h"
+
 namespace vx {
 namespace {
 
@@ -115,7 +117,7 @@ TEST_F(ScanCommand, ChosenPortsAsJson)
               "{\"port\":\"/dev/sim1\",\"device\":\"/dev/sim1\",\"kind\":\"serial\",\"state\":\"silent\","
               "\"rates\":[9600,19200,38400,4800,2400,1200,600,300],\"modules\":0,\"seen\":[]},"
               "{\"port\":\"COM9\",\"device\":\"\",\"kind\":\"serial\",\"state\":\"unusable\",\"reason\":\"cannot be "
-              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2572}\n");
+              "opened: not a port on this machine ('vx36 ports' lists them)\"}],\"elapsed_ms\":2789}\n");
 }
 
 TEST_F(ScanCommand, ABusScanFindsEachModuleByItsStationAndNeverAsksStationZero)
@@ -149,6 +151,36 @@ TEST_F(ScanCommand, ABusScanShowsTheStationItIsAtAndTheModulesFoundOnATerminalOn
     EXPECT_EQ(out.str().rfind("port  device     rate   station", 0), 0u) << out.str();
 }
 
+TEST_F(ScanCommand, ABusScanTakesNoLongerThanItSaysASilentStationCostingOneProbesWait)
+{
+    line.attachModule(1, Module(9600, 3));
+    env.errIsTerminal = true;
+    const std::uint64_t start = clock.elapsed();
+    ASSERT_EQ(run({"scan", "--port", "COM1", "--baud", "9600", "--stations", "1-247"}), Exit::kOk) << err.str();
+    const std::uint64_t tookMs = clock.elapsed() - start;
+    const std::string shown = err.str();
+    const std::size_t at = shown.find("bit/s: up to ");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const int promisedS = std::stoi(shown.substr(at + 13));
+    EXPECT_LE(tookMs, static_cast<std::uint64_t>(promisedS) * 1000) << shown;
+    // 246 silent stations, each a probe's wait (129 ms at 9600 bit/s) and a poll's 2 ms at most,
+    // and the one module's answer and its temperature.
+    EXPECT_LE(tookMs, 246u * (ProbeWaitMs(9600) + 2) + 1000u);
+}
+
+TEST_F(ScanCommand, AModuleSlowerThanTheProbesWaitIsSaidToBeThereNotMissing)
+{
+    sim::ModuleConfig slow = Module(9600, 1);
+    slow.answerDelayMs = 150;  // past the scan's 50 ms allowance, within the quiet after it
+    line.attachModule(1, slow);
+    EXPECT_EQ(run({"scan", "--ports", "COM1", "--baud", "9600"}), Exit::kNoReply);
+    EXPECT_NE(out.str().find("1 answer came after the probe's wait and was not used: a module slower than 50 ms is "
+                             "there; scan again with a longer --answer-time MS"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("no module answered"), std::string::npos) << out.str();
+}
+
 TEST_F(ScanCommand, CtrlCStopsItAndWhatWasFoundIsPrinted)
 {
     line.attachModule(1, Module(9600, 2));
@@ -169,8 +201,8 @@ TEST_F(ScanCommand, TheAnswerTimeLengthensEveryWait)
     line.addSilentPort(1);
     ASSERT_EQ(run({"scan", "--ports", "COM1", "--baud", "9600", "--answer-time", "200", "--json"}), Exit::kNoReply);
     // The probe and its answer at 9600 bit/s (9 + 16 ms), the silence (4 ms), + 200 + 50 ms margin,
-    // from the first tick after the start.
-    EXPECT_NE(out.str().find("\"elapsed_ms\":280}"), std::string::npos) << out.str();
+    // from the first tick after the start; then the quiet after it: 200 + 4 + 50 ms.
+    EXPECT_NE(out.str().find("\"elapsed_ms\":534}"), std::string::npos) << out.str();
 }
 
 struct EndCase {

@@ -165,9 +165,12 @@ TEST_P(ScanFindsTheModule, OnItsPortAtItsRateAndNothingElse)
     const auto at = std::find(rates.begin(), rates.end(), p.rate);
     EXPECT_EQ(mine.ratesTried, std::vector<std::int32_t>(rates.begin(), at + 1));
     EXPECT_TRUE(mine.sightings.empty());
-    // The others tried every rate, each for its own wait, all at the same time.
-    const std::uint32_t allWaits = std::accumulate(
-        rates.begin(), rates.end(), 0u, [](std::uint32_t sum, std::int32_t rate) { return sum + ProbeWaitMs(rate); });
+    // The others tried every rate, each for its own wait, all at the same time, and kept the quiet
+    // after the last probe, in which a late answer to it would be seen.
+    const std::uint32_t allWaits =
+        std::accumulate(rates.begin(), rates.end(), 0u,
+                        [](std::uint32_t sum, std::int32_t rate) { return sum + ProbeWaitMs(rate); }) +
+        LineTiming::QuietAfterFailureMs(rates.back(), ScanTiming::kAnswerAllowanceMs, ScanTiming::kMarginMs);
     for (int port = 1; port <= 16; ++port) {
         if (port == p.port)
             continue;
