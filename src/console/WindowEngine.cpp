@@ -166,6 +166,10 @@ void WindowEngine::runWrite(const WriteOperation& op, const std::vector<ControlV
         showMessage(FormatText(text::kBadModuleBaud, {sources.front().text, ModuleBaudRatesText()}));
         return;
     }
+    // The write's code is pending from here, as its refusals below leave it; while a reply is
+    // awaited it is set when the write's turn comes, so that the reply is decoded for its request.
+    if (!m_awaiting)
+        setPendingCmd(kPendingWrite);
     std::string hexTemplate = op.prefix;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         std::optional<RegisterText> value;

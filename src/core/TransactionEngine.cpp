@@ -519,10 +519,14 @@ void TransactionEngine::endQuiet()
     if (!current.late.empty()) {
         const LifetimeGuard::Token alive = m_guard.token();
         const ByteFrame late = current.late;
-        // An answer begun within the attempt's wait and ended in the quiet is late from its start.
-        ByteFrame answer = current.partial;
+        // An answer begun within the attempt's wait and ended in the quiet is late from its start
+        // (an adapter's echo of the request before it is no part of it).
+        const ByteFrame& request = current.job.request;
+        const bool echoOnly = current.partial.size() <= request.size() &&
+                              std::equal(current.partial.begin(), current.partial.end(), request.begin());
+        ByteFrame answer = echoOnly ? ByteFrame{} : current.partial;
         answer.insert(answer.end(), late.begin(), late.end());
-        if (!current.partial.empty())
+        if (!echoOnly)
             current.lateAfterMs = current.partialAfterMs;
         current.lastLateAfterMs = current.lateAfterMs;
         OnLate.raise(late);

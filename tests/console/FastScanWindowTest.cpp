@@ -89,7 +89,7 @@ TEST_F(FastScanWindow, LogsEachPortListsTheModulesAndSelectsTheFirst)
              std::string("快速查找: COM-6, 波特率 = 2400: 不是模块的应答 (校验错误)"),
              "快速查找: COM-6, 无应答 (已试波特率 " + rates + ")",
              std::string(text::kFastScanManyHint),
-             std::string("快速查找完成: 找到 2 个模块, 用时 2.6 s"),
+             std::string("快速查找完成: 找到 2 个模块, 用时 2.8 s"),
              std::string("    1. COM-2, 波特率 = 38400, 站地址 = 4"),
              std::string("    2. COM-5, 波特率 = 9600, 站地址 = 1"),
              std::string("已选择 COM2, 波特率 38400: 点击 打开 与模块通讯"),
@@ -180,7 +180,7 @@ TEST_F(FastScanWindow, RefusedWhileThePortIsOpenAndNothingFoundChangesNoChoice)
     ASSERT_TRUE(scan());
     EXPECT_EQ(h.text("ComboPort"), "COM2");
     EXPECT_EQ(h.text("Combt"), "9600");
-    EXPECT_EQ(logLines().back(), "快速查找完成: 未找到模块, 用时 2.6 s");
+    EXPECT_EQ(logLines().back(), "快速查找完成: 未找到模块, 用时 2.8 s");
 }
 
 TEST_F(FastScanWindow, ClosingTheWindowMidScanClosesEveryPort)

@@ -111,8 +111,11 @@ TEST_P(MonitorAnswerTimeSweep, EachReadingIsItsOwnPollsAnswerAndTheCountIsTrue)
         EXPECT_EQ(session.polls(), session.answered());
         EXPECT_EQ(session.lateAnswers(), 0u);
     } else if (pastSilenceMs >= 600) {
-        EXPECT_EQ(session.answered(), 0u);
-        EXPECT_GT(session.lateAnswers(), 0u);
+        // Its first answer comes late and is asked again; the allowance grows toward it, and from
+        // then on every poll is answered.
+        EXPECT_GT(session.answered(), 0u);
+        EXPECT_EQ(session.lateAnswers(), 1u);
+        EXPECT_EQ(session.polls(), session.answered());
     }
     wire.expectOneAnswerPerRequest();
 }

@@ -125,9 +125,9 @@ TEST_F(frmMonitorTest, ALostPortShowsInTheWindowAndPollingResumesByItself)
     EXPECT_GT(window->session().answered(), before);
 
     module->faults().silent = true;
-    // Three polls without an answer: three attempts each, with the quiet after each failed one
-    // (3 × 585 + 2 × 554 ms = 2.9 s a poll).
-    clock.advance(10000);
+    // Three polls without an answer: three attempts each, with the quiet after each failed one, the
+    // last included, in which a late answer would be seen (3 × 585 + 3 × 554 ms = 3.4 s a poll).
+    clock.advance(12000);
     EXPECT_EQ(window->troubleText(), QStringLiteral("模块连续 3 次没有应答: 模块再应答时自动继续。"));
     module->faults().silent = false;
     clock.advance(2000);
