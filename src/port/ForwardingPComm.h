@@ -39,6 +39,7 @@ public:
     {
         return forwardTo(port).whenReadable(port, std::move(ready));
     }
+    PComm* wrapped() const override { return m_inner; }
 
 protected:
     // For a router, which has no one library: it overrides forwardTo().

@@ -56,6 +56,12 @@ public:
         (void)ready;
         return {};
     }
+
+    // Not one of the library's routines either: the one library a wrapper hands every routine to
+    // (a shared line's side, a test's faulty adapter), so that what that library knows of its
+    // ports (port/PortInfo.h) is known through the wrapper too. None for a library of its own, and
+    // for a router, whose ports each have their own.
+    virtual PComm* wrapped() const { return nullptr; }
 };
 
 }  // namespace vx

@@ -82,6 +82,15 @@ bool IsConnectionFailure(int libraryResult)
     }
 }
 
-PortInfo* PortInfoOf(PComm& library) { return dynamic_cast<PortInfo*>(&library); }
+PortInfo* PortInfoOf(PComm& library)
+{
+    // Through the wrappers to the library that knows, if one does: a gateway behind a shared line
+    // is still a gateway.
+    for (PComm* at = &library; at; at = at->wrapped()) {
+        if (PortInfo* info = dynamic_cast<PortInfo*>(at))
+            return info;
+    }
+    return nullptr;
+}
 
 }  // namespace vx

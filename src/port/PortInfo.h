@@ -90,7 +90,7 @@ public:
     Event<const PortNote&> Noted;
 };
 
-// The PortInfo side of a serial library, or none when it has none.
+// The PortInfo side of a serial library, or of the library it wraps (PComm::wrapped), or none.
 PortInfo* PortInfoOf(PComm& library);
 
 }  // namespace vx
