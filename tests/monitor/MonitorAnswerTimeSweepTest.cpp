@@ -1,7 +1,8 @@
 // The monitor polling as fast as the line allows, with the module's answer time swept from 0 to
 // 1000 ms at 300, 1200, 9600 and 38400 bit/s: each reading is the answer to its own poll, the count
 // of answered polls is true (never more than the line allows), and answers too late to be used are
-// counted as late, never as readings.
+// counted as late, never as readings; a late answer is retried and grows the allowance, so that a
+// slow module is read.
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,11 @@ TEST_P(MonitorAnswerTimeSweep, EachReadingIsItsOwnPollsAnswerAndTheCountIsTrue)
         EXPECT_EQ(session.polls(), session.answered());
         EXPECT_EQ(session.lateAnswers(), 0u);
     } else if (pastSilenceMs >= 600) {
-        EXPECT_EQ(session.answered(), 0u);
-        EXPECT_GT(session.lateAnswers(), 0u);
+        // Its first answer comes in the quiet after the attempt's wait: it is retried, and the
+        // allowance grows toward the answer time seen (up to 2000 ms), so that the polls after it
+        // are answered, each with its own reading.
+        EXPECT_GT(session.answered(), 0u) << "late " << session.lateAnswers() << " of " << session.polls();
+        EXPECT_GE(session.answered() + 1, session.polls()) << "late " << session.lateAnswers();
     }
     wire.expectOneAnswerPerRequest();
 }
