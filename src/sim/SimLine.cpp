@@ -398,7 +398,7 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
             if (k < sent.bytes.size())
                 byte &= sent.bytes[k].byte;
         }
-        deliver(port, ByteEndUs(firstUs, k + 1, rate), byte);
+        deliver(port, port.prompt ? firstUs : ByteEndUs(firstUs, k + 1, rate), byte);
     }
 }
 
