@@ -68,6 +68,7 @@ struct SimLine::Port {
     int dtr = 0;
     int rts = 0;
     bool echo = false;
+    bool prompt = false;
     std::int32_t writeTimeoutMs = kDefaultWriteTimeoutMs;
     // Bytes leave one write after another: a write starts when the previous one has gone out.
     std::uint64_t txFreeUs = 0;
@@ -238,6 +239,8 @@ void SimLine::removePort(int port)
 
 void SimLine::setEcho(int port, bool echo) { ensure(port).echo = echo; }
 
+void SimLine::setPrompt(int port, bool prompt) { ensure(port).prompt = prompt; }
+
 SimModule* SimLine::module(int port)
 {
     Port* p = find(port);
@@ -346,7 +349,8 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
     for (Port::Station& station : port.stations) {
         SimModule& module = *station.module;
         // At another rate or framing the module's receiver sees garbage with no valid frame in it.
-        if (endUs < station.busyUntilUs || !eightNoneOne || rate != module.listeningBaud())
+        // A virtual pair carries the bytes whatever rate and framing its ends set.
+        if (endUs < station.busyUntilUs || (!port.prompt && (!eightNoneOne || rate != module.listeningBaud())))
             continue;
         const Answer answer = module.handle(bytes, endUs / 1000);
         const ReplyPlan plan = PlanReply(answer, module.config(), module.faults());
@@ -356,16 +360,20 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
         Sent sent;
         // The answer delay counts from the request's last byte, as on the pseudo-terminal; but only
         // after the silence that ends the request does the module know it is whole.
-        sent.startUs = endUs + std::max<std::uint64_t>(LineTiming::FrameSilenceUs(rate),
-                                                       static_cast<std::uint64_t>(plan.delayMs) * 1000);
+        // A software slave on a prompt port starts after its delay alone and hands over each piece
+        // whole.
+        const std::uint64_t delayUs = static_cast<std::uint64_t>(plan.delayMs) * 1000;
+        const bool silenceFirst = !port.prompt && module.config().waitsForSilence;
+        sent.startUs = endUs + (silenceFirst ? std::max<std::uint64_t>(LineTiming::FrameSilenceUs(rate), delayUs) : delayUs);
         std::uint64_t startUs = sent.startUs;
         for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
             if (i != 0)
                 startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
             const ByteFrame& piece = plan.pieces[i];
             for (std::size_t k = 0; k < piece.size(); ++k)
-                sent.bytes.push_back({ByteEndUs(startUs, k + 1, rate), piece[k]});
-            startUs = ByteEndUs(startUs, piece.size(), rate);
+                sent.bytes.push_back({port.prompt ? startUs : ByteEndUs(startUs, k + 1, rate), piece[k]});
+            if (!port.prompt)
+                startUs = ByteEndUs(startUs, piece.size(), rate);
         }
         station.busyUntilUs = startUs;
         answers.push_back(std::move(sent));
@@ -390,7 +398,7 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
             if (k < sent.bytes.size())
                 byte &= sent.bytes[k].byte;
         }
-        deliver(port, ByteEndUs(firstUs, k + 1, rate), byte);
+        deliver(port, port.prompt ? firstUs : ByteEndUs(firstUs, k + 1, rate), byte);
     }
 }
 
@@ -521,11 +529,12 @@ int SimLine::sio_write(int port, const std::uint8_t* buf, int len)
     ByteFrame bytes(buf, buf + len);
     const std::int32_t rate = Global::CodeToBaud(p->baudCode);
     const std::uint64_t startUs = std::max(now, p->txFreeUs);
-    const std::uint64_t endUs = ByteEndUs(startUs, bytes.size(), rate);
+    // On a prompt port the bytes are across as soon as they are written.
+    const std::uint64_t endUs = p->prompt ? startUs : ByteEndUs(startUs, bytes.size(), rate);
     p->txFreeUs = endUs;
     if (p->echo) {
         for (std::size_t k = 0; k < bytes.size(); ++k)
-            deliver(*p, ByteEndUs(startUs, k + 1, rate), bytes[k]);
+            deliver(*p, p->prompt ? startUs : ByteEndUs(startUs, k + 1, rate), bytes[k]);
     }
     p->written.push_back(bytes);
     p->outgoing.push_back({std::move(bytes), endUs, rate, p->mode == kEightNoneOne});

@@ -11,7 +11,7 @@
 //
 // A module answers its answer delay after the request's last byte, and never before the end-of-
 // frame silence that tells it the request has ended (port/LineTiming.h), as on the pseudo-
-// terminal. Given timers, the line also says when bytes come (whenReadable), in the same
+// terminal; on a prompt port (setPrompt) at once after its delay, as a software slave does. Given timers, the line also says when bytes come (whenReadable), in the same
 // virtual time; without them its readers poll.
 
 #include <cstdint>
@@ -48,6 +48,11 @@ public:
     // The port's adapter hands back every byte it sends, as it passes on the wire (an RS-485
     // adapter that hears itself). Off for a new port.
     void setEcho(int port, bool echo);
+    // The port is one end of a virtual pair with a software slave on the other, as a pseudo-terminal
+    // pair or a TCP bridge to one: bytes take no time on it whatever rate either end sets, and a
+    // module hears a request as soon as it is written (no end-of-frame silence) and answers it
+    // after its answer delay, the whole reply at once. Off for a new port (a wire with line time).
+    void setPrompt(int port, bool prompt);
 
     // The port's first module, or none.
     SimModule* module(int port);

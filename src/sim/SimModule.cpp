@@ -207,6 +207,16 @@ void SimModule::store(std::uint16_t reg, std::uint16_t value, Answer& answer)
 
 Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
 {
+    Answer result = respond(request, nowMs);
+    if (!result.reply.empty() && m_config.answerJitterMs > 0) {
+        const std::uint64_t h = Mix((static_cast<std::uint64_t>(m_config.seed) << 32) ^ Mix(0x6A177E5ULL + m_draws++));
+        result.jitterMs = static_cast<int>(h % (static_cast<std::uint64_t>(m_config.answerJitterMs) + 1));
+    }
+    return result;
+}
+
+Answer SimModule::respond(const ByteFrame& request, std::uint64_t nowMs)
+{
     Answer answer;
     // Station, function and CRC make 4 bytes; anything shorter is line noise.
     if (request.size() < 4 || request.size() > kMaxFrame)
@@ -316,7 +326,7 @@ Answer SimModule::handle(const ByteFrame& request, std::uint64_t nowMs)
 ReplyPlan PlanReply(const Answer& answer, const ModuleConfig& config, const FaultSwitches& faults)
 {
     ReplyPlan plan;
-    plan.delayMs = std::max(0, config.answerDelayMs) + std::max(0, faults.replyDelayMs);
+    plan.delayMs = std::max(0, config.answerDelayMs) + std::max(0, faults.replyDelayMs) + std::max(0, answer.jitterMs);
     plan.gapMs = std::max(0, faults.splitGapMs);
     if (!answer.replied || faults.silent || answer.reply.empty())
         return plan;

@@ -29,6 +29,13 @@ struct ModuleConfig {
     std::uint32_t seed = 1;
     // Time the module takes to start its answer after the request ended.
     int answerDelayMs = 5;
+    // Each answer waits a further 0 to this many milliseconds, drawn afresh for every request from
+    // `seed` and the request's number, so that a run can be repeated; 0 answers after the delay alone.
+    int answerJitterMs = 0;
+    // Off: the module knows a request has ended by its length and starts its answer after the delay
+    // alone, sooner than the end-of-frame silence (within a character of the request's end, say),
+    // as many real devices do.
+    bool waitsForSilence = true;
     // A new baud-rate code is stored at once but taken only at the next power-up (powerCycle);
     // off: the module listens at the new rate as soon as it has answered.
     bool newRateAtPowerUp = false;
@@ -52,6 +59,7 @@ struct Answer {
     bool replied = false;                  // false: the request was not for it, or was damaged, or it is silent
     ByteFrame reply;                       // the whole reply with its CRC (before fault switches that damage it)
     std::optional<int> newModuleBaudCode;  // after the reply, the module listens at this code's rate
+    int jitterMs = 0;                      // this answer's share of the answer jitter
 };
 
 class SimModule {
@@ -64,6 +72,7 @@ public:
     // map (or not writable), 03 for a value it cannot take or a bad count.
     // A write takes effect at once. After a baud-code write the module listens at the new rate;
     // the line still sends this reply at the rate the request came at (`Answer::newModuleBaudCode`).
+    // With an answer jitter, each request for the module draws its own extra delay (`Answer::jitterMs`).
     Answer handle(const ByteFrame& request, std::uint64_t nowMs);
 
     // A register as a read at `nowMs` would give it; none when the register is not in the map.
@@ -89,6 +98,7 @@ public:
     const FaultSwitches& faults() const { return m_faults; }
 
 private:
+    Answer respond(const ByteFrame& request, std::uint64_t nowMs);
     std::int16_t channelTenths(int channel, std::uint64_t nowMs) const;
     std::int16_t moduleTenths(std::uint64_t nowMs) const;
     static bool isWritable(std::uint16_t reg);
@@ -100,10 +110,13 @@ private:
     std::array<std::optional<std::int16_t>, 8> m_pinned;
     // The code it listens at while a newer one waits for the next power-up.
     std::optional<int> m_listeningCode;
+    // Requests answered so far: the jitter's draw for the next one.
+    std::uint64_t m_draws = 0;
 };
 
 // The bytes that go on the line for an answer, with the fault switches applied, as pieces:
-// each piece is sent `gapMs` after the previous one ended. The first piece starts after the delay.
+// each piece is sent `gapMs` after the previous one ended. The first piece starts after the delay
+// (the answer delay, the fault's added delay and the answer's jitter).
 struct ReplyPlan {
     int delayMs = 0;
     std::vector<ByteFrame> pieces;

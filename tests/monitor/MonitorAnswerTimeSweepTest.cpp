@@ -1,7 +1,8 @@
 // The monitor polling as fast as the line allows, with the module's answer time swept from 0 to
 // 1000 ms at 300, 1200, 9600 and 38400 bit/s: each reading is the answer to its own poll, the count
 // of answered polls is true (never more than the line allows), and answers too late to be used are
-// counted as late, never as readings.
+// counted as late, never as readings; a late answer is retried and grows the allowance, so that a
+// slow module is read.
 
 #include <gtest/gtest.h>
 

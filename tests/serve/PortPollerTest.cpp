@@ -267,5 +267,79 @@ TEST_F(PortPollerTest, AStoppedSessionClosesItsPortsAndSaysNothingMore)
     EXPECT_EQ(polled, before);
 }
 
+
+// ---- every kind of slave: each published value is the module's own --------------------------------
+
+struct PeerCase {
+    std::string name;
+    bool prompt;    // a software slave on a virtual pair
+    int delayMs;
+    int jitterMs;   // a random 0 to this much more per request
+    std::uint32_t seed;
+    bool allAnswered;
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
+class PortPollerPeers : public PortPollerTest, public ::testing::WithParamInterface<PeerCase> {};
+
+TEST_P(PortPollerPeers, EveryPublishedPollIsTheModulesOwnOrAnHonestFailure)
+{
+    const PeerCase& c = GetParam();
+    ModuleConfig config = Steady(1);
+    config.answerDelayMs = c.delayMs;
+    config.answerJitterMs = c.jitterMs;
+    config.seed = c.seed;
+    sim::SimModule& module = line.attachModule(1, config);
+    line.setPrompt(1, c.prompt);
+    auto s = session({Module("COM1", 1)}, 250);
+    // After each poll the module reads a new value: a reply taken for another poll shows.
+    std::int16_t pinned = 100;
+    module.pinTemperature(1, pinned);
+    int right = 0;
+    int honest = 0;
+    int wrong = 0;
+    std::vector<std::string> wrongs;
+    Subscription sub = s->OnPolled.subscribe([&](ModuleState& m) {
+        if (m.lastOutcome == "answered" && m.temperatures && (*m.temperatures)[0] == pinned) {
+            ++right;
+        } else if (m.lastOutcome == "no_reply" || m.lastOutcome == "late") {
+            ++honest;
+        } else {
+            ++wrong;
+            wrongs.push_back(m.lastOutcome + " at " + std::to_string(clock.elapsed()));
+        }
+        module.pinTemperature(1, ++pinned);
+    });
+    s->start();
+    clock.advance(60'000);
+    std::string list;
+    for (const std::string& w : wrongs)
+        list += "\n  " + w;
+    EXPECT_EQ(wrong, 0) << c.name << ": right " << right << ", honest failures " << honest << ", wrong " << wrong << list;
+    EXPECT_GT(right, 0);
+    if (c.allAnswered) {
+        EXPECT_EQ(honest, 0) << c.name;
+    }
+    expectOneFrameAtATime(1);
+    RecordProperty("right", right);
+    RecordProperty("honest", honest);
+    RecordProperty("wrong", wrong);
+}
+
+std::vector<PeerCase> PollerPeers()
+{
+    std::vector<PeerCase> peers = {{"prompt_at_once", true, 0, 0, 1, true},
+                                   {"prompt_after_450ms", true, 450, 0, 1, true},
+                                   {"wire_after_700ms", false, 700, 0, 1, true}};
+    for (std::uint32_t seed : {1u, 2u, 3u})
+        peers.push_back({"prompt_jitter_0_700_seed" + std::to_string(seed), true, 0, 700, seed, false});
+    peers.push_back({"wire_jitter_0_700_seed4", false, 0, 700, 4, false});
+    return peers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PortPollerPeers, ::testing::ValuesIn(PollerPeers()),
+                         [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vx

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codec/FrameCodec.h"
 #include "sim/SimLine.h"
 #include "support/VirtualScheduler.h"
@@ -164,6 +166,102 @@ TEST_F(SimLineTest, EchoingAdapterHandsBackTheRequestAsItPassesThenTheReply)
     // The echo's last byte has passed at 8.33 ms (readable at 9), the reply's at 35.21 ms.
     EXPECT_EQ(arrival[7], 9u);
     EXPECT_EQ(arrival.back(), 36u);
+}
+
+// ---- a prompt port: a software slave on a virtual pair ------------------------------------------
+
+struct PromptCase {
+    std::string what;
+    int lineCode;  // the rate the console sets; a virtual pair carries the bytes whatever it is
+    int mode;
+    int delayMs;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.what; }
+
+class SimLinePrompt : public SimLineTest, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(SimLinePrompt, WholeReplyComesAfterTheDelayAloneWithNoLineTimeOrSilence)
+{
+    line.attachModule(1, Steady(5, GetParam().delayMs));
+    line.setPrompt(1, true);
+    open(1, GetParam().lineCode, GetParam().mode);
+    write(1, kReadAll);
+    std::vector<std::uint32_t> arrival;
+    const ByteFrame all = collect(1, 50, &arrival);
+    ASSERT_EQ(all.size(), 21u);
+    EXPECT_TRUE(CheckCRC(all, 21));
+    EXPECT_EQ(arrival.front(), static_cast<std::uint32_t>(GetParam().delayMs));
+    EXPECT_EQ(arrival.back(), arrival.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(SimLine, SimLinePrompt,
+                         ::testing::Values(PromptCase{"at once", kCode9600, k8N1, 0},
+                                           PromptCase{"after 3 ms", kCode9600, k8N1, 3},
+                                           PromptCase{"300 bit/s set", 5, k8N1, 0},
+                                           PromptCase{"another rate and parity", kCode19200, k8E1, 1}));
+
+TEST_F(SimLineTest, PromptPortEchoesAtOnceAndAWirePortStillKeepsLineTime)
+{
+    line.attachModule(1, Steady(5, 0));
+    line.attachModule(2, Steady(5, 0));
+    line.setPrompt(1, true);
+    line.setEcho(1, true);
+    open(1);
+    open(2);
+    write(1, kReadAll);
+    write(2, kReadAll);
+    std::uint8_t buf[64];
+    const int n = line.sio_read(1, buf, sizeof buf);
+    ASSERT_EQ(n, 8 + 21);
+    EXPECT_EQ(ByteFrame(buf, buf + 8), kReadAll);
+    EXPECT_EQ(line.sio_read(2, buf, sizeof buf), 0);
+    std::vector<std::uint32_t> arrival;
+    EXPECT_EQ(collect(2, 100, &arrival).size(), 21u);
+    // 8.33 ms out, 3.65 ms of silence, 21.9 ms back.
+    EXPECT_EQ(arrival.back(), 34u);
+}
+
+TEST_F(SimLineTest, AModuleThatDoesNotWaitForTheSilenceAnswersWithinACharacterAtLineSpeed)
+{
+    ModuleConfig config = Steady(0, 20);  // 300 bit/s: a character is 33.3 ms, the silence 117 ms
+    config.waitsForSilence = false;
+    line.attachModule(1, config);
+    open(1, 5);
+    write(1, kReadAll);
+    std::vector<std::uint32_t> arrival;
+    ASSERT_EQ(collect(1, 2000, &arrival).size(), 21u);
+    // The request's last byte has passed at 266.7 ms; the answer starts 20 ms later, its first
+    // byte has passed 33.3 ms after that and its last at 986.7 ms.
+    EXPECT_GE(arrival.front(), 320u);
+    EXPECT_LE(arrival.front(), 321u);
+    EXPECT_EQ(arrival.back(), 987u);
+}
+
+TEST_F(SimLineTest, JitteredAnswerTimesSpreadOverTheRangeAndRepeatForTheSeed)
+{
+    auto answerTimes = [this](int port, std::uint32_t seed) {
+        ModuleConfig config = Steady(5, 0);
+        config.answerJitterMs = 700;
+        config.seed = seed;
+        line.attachModule(port, config);
+        line.setPrompt(port, true);
+        open(port);
+        std::vector<std::uint32_t> times;
+        for (int i = 0; i < 40; ++i) {
+            write(port, kReadAll);
+            std::vector<std::uint32_t> arrival;
+            EXPECT_EQ(collect(port, 710, &arrival).size(), 21u);
+            times.push_back(arrival.empty() ? 9999 : arrival.front());
+        }
+        return times;
+    };
+    const auto first = answerTimes(1, 7);
+    EXPECT_EQ(answerTimes(2, 7), first);
+    EXPECT_NE(answerTimes(3, 8), first);
+    EXPECT_LE(*std::max_element(first.begin(), first.end()), 700u);
+    EXPECT_LT(*std::min_element(first.begin(), first.end()), 175u);
+    EXPECT_GT(*std::max_element(first.begin(), first.end()), 525u);
 }
 
 // ---- what the module hears --------------------------------------------------------------------

@@ -64,6 +64,19 @@ std::string Framing(const PtyLineSettings& s)
     return text;
 }
 
+// The length a request announces by its function (03 and 06: 8 bytes; 16: 9 and its byte count);
+// none while it cannot be told yet, or for another function.
+std::optional<std::size_t> AnnouncedLength(const ByteFrame& frame)
+{
+    if (frame.size() < 2)
+        return std::nullopt;
+    if (frame[1] == 0x03 || frame[1] == 0x06)
+        return 8;
+    if (frame[1] == 0x10 && frame.size() >= 7)
+        return 9 + static_cast<std::size_t>(frame[6]);
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct PtyHost::Impl {
@@ -79,6 +92,7 @@ struct PtyHost::Impl {
     std::function<void(const std::string&)> log;
     std::function<void(SimModule&)> beforeReply;
     std::atomic<bool> echo{false};
+    std::atomic<bool> prompt{false};
 
     std::atomic<std::uint64_t> answered{0};
     std::thread thread;
@@ -144,7 +158,7 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
     {
         std::lock_guard<std::mutex> lock(mutex);
         listening = module.listeningBaud();
-        heard = settings->baud == listening && settings->eightBits && !settings->parity;
+        heard = prompt.load() || (settings->baud == listening && settings->eightBits && !settings->parity);
         if (heard) {
             answer = module.handle(frame, nowMs);
             SimModule* answering = &module;
@@ -174,9 +188,11 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
     // the module noticed the request had ended. Each piece is handed over when its last byte
     // would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the console
     // waits for on a real line too.
+    // A prompt module hands each piece over whole as soon as it starts.
+    const bool onWire = !prompt.load();
     Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     for (const ByteFrame& piece : plan.pieces) {
-        const Clock::time_point end = start + WireTime(piece.size(), settings->baud);
+        const Clock::time_point end = onWire ? start + WireTime(piece.size(), settings->baud) : start;
         pending.emplace_back(end, piece);
         start = end + std::chrono::milliseconds(plan.gapMs);
     }
@@ -193,7 +209,8 @@ void PtyHost::Impl::serve()
 
     while (true) {
         Clock::time_point now = Clock::now();
-        if (!frame.empty() && now >= wireEnd + silence) {
+        const bool whole = prompt.load() && AnnouncedLength(frame) && frame.size() >= *AnnouncedLength(frame);
+        if (!frame.empty() && (whole || now >= wireEnd + silence)) {
             complete(frame, wireEnd, pending);
             frame.clear();
             continue;
@@ -236,8 +253,15 @@ void PtyHost::Impl::serve()
                 const std::int32_t rate = settings && settings->baud > 0 ? settings->baud : kFallbackRate;
                 // The terminal hands the bytes over at once; on the wire they would take their time.
                 now = Clock::now();
-                wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
-                silence = Silence(rate);
+                if (prompt.load()) {
+                    // A software slave knows a request is whole by its length; for a frame that
+                    // announces none, the shortest gap a host can tell.
+                    wireEnd = now;
+                    silence = kMinSilence;
+                } else {
+                    wireEnd = std::max(now, wireEnd) + WireTime(static_cast<std::size_t>(n), rate);
+                    silence = Silence(rate);
+                }
                 frame.insert(frame.end(), buffer, buffer + n);
                 if (echo.load())
                     writeAll(ByteFrame(buffer, buffer + n));
@@ -364,6 +388,8 @@ void PtyHost::setTrafficLog(std::function<void(const std::string&)> log)
 }
 
 void PtyHost::setEcho(bool echo) { m_impl->echo.store(echo); }
+
+void PtyHost::setPrompt(bool prompt) { m_impl->prompt.store(prompt); }
 
 void PtyHost::setBeforeReply(std::function<void(SimModule&)> prepare)
 {

@@ -39,6 +39,10 @@ public:
     void setTrafficLog(std::function<void(const std::string&)> log);
     // The line hands back every byte the console sends, as an RS-485 adapter that hears itself.
     void setEcho(bool echo);
+    // The module answers as a software slave on a virtual pair does: whatever rate the terminal is
+    // set to, a request is whole as soon as its bytes are (by its length, else after a short gap),
+    // and the reply goes out after the answer delay alone, at once, with no time on a wire.
+    void setPrompt(bool prompt);
     // Runs on the serving thread under the module's lock after a request was handled and before
     // its reply is planned, e.g. to draw fresh noise bytes. It must not call withModule.
     void setBeforeReply(std::function<void(SimModule&)> prepare);

@@ -48,6 +48,15 @@ first line is the gateway's address as the console's [Ports] section takes it.
   --baud RATE          rate the module listens at: 300, 600, 1200, 2400, 4800, 9600, 19200
                        or 38400 (default 9600); framing is always 8N1
   --delay MS           answer delay after a request, 0 to 10000 ms (default 5)
+  --jitter MS          each answer waits a further 0 to MS ms (0 to 10000), drawn afresh
+                       for every request (default 0)
+  --seed N             seed of the jitter's draws and of the readings' noise, 0 to
+                       4294967295 (default 1): the same seed gives the same answer times
+  --prompt             answer as a software slave on a virtual pair does: at whatever rate
+                       the terminal is set to, as soon as a request's bytes are in (no
+                       end-of-frame silence), the reply at once after the answer delay with
+                       no time on a wire; with --delay 0 it answers at once (on the
+                       pseudo-terminal only)
   --temps T1,...,T8    room temperature of the eight channels in degrees Celsius, one
                        decimal at most, -200.0 to 850.0 (default 23.1,22.8,23.5,22.6,24.0,
                        21.9,23.3,22.5)
@@ -97,6 +106,7 @@ struct Options {
     std::optional<std::string> bindAddress;
     bool verbose = false;
     bool echo = false;
+    bool prompt = false;
     bool help = false;
     bool version = false;
 };
@@ -219,6 +229,13 @@ Options parseOptions(int argc, char** argv)
             options.config.moduleBaudCode = moduleBaudCodeOption(value());
         } else if (option == "--delay") {
             options.config.answerDelayMs = static_cast<int>(integerOption(option, value(), 0, 10000));
+        } else if (option == "--jitter") {
+            options.config.answerJitterMs = static_cast<int>(integerOption(option, value(), 0, 10000));
+        } else if (option == "--seed") {
+            options.config.seed = static_cast<std::uint32_t>(integerOption(option, value(), 0, 4294967295L));
+        } else if (option == "--prompt") {
+            noValue();
+            options.prompt = true;
         } else if (option == "--temps") {
             options.config.baseTenths = eightTenths(option, value(), -2000, 8500);
         } else if (option == "--offsets") {
@@ -284,6 +301,8 @@ Options parseOptions(int argc, char** argv)
         throw UsageError("--stations puts modules on a pseudo-terminal's bus; not with --tcp or --modbus-tcp");
     if (options.config.stationAddress + options.stations - 1 > 247)
         throw UsageError("--stations: the stations from --address would pass 247");
+    if (options.gateway && options.prompt)
+        throw UsageError("--prompt is a software slave on the pseudo-terminal; not with --tcp or --modbus-tcp");
     if (options.gateway && !options.link.empty())
         throw UsageError("--link makes a link to a terminal; with --tcp or --modbus-tcp there is none");
     return options;
@@ -398,8 +417,10 @@ int main(int argc, char** argv)
         pty ? pty->setTrafficLog(log) : gateway->setTrafficLog(log);
     }
     // An echoing adapter sits between a serial port and the bus; a network gateway has none.
-    if (pty)
+    if (pty) {
         pty->setEcho(options.echo);
+        pty->setPrompt(options.prompt);
+    }
 
     const std::string path = where;
     if (!options.link.empty() && !makeLink(path, options.link)) {
@@ -416,7 +437,8 @@ int main(int argc, char** argv)
                   << " gateway at " << path << ", serial side " << rate << "; Ctrl+C stops it" << std::endl;
     else
         std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", " << rate << " on " << path
-                  << (options.link.empty() ? "" : " (" + options.link + ")") << "; Ctrl+C stops it" << std::endl;
+                  << (options.link.empty() ? "" : " (" + options.link + ")")
+                  << (options.prompt ? ", answering at once as a software slave" : "") << "; Ctrl+C stops it" << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -78,6 +78,27 @@ TEST(Vx36SimCommand, FaultOptionsReachTheWire)
     EXPECT_EQ(sim.exitCode(), 0);
 }
 
+// A software slave on a virtual pair: it hears the request whatever rate the terminal is set to and
+// hands over the whole reply at once, far sooner than 21 bytes would take on a wire at 300 bit/s
+// (700 ms); with a jitter, every request still gets its own answer.
+TEST(Vx36SimCommand, PromptAndJitteredSlavesAnswerEachRequest)
+{
+    SimProcess sim({"--steady", "--prompt", "--delay", "0", "--jitter", "40", "--seed", "9"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    SerialTerminal terminal(sim.firstLine());
+    ASSERT_GE(terminal.fd(), 0) << terminal.error();
+    ASSERT_TRUE(terminal.setLine(B300)) << terminal.error();
+    const std::string temperatures =
+        GetHEXString(Frame("00 03 10 00 E7 00 E4 00 EB 00 E2 00 F0 00 DB 00 E9 00 E1"));
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        EXPECT_EQ(Exchange(terminal, Frame("00 03 00 28 00 08"), 21), temperatures) << "request " << i;
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(600)) << "request " << i;
+    }
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
 TEST(Vx36SimCommand, HelpGoesToStandardOutput)
 {
     SimProcess sim({"--help"});
@@ -108,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--offsets", "0,0,0,0,0,0,0,12.8"},
                       std::vector<std::string>{"--open-circuit", "9"}, std::vector<std::string>{"--split", "3"},
                       std::vector<std::string>{"--split", "0:10"}, std::vector<std::string>{"--noise", "x"},
-                      std::vector<std::string>{"--steady=1"}, std::vector<std::string>{"--frobnicate"}));
+                      std::vector<std::string>{"--steady=1"}, std::vector<std::string>{"--frobnicate"},
+                      std::vector<std::string>{"--jitter", "10001"}, std::vector<std::string>{"--seed", "-1"},
+                      std::vector<std::string>{"--prompt", "--tcp", "0"}, std::vector<std::string>{"--prompt=1"}));
 
 }  // namespace
 }  // namespace vx::sim
