@@ -454,6 +454,12 @@ void TransactionEngine::endAttempt(Outcome outcome)
     }
     learnEcho(outcome);
     if (!Retryable(outcome.kind)) {
+        // An answer whole before the request itself could have passed on a wire: this line has no
+        // line time (a pseudo-terminal, a virtual pair, a TCP bridge), and the next request need
+        // not wait for the request's bytes to pass, only for the silence after the answer.
+        const std::uint32_t now = m_clock.GetTickCount();
+        if (!m_current->received.empty() && static_cast<std::int32_t>(m_lineBusyUntil - now) > 0)
+            m_lineBusyUntil = now;
         finish(std::move(outcome));
         return;
     }

@@ -44,19 +44,9 @@ struct SweepCase {
 
 void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.rate << " bit/s, answer after " << c.answerMs << " ms"; }
 
-// How long after the end-of-frame silence the module starts its answer: the allowance counts from
-// there. The module's answer time counts from the request's last byte, and is never shorter than
-// the silence.
-double PastSilenceMs(const SweepCase& c)
-{
-    return std::max(0.0, c.answerMs - static_cast<double>(LineTiming::FrameSilenceUs(c.rate)) / 1000.0);
-}
-
 // Within the default allowance of 500 ms a module must read right with no option given. Past it, a
 // module whose answer comes in the quiet after the attempt's wait is read on a retry, once its late
 // answer has grown the allowance (up to 2000 ms): every figure of the sweep reads right.
-bool WithinAllowance(const SweepCase&) { return true; }
-bool PastAllowance(const SweepCase&) { return false; }
 
 bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
 
@@ -106,9 +96,7 @@ TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
 {
     openEngine();
     const Result<ModuleSnapshot> all = wait<ModuleSnapshot>([&](auto then) { client.readAll(then); });
-    if (WithinAllowance(GetParam())) {
-        ASSERT_TRUE(all.ok()) << all.failure->text;
-    }
+    ASSERT_TRUE(all.ok()) << all.failure->text;
     if (all.ok()) {
         EXPECT_EQ(all.value.settings.address, 17);
         EXPECT_EQ(all.value.settings.moduleBaudCode, *RunnableModuleBaudCode(GetParam().rate));
@@ -137,12 +125,7 @@ TEST_P(AnswerTimeSweep, EachPollOfWatchIsItsOwnReadingOrAnHonestFailure)
             EXPECT_TRUE(Honest(temperatures.failure->kind)) << temperatures.failure->text;
         }
     }
-    if (WithinAllowance(GetParam())) {
-        EXPECT_EQ(answered, 5);
-    }
-    if (PastAllowance(GetParam())) {
-        EXPECT_EQ(answered, 0);
-    }
+    EXPECT_EQ(answered, 5);
     wire.expectOneAnswerPerRequest();
 }
 
@@ -153,9 +136,7 @@ TEST_P(AnswerTimeSweep, ApplyWritesWhatItSaysAndSaysWhatItWrote)
     profile.offsets = {3, 3, 3, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     profile.types[1] = 1;
     const ApplyReport report = Await<ApplyReport>(loop, [&](auto then) { ApplyProfile(client, profile, then); }).value();
-    if (WithinAllowance(GetParam())) {
-        ASSERT_TRUE(report.ok()) << report.failure->text;
-    }
+    ASSERT_TRUE(report.ok()) << report.failure->text;
     for (const ApplyStep& step : report.steps) {
         if (step.name == "offsets") {
             const bool holds = module->offsetTenths(1) == 3 && module->offsetTenths(4) == 3;
@@ -273,17 +254,10 @@ TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
             EXPECT_TRUE(Honest(poll.failure->kind)) << poll.failure->text;
         }
     }
-    if (WithinAllowance(c)) {
-        EXPECT_EQ(answered, 4);
-    }
-    if (PastAllowance(c)) {
-        EXPECT_EQ(answered, 0);
-    }
+    EXPECT_EQ(answered, 4);
     // The window's reply is its own, whole: the module temperature (312), never a poll's answer.
     ASSERT_LE(window.replies.size(), 1u);
-    if (WithinAllowance(c)) {
-        ASSERT_EQ(window.replies.size(), 1u);
-    }
+    ASSERT_EQ(window.replies.size(), 1u);
     if (!window.replies.empty()) {
         const ByteFrame& reply = window.replies[0];
         ASSERT_EQ(reply.size(), 7u) << GetHEXString(reply);

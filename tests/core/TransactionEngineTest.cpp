@@ -419,6 +419,24 @@ TEST_F(EngineTest, NextRequestLeavesTheEndOfFrameSilenceAfterTheLastReply)
     EXPECT_EQ(sentAt[1] - receivedAt[0], LineTiming::FrameSilenceMs(300));
 }
 
+TEST_F(EngineTest, OnALineWithoutLineTimeTheNextRequestWaitsOnlyTheSilenceAfterTheAnswer)
+{
+    // A software slave on a virtual pair: its answer is whole at once, long before a wire could
+    // have carried the request (267 ms at 300 bit/s); the next request leaves the silence after
+    // the answer (117 ms), and not the request's line time as well.
+    open(300, 0);
+    line.setPrompt(kPort, true);
+    module->config().answerDelayMs = 0;
+    std::vector<std::uint64_t> sentAt;
+    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { sentAt.push_back(clock.elapsed()); });
+    int done = 0;
+    engine.submit(kReadTemps, [&](const Transaction& t) { done += t.outcome.kind == Kind::Values; });
+    engine.submit(kReadTemps, [&](const Transaction& t) { done += t.outcome.kind == Kind::Values; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return done == 2; }, 5000));
+    ASSERT_EQ(sentAt.size(), 2u);
+    EXPECT_LE(sentAt[1] - sentAt[0], LineTiming::FrameSilenceMs(300) + 2u);
+}
+
 TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsRetriedWithTheAllowanceGrownTowardIt)
 {
     open();
