@@ -168,6 +168,10 @@ TEST_F(GenericSlaveWindow, TheMonitorPollsAsFastAsTheLineAllowsAndDrawsTheSlaves
         monitor->session().OnMissed.subscribe([&](const MissedPoll& m) { missed.push_back(m.why); });
     const Subscription onLate = monitor->session().OnLate.subscribe([&](const MissedPoll& m) { missed.push_back(m.why); });
     monitor->setIntervalMs(0);
+    // The slave answers within milliseconds; the wide allowance only keeps a stall of this shared
+    // machine (a second and more seen while others build) from making a prompt answer late. An
+    // answer dropped for coming too soon would still leave the monitor without readings.
+    monitor->setAnswerAllowanceMs(3000);
 
     constexpr int kPollingMs = 2000;
     RunFor(kPollingMs);
