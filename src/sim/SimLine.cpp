@@ -50,6 +50,10 @@ struct SimLine::Port {
     struct Arrival {
         std::uint64_t atUs;
         std::uint8_t byte;
+        // Its reader has been told of it. Told by byte, not by time: on a prompt port an answer
+        // arrives at the very microsecond its request was written, which a readiness call may
+        // already have passed.
+        bool told = false;
     };
 
     // A module on the port's bus. It answers one request at a time: until its reply has gone out it
@@ -77,7 +81,15 @@ struct SimLine::Port {
     std::vector<ByteFrame> written;
     // Who waits to hear that bytes came, and up to when they have heard of it.
     std::map<std::uint64_t, std::function<void()>> readers;
-    std::uint64_t heardUpToUs = 0;
+    // Every byte there by `nowUs` is one its reader has been told of.
+    void markTold(std::uint64_t nowUs)
+    {
+        for (Arrival& arrival : incoming) {
+            if (arrival.atUs > nowUs)
+                break;
+            arrival.told = true;
+        }
+    }
     bool failureHeard = false;
 };
 
@@ -103,7 +115,7 @@ Subscription SimLine::whenReadable(int port, std::function<void()> ready)
         return {};
     const std::uint64_t id = ++m_nextReader;
     p->readers[id] = std::move(ready);
-    p->heardUpToUs = nowUs();
+    p->markTold(nowUs());
     schedule();
     return Subscription([this, alive = m_guard.token(), port, id] {
         if (!alive)
@@ -135,7 +147,7 @@ void SimLine::schedule()
         if (!p.outgoing.empty())
             consider(p.outgoing.front().endUs);
         for (const Port::Arrival& arrival : p.incoming) {
-            if (arrival.atUs > p.heardUpToUs) {
+            if (!arrival.told) {
                 consider(arrival.atUs);
                 break;
             }
@@ -169,12 +181,12 @@ void SimLine::readinessDue()
         for (const Port::Arrival& arrival : p.incoming) {
             if (arrival.atUs > now)
                 break;
-            if (arrival.atUs > p.heardUpToUs)
+            if (!arrival.told)
                 ready = true;
         }
         if (!ready)
             continue;
-        p.heardUpToUs = now;
+        p.markTold(now);
         for (const auto& reader : p.readers)
             calls.push_back(reader.second);
     }
@@ -424,7 +436,7 @@ int SimLine::sio_open(int port)
     p->outgoing.clear();
     p->incoming.clear();
     p->readers.clear();
-    p->heardUpToUs = m_nowUs;
+    p->markTold(m_nowUs);
     p->failureHeard = false;
     return Sio::kOk;
 }

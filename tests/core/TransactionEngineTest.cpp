@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "core/Failure.h"
 #include "core/TransactionEngine.h"
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
@@ -429,10 +430,14 @@ TEST_F(EngineTest, OnALineWithoutLineTimeTheNextRequestWaitsOnlyTheSilenceAfterT
     module->config().answerDelayMs = 0;
     std::vector<std::uint64_t> sentAt;
     Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { sentAt.push_back(clock.elapsed()); });
-    int done = 0;
-    engine.submit(kReadTemps, [&](const Transaction& t) { done += t.outcome.kind == Kind::Values; });
-    engine.submit(kReadTemps, [&](const Transaction& t) { done += t.outcome.kind == Kind::Values; });
-    ASSERT_TRUE(clock.advanceUntil([&] { return done == 2; }, 5000));
+    std::vector<Transaction> ends;
+    engine.submit(kReadTemps, [&](const Transaction& t) { ends.push_back(t); });
+    engine.submit(kReadTemps, [&](const Transaction& t) { ends.push_back(t); });
+    ASSERT_TRUE(clock.advanceUntil([&] { return ends.size() == 2; }, 5000));
+    for (const Transaction& t : ends) {
+        EXPECT_EQ(t.outcome.kind, Kind::Values) << OutcomeText(t.outcome);
+        EXPECT_EQ(t.attempts, 1);
+    }
     ASSERT_EQ(sentAt.size(), 2u);
     EXPECT_LE(sentAt[1] - sentAt[0], LineTiming::FrameSilenceMs(300) + 2u);
 }
