@@ -150,35 +150,40 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "Writes to the module, reads back what was written and compares. CH is a channel, 1 to 8;\n"
          "offsets are in °C with at most one decimal, from -12.8 to 12.7; an address is 1 to 247. The\n"
          "module runs at 1200, 2400, 4800, 9600, 19200 and 38400 bit/s; 300 and 600 are not supported\n"
-         "by the module's maker (the window lists them \"(不支持)\") but can still be written and used.\n"
-         "A value outside its range is refused before anything is sent (status 2); a read-back that\n"
-         "differs is status 1.\n"
+         "by the module's maker (the window lists them \"(不支持)\") but can still be written and used:\n"
+         "on a terminal the command asks first, and in a script it needs --yes. A value outside its\n"
+         "range is refused before anything is sent (status 2); a read-back that differs is status 1.\n"
          "\n"
          "After 'address' the module is read back at its new station. After 'baud' the module is asked at\n"
          "the new rate, then at the old one: a module may take a new rate at once or at its next\n"
          "power-up, and the command says which rate it answers at.",
-         {},
+         {{"--yes", nullptr, CliValueKind::None,
+           "write a rate the module's maker does not support (300, 600) without\n"
+           "asking; needed when standard input is not a terminal"}},
          "",
          {"vx36 set offset 3 -0.5", "vx36 set offsets 0,0,0.5,-0.3,0,0,0,1.2", "vx36 set type 8 pt1000",
           "vx36 set address 12", "vx36 set baud 19200 --port COM1 --baud 9600"},
          {"offset", "offsets", "type", "address", "baud"},
          false},
         {"save", "save FILE", "save the module's settings to a profile", RunSave,
-         "Usage: vx36 save FILE",
-         "Reads the module's settings (station address, rate, sensor types, offsets) and writes them to\n"
-         "FILE as a profile, a small INI file to read, edit and apply to other modules. FILE '-' is\n"
-         "standard output. FILE is replaced whole or not at all; a symbolic link is followed and its\n"
-         "target replaced. A directory, a device or a FIFO is refused, and nothing is touched.",
-         {},
+         "Usage: vx36 save FILE [--with-address]",
+         "Reads the module's settings (rate, sensor types, offsets, station address) and writes them to\n"
+         "FILE as a profile, a small INI file to read, edit and apply to other modules. The station\n"
+         "address is left out (as a comment naming it) unless --with-address is given: a profile applied\n"
+         "to the modules of a shared bus must not give them all one address. FILE '-' is standard\n"
+         "output. FILE is replaced whole or not at all; a symbolic link is followed and its target\n"
+         "replaced. A directory, a device or a FIFO is refused, and nothing is touched.",
+         {{"--with-address", nullptr, CliValueKind::None, "write the module's station address into the profile too"}},
          "",
-         {"vx36 save line7.ini"},
+         {"vx36 save line7.ini", "vx36 save kiln3.ini --with-address"},
          {},
          true},
         {"apply", "apply FILE", "write a profile to the module, step by step, each step verified", RunApply,
          "Usage: vx36 apply FILE [--record RECORD]",
          "Writes the profile in FILE (as 'vx36 save' makes it; '-' is standard input) to the module: the\n"
          "sensor types and offsets first, the station address next, the rate last. A setting the profile\n"
-         "leaves out, or that the module holds already, is not written. Each step is read back and\n"
+         "leaves out, or that the module holds already, is not written; a station address is written only\n"
+         "when the profile names one, and the command says so before it writes anything. Each step is read back and\n"
          "compared; the first failure stops it, and the command says what was and was not written. So\n"
          "does Ctrl-C, which also names the rate the module may now answer at. A profile is a file of at\n"
          "most 1 MiB in which each key is given once. On a terminal, each step is shown as it starts.",

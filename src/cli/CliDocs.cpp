@@ -174,8 +174,13 @@ std::string CliManPage(const std::string& date)
             "adapters first (\\fBvx36 ports\\fR lists them).\n";
     page += ".TP\n.I ~/.cache/vx36\\-console/\nThe cache directory: the window's traffic log past a megabyte.\n";
     page += ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nWhen set, no colour on a terminal (nor with \\fBTERM=dumb\\fR).\n";
-    page += ".SH NOTES\nOn Debian and Ubuntu serial devices belong to the group \\fBdialout\\fR. A user who is not in "
-            "it gets \"permission denied\": add yourself with \\fBsudo adduser $USER dialout\\fR and log in again.\n"
+    page += ".SH NOTES\nOn Debian and Ubuntu serial devices belong to the group \\fBdialout\\fR (\\fBuucp\\fR on "
+            "some other systems). A user who is not in it gets \"permission denied\": add yourself with \\fBsudo "
+            "adduser $USER dialout\\fR and log in again. A device of another group (root, for one) is not opened "
+            "to you by joining that group, and joining root gives far more than a port: \\fBvx36\\fR then "
+            "suggests a udev rule that gives the device to \\fBdialout\\fR, such as\n.PP\n.nf\n"
+            "SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"\n.fi\n.PP\n"
+            "in \\fI/etc/udev/rules.d/99\\-vx36.rules\\fR, then \\fBsudo udevadm trigger\\fR.\n"
             ".PP\nProgress of long work (calibrate, a bus scan, apply) is shown on standard error only when it is a "
             "terminal.\n";
     page += ".SH EXAMPLES\n";

@@ -278,6 +278,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             o.samples = static_cast<int>(*samples);
         } else if (name == "--yes") {
             o.yes = true;
+        } else if (name == "--with-address") {
+            o.withAddress = true;
         } else if (name == "--ports") {
             std::string why;
             const std::optional<std::vector<std::string>> ports = ParsePortList(value, why);

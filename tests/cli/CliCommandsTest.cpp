@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "cli/RepeatLimiter.h"
 #include "cli/RunningStats.h"
 #include "core/Calibration.h"
+#include "core/Profile.h"
 #include "module/Modbus.h"
 #include "port/ForwardingPComm.h"
 #include "serve/MetricsServer.h"
@@ -320,8 +322,59 @@ TEST_F(CliTest, SavedProfileAppliedToAnotherModuleGivesItTheSameSettings)
               "sensor types     written     CH1 PT100 → PT1000, CH2 PT100 → PT1000, CH3 PT100 → PT1000, CH4 PT100 → PT1000\n"
               "offsets          written     CH1 0.0 → 0.1, CH2 0.0 → 0.2, CH3 0.0 → 0.3, CH4 0.0 → 0.4, CH5 0.0 → 0.5, "
               "CH6 0.0 → 0.6, CH7 0.0 → 0.7, CH8 0.0 → -0.8\n"
-              "station address  unchanged\n"
+              "station address  not in the profile\n"
               "baud rate        unchanged\n");
+}
+
+TEST_F(CliTest, SaveLeavesTheAddressOutUnlessWithAddress)
+{
+    module->config().stationAddress = 7;
+    ASSERT_EQ(run({"save", path("line7.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("all but the station address (--with-address saves it too)"), std::string::npos) << err.str();
+    const std::string saved = ReadFile(path("line7.ini"));
+    EXPECT_EQ(saved.find("\nAddress"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n;Address = 7\n"), std::string::npos) << saved;
+    ProfileParse parse = ParseProfile(saved);
+    ASSERT_TRUE(parse.profile) << parse.error;
+    EXPECT_FALSE(parse.profile->address);
+
+    // Applied to another module, it keeps that module's address, and says nothing of one.
+    ModuleConfig other;
+    other.realistic = false;
+    other.stationAddress = 12;
+    module = &line.attachModule(1, other);
+    ASSERT_EQ(run({"apply", path("line7.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(module->stationAddress(), 12);
+    EXPECT_EQ(err.str().find("names station address"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("station address  not in the profile\n"), std::string::npos) << out.str();
+
+    ASSERT_EQ(run({"save", path("kiln.ini"), "--with-address", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("the station address (12) included"), std::string::npos) << err.str();
+    parse = ParseProfile(ReadFile(path("kiln.ini")));
+    ASSERT_TRUE(parse.profile) << parse.error;
+    EXPECT_EQ(parse.profile->address, 12);
+    // To standard output alike.
+    ASSERT_EQ(run({"save", "-", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(out.str().find("\nAddress"), std::string::npos) << out.str();
+    EXPECT_EQ(ParseCliArguments({"read", "--with-address"}).error, "--with-address does not apply to 'read'");
+}
+
+TEST_F(CliTest, ApplySaysItWritesAnAddressBeforeItWritesAnything)
+{
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n[Module]\nAddress = 5\n";
+    std::string saidBeforeFirstWrite;
+    hooked.onWrite = [&](const ByteFrame&) {
+        if (saidBeforeFirstWrite.empty())
+            saidBeforeFirstWrite = err.str() + "(first frame)";
+    };
+    ASSERT_EQ(run({"apply", path("p.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(saidBeforeFirstWrite.find("vx36: " + path("p.ini") +
+                                        " names station address 5: it is written to the module (on a shared bus each "
+                                        "module needs an address of its own)\n"),
+              std::string::npos)
+        << saidBeforeFirstWrite;
+    EXPECT_EQ(module->stationAddress(), 5);
+    EXPECT_NE(out.str().find("station address  written     1 → 5\n"), std::string::npos) << out.str();
 }
 
 TEST_F(CliTest, ApplyAppendsOneRecordAModuleWithTheHeaderOnce)
@@ -606,7 +659,7 @@ TEST_F(CliTest, SaveFollowsALinkAndReplacesItsTargetWholeKeepingItsPermissions)
     ASSERT_EQ(run({"save", path("current.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
     EXPECT_TRUE(std::filesystem::is_symlink(directory / "current.ini"));
     const std::string saved = ReadFile(path("profiles/line7.ini"));
-    EXPECT_NE(saved.find("[Module]\nAddress = 1\nBaudRate = 9600\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n;Address = 1\nBaudRate = 9600\n"), std::string::npos) << saved;
     struct stat info {};
     ASSERT_EQ(::stat(path("profiles/line7.ini").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -741,14 +794,49 @@ TEST_F(CliTest, ALongAnswerTimeIsTakenByEveryCommand)
         EXPECT_EQ(ParseCliArguments({command, "--answer-time", "2000"}).error, "") << command;
 }
 
-TEST_F(CliTest, WritingARateTheMakerDoesNotSupportSaysSoAndWrites)
+TEST_F(CliTest, ARateTheMakerDoesNotSupportNeedsYesInAScriptAndSendsNothingWithout)
 {
-    ASSERT_EQ(run({"set", "baud", "600", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
-    EXPECT_NE(err.str().find("600 bit/s is not supported by the module's maker (the window lists it \"(不支持)\"); it is "
-                             "written all the same"),
-              std::string::npos)
-        << err.str();
+    // Standard input is no terminal here: nothing to ask on.
+    for (const char* rate : {"300", "600"}) {
+        ASSERT_EQ(run({"set", "baud", rate, "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kUsage) << err.str();
+        EXPECT_NE(err.str().find("vx36: error: writing " + std::string(rate) +
+                                 " bit/s, which the module's maker does not support, needs --yes when standard input "
+                                 "is not a terminal to ask on; nothing was sent"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_TRUE(line.written(1).empty());
+        EXPECT_EQ(module->listeningBaud(), 9600);
+    }
+    ASSERT_EQ(run({"set", "baud", "600", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(err.str().find("[y/N]"), std::string::npos) << err.str();
     EXPECT_EQ(module->listeningBaud(), 600);
+    // The frame is the one of any rate: code 1 to register 3.
+    EXPECT_NE(std::find(line.written(1).begin(), line.written(1).end(), WriteSingleRequest(0, Reg::kModuleBaudCode, 1)),
+              line.written(1).end());
+}
+
+TEST_F(CliTest, ARateTheMakerDoesNotSupportIsAskedAboutOnATerminal)
+{
+    env.inIsTerminal = true;
+    for (const char* answer : {"n\n", "\n", "maybe\n"}) {
+        ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, answer), Exit::kOk) << err.str();
+        EXPECT_NE(err.str().find("300 bit/s is not supported by the module's maker"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("Write 300 bit/s to the module? [y/N] "), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("vx36: nothing written"), std::string::npos) << err.str();
+        EXPECT_TRUE(line.written(1).empty()) << answer;
+        EXPECT_EQ(out.str(), "");
+    }
+    // No answer at all (standard input closed): nothing is sent, and --yes is named.
+    ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, ""), Exit::kUsage) << err.str();
+    EXPECT_NE(err.str().find("give --yes"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+
+    ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kOk) << err.str();
+    EXPECT_EQ(module->listeningBaud(), 300);
+    EXPECT_NE(out.str().find("baud rate 9600 → 300 (read back at 300 bit/s)"), std::string::npos) << out.str();
+    // A rate the maker supports is not asked about.
+    ASSERT_EQ(run({"set", "baud", "9600", "--port", "COM1", "--baud", "300"}, ""), Exit::kOk) << err.str();
+    EXPECT_EQ(err.str().find("[y/N]"), std::string::npos) << err.str();
 }
 
 // ---- serve ------------------------------------------------------------------------------------
