@@ -133,7 +133,9 @@ const std::vector<CliCommandRow>& CliCommandTable()
            "time from one poll's start to the next (default 1; 0 polls as fast as\n"
            "the line allows)"},
           {"--count", "N", CliValueKind::Number, "stop after N polls"},
-          {"--csv", "FILE", CliValueKind::File, "also record every poll to FILE (CSV, created or replaced)"},
+          {"--csv", "FILE", CliValueKind::File,
+           "also record every poll to FILE (CSV, created or replaced), a row\n"
+           "whole or not at all; a FIFO needs its reader first"},
           {"--json", nullptr, CliValueKind::None, "one JSON object a line instead of text"}},
          "A poll that fails is counted and reported on standard error, and watching goes on; a lost port\n"
          "ends it, and so does a record that cannot be written (status 5, with the number of polls\n"

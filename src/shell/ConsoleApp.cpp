@@ -13,6 +13,7 @@
 #include "console/PortNoteLog.h"
 #include "console/Texts.h"
 #include "console/frmMain.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/net/qt/RoutedPorts.h"
@@ -152,6 +153,8 @@ int RunConsole(int argc, char** argv)
             return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(parser.value(lang)));
     }
 
+    // A save under a file-size limit fails with EFBIG and is reported, instead of ending the console.
+    IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     // The window speaks Chinese: so do Qt's own dialogs and buttons.
     if (!LoadQtChineseTranslations(app))

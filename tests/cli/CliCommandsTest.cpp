@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
@@ -628,6 +631,114 @@ TEST_F(CliTest, WatchStopsWhenItsRecordCannotBeWrittenAndSaysHowManyPollsItHolds
         << err.str();
     EXPECT_EQ(pollsSeen(), 3u);
     EXPECT_NE(err.str().find("vx36: 3 polls, 0 failed"), std::string::npos) << err.str();
+}
+
+// Runs `work` under a file-size limit of `bytes` (SIGXFSZ ignored, as the program has it), then
+// lifts it.
+void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& work)
+{
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    work();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+// A row is whole in the file or absent: a disk that fills in the middle of one leaves the file cut
+// back to the row before.
+TEST_F(CliTest, WatchsRecordEndsWithAWholeRowWhenTheDiskFillsInOne)
+{
+    int status = -1;
+    WithFileSizeLimit(38 + 2 * 71 + 30, [&] {
+        status = run({"watch", "--interval", "0", "--count", "10", "--csv", path("w.csv"), "--port", "COM1", "--baud", "9600"});
+    });
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("File too large; 2 polls recorded there, watching stopped"), std::string::npos) << err.str();
+    const std::string csv = ReadFile(path("w.csv"));
+    EXPECT_EQ(csv.size(), 38u + 2 * 71) << csv;
+    EXPECT_EQ(Count(csv, "\r\n"), 3u) << csv;
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n") << csv;
+}
+
+TEST_F(CliTest, ApplysRecordKeepsWholeRowsWhenTheDiskFillsInOne)
+{
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n";
+    const std::vector<std::string> apply = {"apply", path("p.ini"), "--record", path("r.csv"), "--port", "COM1", "--baud", "9600"};
+    ASSERT_EQ(run(apply), Exit::kOk) << err.str();
+    const std::string first = ReadFile(path("r.csv"));
+    ASSERT_EQ(Count(first, "\r\n"), 2u) << first;
+
+    // The next module's row meets a full disk 20 bytes in: the record is as it was.
+    module = &line.attachModule(1, [] {
+        ModuleConfig next;
+        next.realistic = false;
+        return next;
+    }());
+    int status = -1;
+    WithFileSizeLimit(first.size() + 20, [&] { status = run(apply); });
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("the record was not kept: cannot write " + path("r.csv") + ": File too large"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(ReadFile(path("r.csv")), first);
+
+    // With room again, the next row starts on a line of its own: every line has the header's fields.
+    module = &line.attachModule(1, [] {
+        ModuleConfig next;
+        next.realistic = false;
+        return next;
+    }());
+    ASSERT_EQ(run(apply), Exit::kOk) << err.str();
+    const std::string record = ReadFile(path("r.csv"));
+    EXPECT_EQ(Count(record, "\r\n"), 3u) << record;
+    std::istringstream lines(record);
+    std::string header;
+    std::getline(lines, header);
+    for (std::string row; std::getline(lines, row);)
+        EXPECT_EQ(Count(row, ","), Count(header, ",")) << row;
+}
+
+// A FIFO nobody reads is said to be so at once; watch neither waits for a reader nor polls.
+TEST_F(CliTest, WatchIntoAFifoWithoutAReaderSaysSoAndWaitsForNothing)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(run({"watch", "--count", "2", "--csv", path("fifo"), "--port", "COM1", "--baud", "9600"}), Exit::kFile);
+    EXPECT_NE(err.str().find("vx36: error: nobody reads the FIFO " + path("fifo") + ": start its reader first (cat " +
+                             path("fifo") + ", for one)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(CliTest, WatchIntoAFifoWritesItsRowsAndStopsWhenItsReaderGoes)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The reader reads the header and the first row, then goes away.
+    std::string seen;
+    bool closed = false;
+    hooked.onWrite = [&](const ByteFrame&) {
+        if (closed)
+            return;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<std::size_t>(n));
+        if (Count(seen, "\r\n") >= 2) {
+            ::close(reader);
+            closed = true;
+        }
+    };
+    // SIGPIPE would end this test's process: the write must fail instead.
+    EXPECT_EQ(run({"watch", "--interval", "0", "--count", "10", "--csv", path("fifo"), "--port", "COM1", "--baud", "9600"}),
+              Exit::kFile);
+    EXPECT_EQ(seen.rfind("time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n", 0), 0u) << seen;
+    EXPECT_NE(err.str().find("nobody reads " + path("fifo") + " any more: its reader has gone"), std::string::npos)
+        << err.str();
 }
 
 TEST_F(CliTest, SaveOnAFullDiskLeavesTheOldProfileWhole)
