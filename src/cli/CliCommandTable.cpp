@@ -48,7 +48,9 @@ const std::vector<CliExitStatus>& CliExitStatuses()
         {Exit::kPort, "port problem (missing, no permission, busy, lost)"},
         {Exit::kNoReply, "no reply"},
         {Exit::kFile, "a file could not be written (full disk, write error, not a regular file)"},
-        {Exit::kInterrupted, "interrupted (Ctrl-C)"},
+        {Exit::kInterrupted,
+         "interrupted (Ctrl-C); watch and serve, which run until Ctrl-C, end with 0 then (or with the status of what "
+         "failed)"},
     };
     return statuses;
 }
@@ -139,7 +141,8 @@ const std::vector<CliCommandRow>& CliCommandTable()
           {"--json", nullptr, CliValueKind::None, "one JSON object a line instead of text"}},
          "A poll that fails is counted and reported on standard error, and watching goes on; a lost port\n"
          "ends it, and so does a record that cannot be written (status 5, with the number of polls\n"
-         "recorded). The exit status is 0 when at least one poll was answered.",
+         "recorded). Ctrl-C is its normal end, not an interruption: the exit status is then 0 when at\n"
+         "least one poll was answered, and 4 when none was (never 130).",
          {"vx36 watch", "vx36 watch --interval 0 --count 100", "vx36 watch --interval 10 --csv overnight.csv"},
          {},
          false},
@@ -247,7 +250,9 @@ const std::vector<CliCommandRow>& CliCommandTable()
           "vx36 serve --module COM3 --metrics 127.0.0.1:9936 --mqtt mqtt://127.0.0.1/plant/line7",
           "vx36 serve --config /etc/vx36/serve.ini"},
          {},
-         false},
+         false,
+         {"--port", "--station"},
+         "give each module's port and station in --module PORT,station=N"},
         {"help", "help [COMMAND]", "show this help, or a command's", RunHelp,
          "Usage: vx36 help [COMMAND]",
          "Shows the help of vx36, or of one command.",
@@ -294,13 +299,64 @@ const CliOptionRow* FindCliOption(const std::string& name, const std::string& co
     return nullptr;
 }
 
+namespace {
+
+bool Refuses(const CliCommandRow& row, const std::string& name)
+{
+    return std::any_of(row.commonNotTaken.begin(), row.commonNotTaken.end(), [&](const char* refused) { return name == refused; });
+}
+
+}  // namespace
+
 bool CliCommandTakes(const std::string& command, const std::string& name)
 {
-    if (FindIn(CliCommonOptions(), name))
-        return true;
     const CliCommandRow* row = FindCliCommand(command);
-    return row && FindIn(row->options, name);
+    if (row && FindIn(row->options, name))
+        return true;
+    return FindIn(CliCommonOptions(), name) && !(row && Refuses(*row, name));
 }
+
+std::string CliNotTakenError(const std::string& command, const std::string& name)
+{
+    std::string text = name + " does not apply to '" + command + "'";
+    if (const CliCommandRow* row = FindCliCommand(command); row && Refuses(*row, name) && *row->commonNotTakenWhy)
+        text += ": " + std::string(row->commonNotTakenWhy);
+    return text;
+}
+
+std::vector<std::string> CliOptionNames(const std::string& command)
+{
+    std::vector<std::string> names;
+    const auto add = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    if (const CliCommandRow* row = FindCliCommand(command)) {
+        for (const CliOptionRow& option : row->options)
+            add(option.name);
+        for (const CliOptionRow* option : CliCommonOptionsOf(*row))
+            add(option->name);
+        return names;
+    }
+    for (const CliOptionRow& option : CliCommonOptions())
+        add(option.name);
+    for (const CliCommandRow& row : CliCommandTable()) {
+        for (const CliOptionRow& option : row.options)
+            add(option.name);
+    }
+    return names;
+}
+
+std::vector<const CliOptionRow*> CliCommonOptionsOf(const CliCommandRow& command)
+{
+    std::vector<const CliOptionRow*> options;
+    for (const CliOptionRow& option : CliCommonOptions()) {
+        if (!FindIn(command.options, option.name) && !Refuses(command, option.name))
+            options.push_back(&option);
+    }
+    return options;
+}
+
 
 std::string CliCommandList()
 {

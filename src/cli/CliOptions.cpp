@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "cli/CliCommandTable.h"
+#include "cli/CliCommands.h"
+#include "cli/CliSuggest.h"
 #include "module/Values.h"
 #include "port/Global.h"
 
@@ -161,6 +163,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             row = FindCliOption(name, "");
         if (!row) {
             parse.error = "unknown option " + name;
+            if (const std::string guess = DidYouMean(name, CliOptionNames(o.command)); !guess.empty())
+                parse.error += ": " + guess;
             return parse;
         }
         const bool takesValue = row->value != nullptr;
@@ -175,15 +179,18 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             }
             value = args[++i];
         }
-        if (!o.command.empty() && !CliCommandTakes(o.command, name)) {
-            parse.error = name + " does not apply to '" + o.command + "'";
+        // An unknown command is said below, before anything of its options.
+        if (!o.command.empty() && FindCliCommand(o.command) && !CliCommandTakes(o.command, name)) {
+            parse.error = CliNotTakenError(o.command, name);
             return parse;
         }
         given.emplace_back(name, value.value_or(""));
     }
 
     if (!o.command.empty() && !FindCliCommand(o.command)) {
-        parse.error = "unknown command '" + o.command + "': the commands are " + CliCommandList();
+        const std::string guess = DidYouMean(o.command, CliCommands());
+        parse.error = "unknown command '" + o.command + "': " + (guess.empty() ? "the" : guess + " The") + " commands are " +
+                      CliCommandList();
         return parse;
     }
 
@@ -193,7 +200,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             parse.error = name + " " + value + ": " + why;
         };
         if (!CliCommandTakes(o.command, name)) {
-            parse.error = name + (o.command.empty() ? " needs a command" : " does not apply to '" + o.command + "'");
+            parse.error = o.command.empty() ? name + " needs a command" : CliNotTakenError(o.command, name);
             return parse;
         }
         if (name == "--port") {

@@ -558,6 +558,74 @@ TEST_F(CliTest, HelpIsMadeFromTheTableWithEveryOptionVersionAndTheFileStatus)
         EXPECT_NE(out.str().find(shown), std::string::npos) << shown;
 }
 
+// A command's help: its own options first, then the common ones in one line, and nothing it refuses.
+TEST_F(CliTest, ACommandsHelpShowsItsOwnOptionsThenTheCommonOnesInOneLine)
+{
+    ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
+    const std::string watch = out.str();
+    EXPECT_LT(watch.find("  --interval SECONDS"), watch.find("Common options too: --port --baud --station --retries "
+                                                               "--answer-time --verbose --help --version"))
+        << watch;
+    // Common options are not explained again, line by line.
+    EXPECT_EQ(watch.find("  --port PORT"), std::string::npos) << watch;
+    EXPECT_EQ(watch.find("Choosing the module"), std::string::npos) << watch;
+    EXPECT_LT(Count(watch, "\n"), 40u) << watch;
+
+    ASSERT_EQ(run({"help", "serve"}), Exit::kOk);
+    EXPECT_EQ(out.str().find("--port PORT"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("--station N"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Common options too: --baud --retries --answer-time --verbose --help --version"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(ParseCliArguments({"serve", "--port", "COM1"}).error,
+              "--port does not apply to 'serve': give each module's port and station in --module PORT,station=N");
+    EXPECT_EQ(ParseCliArguments({"--station", "3", "serve"}).error,
+              "--station does not apply to 'serve': give each module's port and station in --module PORT,station=N");
+
+    // A command that restates a common option lists it with its own, not again in the line.
+    ASSERT_EQ(run({"help", "scan"}), Exit::kOk);
+    EXPECT_NE(out.str().find("Common options too: --retries --verbose --help --version"), std::string::npos) << out.str();
+}
+
+TEST_F(CliTest, AMistypedCommandOrOptionGetsDidYouMean)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"red"}, "unknown command 'red': did you mean 'read'? The commands are "},
+        {{"wacth"}, "unknown command 'wacth': did you mean 'watch'?"},
+        {{"calibrat", "3", "24"}, "unknown command 'calibrat': did you mean 'calibrate'?"},
+        {{"read", "--prot", "COM1"}, "unknown option --prot: did you mean --port?"},
+        {{"--prot", "COM1", "read"}, "unknown option --prot: did you mean --port?"},
+        {{"scan", "--station5", "1-5"}, "unknown option --station5: did you mean --station or --stations?"},
+        {{"watch", "--intreval", "2"}, "unknown option --intreval: did you mean --interval?"},
+        {{"help", "aply"}, "no help on 'aply': did you mean 'apply'? The commands are "},
+    };
+    for (const auto& [args, said] : cases) {
+        EXPECT_EQ(run(args), Exit::kUsage) << args[0];
+        EXPECT_NE(err.str().find("vx36: error: " + said), std::string::npos) << err.str();
+    }
+    // Nothing near: no guess.
+    EXPECT_EQ(run({"frobnicate"}), Exit::kUsage);
+    EXPECT_EQ(err.str().find("did you mean"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"read", "--xyzzy"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("unknown option --xyzzy\n"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+// Ctrl-C is how watch ends: its help and the exit statuses say 0, and so it is.
+TEST_F(CliTest, WatchsCtrlCStatusIsTheSameInItsHelpTheStatusTableAndItsRun)
+{
+    ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
+    EXPECT_NE(out.str().find("Ctrl-C is its normal end, not an interruption: the exit status is then 0"), std::string::npos)
+        << out.str();
+    std::string statuses = out.str().substr(out.str().find("Exit status:"));
+    std::replace(statuses.begin(), statuses.end(), '\n', ' ');
+    EXPECT_NE(statuses.find("130 interrupted (Ctrl-C); watch and serve, which run until Ctrl-C, end with 0 then"),
+              std::string::npos)
+        << statuses;
+    interruptAfterLines = 2;
+    EXPECT_EQ(run({"watch", "--port", "COM1", "--baud", "9600"}), Exit::kOk);
+}
+
 TEST_F(CliTest, EveryCommandHasHelpWithExamplesOnStandardOutput)
 {
     for (const std::string& command : CliCommands()) {
