@@ -219,6 +219,38 @@ const std::vector<CliCommandRow>& CliCommandTable()
          {"vx36 calibrate 3 100.0 --samples 20"},
          {},
          false},
+        {"registers", "registers", "show the module's holding registers as they are, for diagnosis", RunRegisters,
+         "Usage: vx36 registers [--from ADDR] [--count N]",
+         "Reads holding registers (function 03) and prints each one: its address (hexadecimal and\n"
+         "decimal), its name in the module's register map where it has one, its value in hexadecimal,\n"
+         "unsigned and signed, and what the value means (a temperature, a rate, a sensor type). Without\n"
+         "--from and --count every register of the map is read: 0x0000 to 0x0005, the temperatures\n"
+         "(0x0028), the offsets (0x01F4) and the sensor types (0x0258). ADDR is 0 to 65535, decimal or\n"
+         "0x0000 to 0xFFFF. A read the module refuses (a register it does not have) is read again one\n"
+         "register at a time, and the refused ones are shown as such; the exit status is 1 when it\n"
+         "refused every one.",
+         {{"--from", "ADDR", CliValueKind::Number, "the first register (default 0)"},
+          {"--count", "N", CliValueKind::Number, "registers to read, 1 to 125 (default 8)"}},
+         "",
+         {"vx36 registers", "vx36 registers --from 0x01F4 --count 8", "vx36 registers --from 40 --count 2 --verbose"},
+         {},
+         false},
+        {"write-register", "write-register ADDR VALUE", "write one holding register (function 06) and read it back",
+         RunWriteRegister,
+         "Usage: vx36 write-register ADDR VALUE [--yes]",
+         "Writes VALUE to holding register ADDR with function 06, reads it back and compares, for\n"
+         "diagnosis: nothing is checked against the register map, the module takes the value or refuses\n"
+         "it (status 1). ADDR is 0 to 65535 (or 0x0000 to 0xFFFF); VALUE is 0 to 65535, -32768 to -1\n"
+         "(written as its 16-bit two's complement) or 0x0000 to 0xFFFF. The register is read first; on a\n"
+         "terminal the command then asks, showing the old and the new value, and in a script it needs\n"
+         "--yes. The station address (0x0001) and the baud-rate code (0x0003) are written with 'vx36 set\n"
+         "address' and 'vx36 set baud', which follow the module to its new station or rate.",
+         {{"--yes", nullptr, CliValueKind::None,
+           "write without asking; needed when standard input is not a terminal"}},
+         "",
+         {"vx36 write-register 0x01F4 12", "vx36 write-register 0x0258 1 --yes"},
+         {},
+         false},
         {"serve", "serve", "watch many modules, publish to Prometheus and MQTT", RunServe,
          "Usage: vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] [--module ...]\n"
          "                  [--config FILE] [--interval SECONDS] [--metrics HOST:PORT]\n"

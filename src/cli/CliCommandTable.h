@@ -73,7 +73,7 @@ std::vector<std::string> CliOptionNames(const std::string& command);
 // The common options `command` takes that its own rows do not restate, in the common order.
 std::vector<const CliOptionRow*> CliCommonOptionsOf(const CliCommandRow& command);
 
-// "ports, scan, read, watch, set, save, apply, calibrate, serve and help".
+// "ports, scan, read, watch, set, save, apply, calibrate, registers, write-register, serve and help".
 std::string CliCommandList();
 
 }  // namespace vx

@@ -265,11 +265,22 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             o.intervalSeconds = *seconds;
         } else if (name == "--count") {
             const std::optional<long> count = WholeNumber(value);
+            if (o.command == "registers" && (!count || *count < 1 || *count > 125)) {
+                fail("give 1 to 125 registers, as a Modbus read allows");
+                return parse;
+            }
             if (!count || *count < 1) {
                 fail("give a number of polls from 1");
                 return parse;
             }
             o.count = *count;
+        } else if (name == "--from") {
+            const std::optional<long> first = ParseRegisterAddress(value);
+            if (!first) {
+                fail("give a register from 0 to 65535, or 0x0000 to 0xFFFF");
+                return parse;
+            }
+            o.fromRegister = *first;
         } else if (name == "--record") {
             if (value.empty()) {
                 fail("give the file to append the record to");

@@ -29,7 +29,8 @@ struct CliOptions {
     bool csv = false;                       // read: CSV on standard output
     std::string csvFile;                    // watch: record to this file
     std::optional<double> intervalSeconds;  // watch, calibrate
-    std::optional<long> count;              // watch
+    std::optional<long> count;              // watch: polls; registers: registers to read
+    std::optional<long> fromRegister;       // registers: the first register
     std::string recordFile;                 // apply
     bool withAddress = false;               // save: the station address in the profile too
     int samples = 10;                       // calibrate

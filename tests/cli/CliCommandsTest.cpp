@@ -521,6 +521,114 @@ TEST_F(CliTest, CalibrateWritesNothingWithoutAYesAndRefusesAnOffsetOutOfRange)
     EXPECT_EQ(module->offsetTenths(3), 0);
 }
 
+// ---- registers and write-register ------------------------------------------------------------------
+
+TEST_F(CliTest, RegistersShowsTheMapsRegistersWithNamesAndEveryReading)
+{
+    module->config().offsetTenths[0] = -5;
+    module->config().sensorTypes[7] = 1;
+    ASSERT_EQ(run({"registers", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    const std::string table = out.str();
+    EXPECT_EQ(Count(table, "\n"), 1u + 6 + 8 + 8 + 8) << table;
+    EXPECT_EQ(table.rfind("address       name                hex     unsigned  signed  value\n", 0), 0u) << table;
+    for (const char* line : {
+             "0x0000 (0)    device type         0x0024        36      36  VX36-M\n",
+             "0x0001 (1)    station address     0x0001         1       1  1\n",
+             "0x0002 (2)    firmware version    0x0100       256     256  1.00\n",
+             "0x0003 (3)    baud-rate code      0x0005         5       5  9600 bit/s\n",
+             "0x0004 (4)    channel count       0x0008         8       8  8 channels\n",
+             "0x002A (42)   CH3 temperature     0x00EB       235     235  23.5 °C\n",
+             "0x0029 (41)   CH2 temperature     0xF800     63488   -2048  open\n",
+             "0x01F4 (500)  CH1 offset          0xFFFB     65531      -5  -0.5 °C\n",
+             "0x01F5 (501)  CH2 offset          0x0000         0       0  0.0 °C\n",
+             "0x0258 (600)  CH1 sensor type     0x0000         0       0  PT100\n",
+             "0x025F (607)  CH8 sensor type     0x0001         1       1  PT1000\n",
+         })
+        EXPECT_NE(table.find(line), std::string::npos) << line << "in\n" << table;
+    EXPECT_NE(table.find("0x0005 (5)    module temperature  0x"), std::string::npos) << table;
+    // Four reads, one a block of the map.
+    EXPECT_EQ(line.written(1).size(), 4u);
+    EXPECT_EQ(line.written(1)[1], ReadRequest(0, Reg::kTemperature1, 8));
+}
+
+TEST_F(CliTest, RegistersReadsARangeAndShowsWhichTheModuleHasNot)
+{
+    ASSERT_EQ(run({"registers", "--from", "0x0004", "--count", "4", "--port", "COM1", "--baud", "9600"}), Exit::kOk)
+        << err.str();
+    const std::string table = out.str();
+    EXPECT_EQ(table.rfind("address     name                hex     unsigned  signed  value\n"
+                          "0x0004 (4)  channel count       0x0008         8       8  8 channels\n"
+                          "0x0005 (5)  module temperature  0x",
+                          0),
+              0u)
+        << table;
+    EXPECT_NE(table.find(" °C\n"
+                         "0x0006 (6)  -                   -              -       -  refused: exception 02 (illegal data address)\n"
+                         "0x0007 (7)  -                   -              -       -  refused: exception 02 (illegal data address)\n"),
+              std::string::npos)
+        << table;
+    // Nothing it has: the module's refusal, status 1, in the words of the other commands.
+    ASSERT_EQ(run({"registers", "--from", "100", "--count", "2", "--port", "COM1", "--baud", "9600"}), Exit::kRefused);
+    EXPECT_NE(err.str().find("vx36: error: reading register 0x0064: the module refused: exception 02"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(run({"registers", "--count", "126", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("--count 126: give 1 to 125 registers"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"registers", "--from", "0x10000", "--port", "COM1"}), Exit::kUsage);
+}
+
+TEST_F(CliTest, RegistersSaysWhereAModuleDidNotAnswerAsEveryCommandDoes)
+{
+    EXPECT_EQ(run({"registers", "--port", "COM2", "--baud", "9600", "--retries", "0"}), Exit::kNoReply);
+    EXPECT_NE(err.str().find("no answer from station 0 on COM2 (/dev/sim2) at 9600 bit/s"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, WriteRegisterWritesReadsBackAndAsksFirstOnATerminal)
+{
+    // In a script without --yes: nothing is sent, not even the read.
+    EXPECT_EQ(run({"write-register", "0x01F4", "12", "--port", "COM1", "--baud", "9600"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("writing register 0x01F4 (CH1 offset) needs --yes when standard input is not a terminal"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+
+    ASSERT_EQ(run({"write-register", "0x01F4", "12", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(out.str(), "register 0x01F4 (CH1 offset): 0x0000 (0, 0.0 °C) → 0x000C (12, 1.2 °C) (read back)\n");
+    EXPECT_EQ(module->offsetTenths(1), 12);
+    // Function 06, then the read-back.
+    EXPECT_EQ(line.written(1)[1], WriteSingleRequest(0, Reg::kOffset1, 12));
+    EXPECT_EQ(line.written(1)[2], ReadRequest(0, Reg::kOffset1, 1));
+
+    env.inIsTerminal = true;
+    ASSERT_EQ(run({"write-register", "500", "-3", "--port", "COM1", "--baud", "9600"}, "n\n"), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("Write 0xFFFD (65533, -0.3 °C) to register 0x01F4 (CH1 offset), which holds 0x000C (12, "
+                             "1.2 °C)? [y/N] "),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(module->offsetTenths(1), 12);
+    ASSERT_EQ(run({"write-register", "500", "-3", "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kOk) << err.str();
+    EXPECT_EQ(module->offsetTenths(1), -3);
+}
+
+TEST_F(CliTest, WriteRegisterFailsAsEveryWriteDoes)
+{
+    // The module refuses a value it does not take: status 1, the module's words.
+    EXPECT_EQ(run({"write-register", "0x0258", "7", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kRefused);
+    EXPECT_NE(err.str().find("vx36: error: writing register 0x0258 (CH1 sensor type): the module refused: exception 03"),
+              std::string::npos)
+        << err.str();
+    // Address and rate are written by the commands that follow the module.
+    EXPECT_EQ(run({"write-register", "1", "5", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("'vx36 set address N'"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"write-register", "0x0003", "0", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("'vx36 set baud RATE'"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"write-register", "0x01F4", "70000", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_EQ(run({"write-register", "0x01F4", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_EQ(module->offsetTenths(1), 0);
+    EXPECT_EQ(run({"write-register", "0x01F4", "1", "--yes", "--port", "COM2", "--baud", "9600", "--retries", "0"}),
+              Exit::kNoReply);
+    EXPECT_NE(err.str().find("no answer from station 0 on COM2"), std::string::npos) << err.str();
+}
+
 // ---- ports and help ---------------------------------------------------------------------------------
 
 TEST_F(CliTest, PortsListsTheComNumbersTheirDevicesAndTheConsolesChoice)
@@ -539,7 +647,7 @@ TEST_F(CliTest, UnknownHelpTopicOrCommandIsAUsageErrorNamingTheCommands)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"help", "bogus"}, {"bogus"}, {}}) {
         EXPECT_EQ(run(args), Exit::kUsage) << (args.empty() ? "" : args[0]);
-        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate, serve and help"), std::string::npos)
+        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate, registers, write-register, serve and help"), std::string::npos)
             << err.str();
         EXPECT_EQ(out.str(), "");
     }
