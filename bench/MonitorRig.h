@@ -59,6 +59,7 @@ private:
     class Silent : public MessageBox {
     public:
         void show(const std::string&, const std::string&, MessageIcon) override {}
+        bool ask(const std::string&, const std::string&, MessageIcon) override { return false; }
     };
 
     QtTimerFactory m_timers;

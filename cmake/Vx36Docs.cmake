@@ -41,23 +41,57 @@ None: the simulated module keeps its settings in memory only.
 .BR vx36\-console (1)
 ]=])
 file(WRITE "${VX36_DOCS_DIR}/vx36-console.h2m" [=[
+[THE WINDOW]
+The main window commissions one module on one port; its buttons are named here in English, as
+\fB\-\-lang en\fR shows them (the window's own language is Chinese):
+.TP
+.B The port
+A COM number and a rate, then \fBOpen\fR. \fBSearch\fR tries every port and rate until a module
+answers; \fBFast scan\fR asks every port at once and lists every module
+found. A port that cannot be opened says why (missing, busy, not open to you, a gateway that does
+not answer).
+.TP
+.B The module
+Each panel reads and sets its registers: the eight temperatures, the offsets (\-12.8 to 12.7
+degrees Celsius), the station address, the module's baud rate (a rate its maker does not support is asked
+about first, Cancel being the default), and the sensor types. Every write is confirmed by the
+module or read back.
+.TP
+.B The traffic log
+Every frame sent and received in hexadecimal, and what came of each request: the values, the
+module's refusal, a bad CRC or no reply. Its context menu copies, clears and saves it, shows times,
+and chooses the language (Chinese or English).
+.TP
+.B The monitor
+\fBLive monitor\fR polls the eight temperatures and draws them against time, with
+minimum, maximum, mean and spread, records them to CSV, saves the chart as a picture, calibrates a
+channel against a reference and writes the commissioning record (PDF and CSV).
 [FILES]
 .TP
 .I ~/.config/vx36\-console/vx36\-console.conf
 The settings (\fB/etc/xdg/vx36\-console/vx36\-console.conf\fR for every user): the port and rate
-opened last in section \fB[Config]\fR, and the section \fB[Ports]\fR that maps COM numbers to devices
-or network ports, one line each (\fBCOM3=/dev/ttyUSB0\fR, \fBCOM5=tcp://10.0.0.5:4001\fR,
-\fBCOM6=modbus\-tcp://10.0.0.6\fR).
+opened last in section \fB[Config]\fR, the language chosen in the window (\fB[Window]\fR), and the
+section \fB[Ports]\fR that maps COM numbers to devices or network ports, one line each
+(\fBCOM3=/dev/ttyUSB0\fR, \fBCOM5=tcp://10.0.0.5:4001\fR, \fBCOM6=modbus\-tcp://10.0.0.6\fR).
 .TP
 .I ~/.cache/vx36\-console/
-The cache directory: the traffic log past a megabyte.
+The cache directory: the traffic log past a megabyte, removed when the console closes.
+.TP
+Files saved from the window
+The traffic log (text), the monitor's readings (CSV), its chart (PNG) and the commissioning record
+(PDF with a CSV beside it), where the user chooses. Each is written beside the file it replaces and
+takes its place only when whole: a save that fails (a full disk, a file-size limit, no permission)
+says why and leaves the old file as it was.
 [NOTES]
 On Debian and Ubuntu serial devices belong to the group \fBdialout\fR: add yourself with
-\fBsudo adduser $USER dialout\fR and log in again.
+\fBsudo adduser $USER dialout\fR and log in again. A device of another group (root, for one) is
+not opened to you by joining that group: the window then suggests a udev rule that gives the device
+to \fBdialout\fR.
 [EXAMPLES]
 .nf
 vx36\-console
 vx36\-console \-\-simulate
+vx36\-console \-\-lang en
 .fi
 [SEE ALSO]
 .BR vx36 (1),

@@ -302,10 +302,6 @@ Without a device, vx36-console --simulate connects to a simulated module.</trans
         <translation>%1 is in use by another program: close that program first.</translation>
     </message>
     <message>
-        <source>没有打开 %1 的权限: 请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。</source>
-        <translation>No permission to open %1: add the user to the dialout group (sudo adduser %2 dialout), then log out and back in.</translation>
-    </message>
-    <message>
         <source>%1 不是串口设备, 未打开。</source>
         <translation>%1 is not a serial device; not opened.</translation>
     </message>
@@ -336,14 +332,6 @@ Without a device, vx36-console --simulate connects to a simulated module.</trans
     <message>
         <source>不是串口设备, 不会打开</source>
         <translation>not a serial device; it is not opened</translation>
-    </message>
-    <message>
-        <source>没有读写权限 (请把用户加入 dialout 组)</source>
-        <translation>no read and write permission (add the user to the dialout group)</translation>
-    </message>
-    <message>
-        <source>没有读写权限, 未列出: %1。请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。</source>
-        <translation>No read and write permission, not listed: %1. Add the user to the dialout group (sudo adduser %2 dialout), then log out and back in.</translation>
     </message>
     <message>
         <source>不是模块的应答 (%1), 继续查找</source>
@@ -472,10 +460,6 @@ Without a device, vx36-console --simulate connects to a simulated module.</trans
     <message>
         <source>多个模块接在同一总线上时, 请用 vx36 scan --stations 按站地址查找</source>
         <translation>For several modules on one bus, search by station address with vx36 scan --stations</translation>
-    </message>
-    <message>
-        <source>没有打开 %1 的权限: 请把用户加入 %3 组 (sudo adduser %2 %3), 然后注销并重新登录。</source>
-        <translation>No permission to open %1: add the user to the %3 group (sudo adduser %2 %3), then log out and back in.</translation>
     </message>
     <message>
         <source>%1 不是有效的网络地址 (tcp://主机:端口 或 modbus-tcp://主机[:端口])。</source>
@@ -757,6 +741,66 @@ Without a device, vx36-console --simulate connects to a simulated module.</trans
     <message>
         <source>快速查找: 已查完 %1/%2 个端口, 已找到 %3 个模块</source>
         <translation>Fast scan: %1/%2 ports done, %3 modules found</translation>
+    </message>
+    <message>
+        <source>模块波特率 %1 标为 (不支持): 模块厂家不支持模块在 %1 波特率下工作。<byte value="xd"/>
+<byte value="xd"/>
+设置后, 模块立即或在下次上电后 (视模块而定) 改用 %1 波特率, 此后只在 %1 波特率下应答; 在此波特率下通讯可能不可靠, 要恢复须以 %1 波特率打开串口, 再设置其他波特率。<byte value="xd"/>
+<byte value="xd"/>
+确定要把模块波特率设为 %1 吗?</source>
+        <translation>Module baud rate %1 is marked (not supported): the module&apos;s maker does not support the module at %1 bit/s.<byte value="xd"/>
+<byte value="xd"/>
+Once set, the module changes to %1 bit/s at once or at its next power-up (depending on the module) and from then on answers only at %1 bit/s; communication at this rate may be unreliable. To leave it, open the port at %1 bit/s and set another rate.<byte value="xd"/>
+<byte value="xd"/>
+Set the module&apos;s baud rate to %1?</translation>
+    </message>
+    <message>
+        <source>设置不支持的波特率</source>
+        <translation>Set an unsupported baud rate</translation>
+    </message>
+    <message>
+        <source>模块波特率 %1 未设置 (已取消), 未发送。</source>
+        <translation>Module baud rate %1 not set (cancelled); nothing sent.</translation>
+    </message>
+    <message>
+        <source>%1 不对当前用户开放 (没有读写权限)。可用 udev 规则把设备交给串口设备组: 在 %3 中写入一行<byte value="xd"/>
+%2<byte value="xd"/>
+然后执行 sudo udevadm trigger。</source>
+        <translation>%1 is not open to you (no read and write permission). A udev rule can give the device to the serial-device group: write the line<byte value="xd"/>
+%2<byte value="xd"/>
+in %3, then run sudo udevadm trigger.</translation>
+    </message>
+    <message>
+        <source>不对当前用户开放 (请把用户加入串口设备组 %1)</source>
+        <translation>not open to you (add yourself to the serial-device group %1)</translation>
+    </message>
+    <message>
+        <source>不对当前用户开放 (可用 udev 规则把设备交给串口设备组, 例如 %1)</source>
+        <translation>not open to you (a udev rule can give the device to the serial-device group, such as %1)</translation>
+    </message>
+    <message>
+        <source>不对当前用户开放, 未列出: %1。请把用户加入串口设备组 %3 (sudo adduser %2 %3), 然后注销并重新登录。</source>
+        <translation>Not open to you, not listed: %1. Add yourself to the serial-device group %3 (sudo adduser %2 %3), then log out and in again.</translation>
+    </message>
+    <message>
+        <source>不对当前用户开放, 未列出: %1。这些设备不属于串口设备组; 可用 udev 规则把设备交给串口设备组: 在 %3 中写入一行, 例如<byte value="xd"/>
+%2<byte value="xd"/>
+然后执行 sudo udevadm trigger。</source>
+        <translation>Not open to you, not listed: %1. These devices do not belong to the serial-device group; a udev rule can give them to it: write a line such as<byte value="xd"/>
+%2<byte value="xd"/>
+in %3, then run sudo udevadm trigger.</translation>
+    </message>
+    <message>
+        <source>%1 不对当前用户开放: 设备属于串口设备组 %3, 请把用户加入该组 (sudo adduser %2 %3), 然后注销并重新登录。</source>
+        <translation>%1 is not open to you: the device belongs to the serial-device group %3. Add yourself to it (sudo adduser %2 %3), then log out and in again.</translation>
+    </message>
+    <message>
+        <source>%1 不对当前用户开放: 设备属于 %2 组, 不是串口设备组 (不要为此加入该组)。可用 udev 规则把设备交给串口设备组: 在 %4 中写入一行<byte value="xd"/>
+%3<byte value="xd"/>
+然后执行 sudo udevadm trigger。</source>
+        <translation>%1 is not open to you: the device belongs to the group %2, which is no serial-device group (do not join it for this). A udev rule can give the device to the serial-device group: write the line<byte value="xd"/>
+%3<byte value="xd"/>
+in %4, then run sudo udevadm trigger.</translation>
     </message>
 </context>
 <context>

@@ -10,6 +10,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
 #include "cli/CliProgress.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliSession.h"
 #include "cli/RunningStats.h"
 #include "core/Calibration.h"
@@ -114,19 +115,14 @@ int RunCalibrate(CliEnvironment& env, const CliOptions& options)
     }
 
     if (!options.yes) {
-        env.err << "Write offset " << TenthsFixedText(proposal.proposedTenths) << " °C to " << name << "? [y/N] ";
-        env.err.flush();
-        std::string answer;
-        if (!std::getline(env.in, answer)) {
-            env.err << "\n";
+        const CliAnswer answer =
+            AskYesNo(env, "Write offset " + TenthsFixedText(proposal.proposedTenths) + " °C to " + name + "?");
+        if (answer == CliAnswer::None) {
             if (env.interrupted && env.interrupted())
                 return Exit::kInterrupted;
             return usage("no answer to the question: give --yes to write without asking");
         }
-        std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        answer.erase(0, answer.find_first_not_of(" \t\r"));
-        answer.erase(answer.find_last_not_of(" \t\r") + 1);
-        if (answer != "y" && answer != "yes") {
+        if (answer == CliAnswer::No) {
             SayNote(env, "nothing written");
             return Exit::kOk;
         }

@@ -48,7 +48,9 @@ const std::vector<CliExitStatus>& CliExitStatuses()
         {Exit::kPort, "port problem (missing, no permission, busy, lost)"},
         {Exit::kNoReply, "no reply"},
         {Exit::kFile, "a file could not be written (full disk, write error, not a regular file)"},
-        {Exit::kInterrupted, "interrupted (Ctrl-C)"},
+        {Exit::kInterrupted,
+         "interrupted (Ctrl-C); watch and serve, which run until Ctrl-C, end with 0 then (or with the status of what "
+         "failed)"},
     };
     return statuses;
 }
@@ -133,11 +135,14 @@ const std::vector<CliCommandRow>& CliCommandTable()
            "time from one poll's start to the next (default 1; 0 polls as fast as\n"
            "the line allows)"},
           {"--count", "N", CliValueKind::Number, "stop after N polls"},
-          {"--csv", "FILE", CliValueKind::File, "also record every poll to FILE (CSV, created or replaced)"},
+          {"--csv", "FILE", CliValueKind::File,
+           "also record every poll to FILE (CSV, created or replaced), a row\n"
+           "whole or not at all; a FIFO needs its reader first"},
           {"--json", nullptr, CliValueKind::None, "one JSON object a line instead of text"}},
          "A poll that fails is counted and reported on standard error, and watching goes on; a lost port\n"
          "ends it, and so does a record that cannot be written (status 5, with the number of polls\n"
-         "recorded). The exit status is 0 when at least one poll was answered.",
+         "recorded). Ctrl-C is its normal end, not an interruption: the exit status is then 0 when at\n"
+         "least one poll was answered, and 4 when none was (never 130).",
          {"vx36 watch", "vx36 watch --interval 0 --count 100", "vx36 watch --interval 10 --csv overnight.csv"},
          {},
          false},
@@ -150,35 +155,40 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "Writes to the module, reads back what was written and compares. CH is a channel, 1 to 8;\n"
          "offsets are in °C with at most one decimal, from -12.8 to 12.7; an address is 1 to 247. The\n"
          "module runs at 1200, 2400, 4800, 9600, 19200 and 38400 bit/s; 300 and 600 are not supported\n"
-         "by the module's maker (the window lists them \"(不支持)\") but can still be written and used.\n"
-         "A value outside its range is refused before anything is sent (status 2); a read-back that\n"
-         "differs is status 1.\n"
+         "by the module's maker (the window lists them \"(不支持)\") but can still be written and used:\n"
+         "on a terminal the command asks first, and in a script it needs --yes. A value outside its\n"
+         "range is refused before anything is sent (status 2); a read-back that differs is status 1.\n"
          "\n"
          "After 'address' the module is read back at its new station. After 'baud' the module is asked at\n"
          "the new rate, then at the old one: a module may take a new rate at once or at its next\n"
          "power-up, and the command says which rate it answers at.",
-         {},
+         {{"--yes", nullptr, CliValueKind::None,
+           "write a rate the module's maker does not support (300, 600) without\n"
+           "asking; needed when standard input is not a terminal"}},
          "",
          {"vx36 set offset 3 -0.5", "vx36 set offsets 0,0,0.5,-0.3,0,0,0,1.2", "vx36 set type 8 pt1000",
           "vx36 set address 12", "vx36 set baud 19200 --port COM1 --baud 9600"},
          {"offset", "offsets", "type", "address", "baud"},
          false},
         {"save", "save FILE", "save the module's settings to a profile", RunSave,
-         "Usage: vx36 save FILE",
-         "Reads the module's settings (station address, rate, sensor types, offsets) and writes them to\n"
-         "FILE as a profile, a small INI file to read, edit and apply to other modules. FILE '-' is\n"
-         "standard output. FILE is replaced whole or not at all; a symbolic link is followed and its\n"
-         "target replaced. A directory, a device or a FIFO is refused, and nothing is touched.",
-         {},
+         "Usage: vx36 save FILE [--with-address]",
+         "Reads the module's settings (rate, sensor types, offsets, station address) and writes them to\n"
+         "FILE as a profile, a small INI file to read, edit and apply to other modules. The station\n"
+         "address is left out (as a comment naming it) unless --with-address is given: a profile applied\n"
+         "to the modules of a shared bus must not give them all one address. FILE '-' is standard\n"
+         "output. FILE is replaced whole or not at all; a symbolic link is followed and its target\n"
+         "replaced. A directory, a device or a FIFO is refused, and nothing is touched.",
+         {{"--with-address", nullptr, CliValueKind::None, "write the module's station address into the profile too"}},
          "",
-         {"vx36 save line7.ini"},
+         {"vx36 save line7.ini", "vx36 save kiln3.ini --with-address"},
          {},
          true},
         {"apply", "apply FILE", "write a profile to the module, step by step, each step verified", RunApply,
          "Usage: vx36 apply FILE [--record RECORD]",
          "Writes the profile in FILE (as 'vx36 save' makes it; '-' is standard input) to the module: the\n"
          "sensor types and offsets first, the station address next, the rate last. A setting the profile\n"
-         "leaves out, or that the module holds already, is not written. Each step is read back and\n"
+         "leaves out, or that the module holds already, is not written; a station address is written only\n"
+         "when the profile names one, and the command says so before it writes anything. Each step is read back and\n"
          "compared; the first failure stops it, and the command says what was and was not written. So\n"
          "does Ctrl-C, which also names the rate the module may now answer at. A profile is a file of at\n"
          "most 1 MiB in which each key is given once. On a terminal, each step is shown as it starts.",
@@ -207,6 +217,38 @@ const std::vector<CliCommandRow>& CliCommandTable()
           {"--yes", nullptr, CliValueKind::None, "write the proposed offset without asking"}},
          "",
          {"vx36 calibrate 3 100.0 --samples 20"},
+         {},
+         false},
+        {"registers", "registers", "show the module's holding registers as they are, for diagnosis", RunRegisters,
+         "Usage: vx36 registers [--from ADDR] [--count N]",
+         "Reads holding registers (function 03) and prints each one: its address (hexadecimal and\n"
+         "decimal), its name in the module's register map where it has one, its value in hexadecimal,\n"
+         "unsigned and signed, and what the value means (a temperature, a rate, a sensor type). Without\n"
+         "--from and --count every register of the map is read: 0x0000 to 0x0005, the temperatures\n"
+         "(0x0028), the offsets (0x01F4) and the sensor types (0x0258). ADDR is 0 to 65535, decimal or\n"
+         "0x0000 to 0xFFFF. A read the module refuses (a register it does not have) is read again one\n"
+         "register at a time, and the refused ones are shown as such; the exit status is 1 when it\n"
+         "refused every one.",
+         {{"--from", "ADDR", CliValueKind::Number, "the first register (default 0)"},
+          {"--count", "N", CliValueKind::Number, "registers to read, 1 to 125 (default 8)"}},
+         "",
+         {"vx36 registers", "vx36 registers --from 0x01F4 --count 8", "vx36 registers --from 40 --count 2 --verbose"},
+         {},
+         false},
+        {"write-register", "write-register ADDR VALUE", "write one holding register (function 06) and read it back",
+         RunWriteRegister,
+         "Usage: vx36 write-register ADDR VALUE [--yes]",
+         "Writes VALUE to holding register ADDR with function 06, reads it back and compares, for\n"
+         "diagnosis: nothing is checked against the register map, the module takes the value or refuses\n"
+         "it (status 1). ADDR is 0 to 65535 (or 0x0000 to 0xFFFF); VALUE is 0 to 65535, -32768 to -1\n"
+         "(written as its 16-bit two's complement) or 0x0000 to 0xFFFF. The register is read first; on a\n"
+         "terminal the command then asks, showing the old and the new value, and in a script it needs\n"
+         "--yes. The station address (0x0001) and the baud-rate code (0x0003) are written with 'vx36 set\n"
+         "address' and 'vx36 set baud', which follow the module to its new station or rate.",
+         {{"--yes", nullptr, CliValueKind::None,
+           "write without asking; needed when standard input is not a terminal"}},
+         "",
+         {"vx36 write-register 0x01F4 12", "vx36 write-register 0x0258 1 --yes"},
          {},
          false},
         {"serve", "serve", "watch many modules, publish to Prometheus and MQTT", RunServe,
@@ -240,7 +282,9 @@ const std::vector<CliCommandRow>& CliCommandTable()
           "vx36 serve --module COM3 --metrics 127.0.0.1:9936 --mqtt mqtt://127.0.0.1/plant/line7",
           "vx36 serve --config /etc/vx36/serve.ini"},
          {},
-         false},
+         false,
+         {"--port", "--station"},
+         "give each module's port and station in --module PORT,station=N"},
         {"help", "help [COMMAND]", "show this help, or a command's", RunHelp,
          "Usage: vx36 help [COMMAND]",
          "Shows the help of vx36, or of one command.",
@@ -287,13 +331,64 @@ const CliOptionRow* FindCliOption(const std::string& name, const std::string& co
     return nullptr;
 }
 
+namespace {
+
+bool Refuses(const CliCommandRow& row, const std::string& name)
+{
+    return std::any_of(row.commonNotTaken.begin(), row.commonNotTaken.end(), [&](const char* refused) { return name == refused; });
+}
+
+}  // namespace
+
 bool CliCommandTakes(const std::string& command, const std::string& name)
 {
-    if (FindIn(CliCommonOptions(), name))
-        return true;
     const CliCommandRow* row = FindCliCommand(command);
-    return row && FindIn(row->options, name);
+    if (row && FindIn(row->options, name))
+        return true;
+    return FindIn(CliCommonOptions(), name) && !(row && Refuses(*row, name));
 }
+
+std::string CliNotTakenError(const std::string& command, const std::string& name)
+{
+    std::string text = name + " does not apply to '" + command + "'";
+    if (const CliCommandRow* row = FindCliCommand(command); row && Refuses(*row, name) && *row->commonNotTakenWhy)
+        text += ": " + std::string(row->commonNotTakenWhy);
+    return text;
+}
+
+std::vector<std::string> CliOptionNames(const std::string& command)
+{
+    std::vector<std::string> names;
+    const auto add = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    if (const CliCommandRow* row = FindCliCommand(command)) {
+        for (const CliOptionRow& option : row->options)
+            add(option.name);
+        for (const CliOptionRow* option : CliCommonOptionsOf(*row))
+            add(option->name);
+        return names;
+    }
+    for (const CliOptionRow& option : CliCommonOptions())
+        add(option.name);
+    for (const CliCommandRow& row : CliCommandTable()) {
+        for (const CliOptionRow& option : row.options)
+            add(option.name);
+    }
+    return names;
+}
+
+std::vector<const CliOptionRow*> CliCommonOptionsOf(const CliCommandRow& command)
+{
+    std::vector<const CliOptionRow*> options;
+    for (const CliOptionRow& option : CliCommonOptions()) {
+        if (!FindIn(command.options, option.name) && !Refuses(command, option.name))
+            options.push_back(&option);
+    }
+    return options;
+}
+
 
 std::string CliCommandList()
 {

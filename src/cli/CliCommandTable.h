@@ -41,6 +41,8 @@ struct CliCommandRow {
     std::vector<const char*> examples;
     std::vector<const char*> argumentWords;  // words its first argument takes, for completion
     bool takesFile;                          // its argument is a file (completion)
+    std::vector<const char*> commonNotTaken = {};  // common options it refuses (serve: --port, --station)
+    const char* commonNotTakenWhy = "";            // what the refusal adds: what to give instead
 };
 
 struct CliExitStatus {
@@ -60,10 +62,18 @@ const CliCommandRow* FindCliCommand(const std::string& name);
 // The option `name` as `command` takes it (its own row first, then the common one); with no
 // command, the common row or else the first command's that has it. nullptr when unknown.
 const CliOptionRow* FindCliOption(const std::string& name, const std::string& command);
-// Whether `command` takes option `name` (its own or a common one).
+// Why `command` does not take option `name`: "--port does not apply to 'serve'", and what to give
+// instead where the command says.
+std::string CliNotTakenError(const std::string& command, const std::string& name);
+// Whether `command` takes option `name` (its own or a common one it does not refuse).
 bool CliCommandTakes(const std::string& command, const std::string& name);
+// The options `command` takes, its own first, each once; with no (or an unknown) command, every
+// option of vx36.
+std::vector<std::string> CliOptionNames(const std::string& command);
+// The common options `command` takes that its own rows do not restate, in the common order.
+std::vector<const CliOptionRow*> CliCommonOptionsOf(const CliCommandRow& command);
 
-// "ports, scan, read, watch, set, save, apply, calibrate, serve and help".
+// "ports, scan, read, watch, set, save, apply, calibrate, registers, write-register, serve and help".
 std::string CliCommandList();
 
 }  // namespace vx

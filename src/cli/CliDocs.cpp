@@ -1,6 +1,5 @@
 #include "cli/CliDocs.h"
 
-#include <set>
 
 #include "cli/CliCommandTable.h"
 #include "cli/CliHelp.h"
@@ -105,18 +104,11 @@ std::string Words(const std::vector<std::string>& words)
 // The options `command` takes, its own first; with no command, the common ones.
 std::vector<std::string> OptionNames(const CliCommandRow* command)
 {
+    if (command)
+        return CliOptionNames(command->name);
     std::vector<std::string> names;
-    std::set<std::string> seen;
-    if (command) {
-        for (const CliOptionRow& option : command->options) {
-            if (seen.insert(option.name).second)
-                names.emplace_back(option.name);
-        }
-    }
-    for (const CliOptionRow& option : CliCommonOptions()) {
-        if (seen.insert(option.name).second)
-            names.emplace_back(option.name);
-    }
+    for (const CliOptionRow& option : CliCommonOptions())
+        names.emplace_back(option.name);
     return names;
 }
 
@@ -155,8 +147,18 @@ std::string CliManPage(const std::string& date)
         if (*command.notes)
             page += RoffParagraphs(command.notes);
     }
+    std::string refusals;
+    for (const CliCommandRow& command : CliCommandTable()) {
+        if (command.commonNotTaken.empty())
+            continue;
+        std::string names;
+        for (std::size_t i = 0; i < command.commonNotTaken.size(); ++i)
+            names += std::string(i == 0 ? "" : i + 1 == command.commonNotTaken.size() ? " nor " : ", ") + "\\fB" +
+                     Roff(command.commonNotTaken[i]) + "\\fR";
+        refusals += " \\fB" + std::string(command.name) + "\\fR takes neither " + names + ".";
+    }
     page += ".SH OPTIONS\nEvery command takes these options, before or after the command, as \\fB\\-\\-name\\fR "
-            "\\fIVALUE\\fR or \\fB\\-\\-name=\\fR\\fIVALUE\\fR; \\fB\\-\\-\\fR ends them.\n";
+            "\\fIVALUE\\fR or \\fB\\-\\-name=\\fR\\fIVALUE\\fR; \\fB\\-\\-\\fR ends them." + refusals + "\n";
     page += RoffOptions(CliCommonOptions());
     page += ".PP\nWithout \\fB\\-\\-port\\fR and \\fB\\-\\-baud\\fR the port and rate last opened in the console's "
             "window are used, so that after a search there the command line talks to the same module (9600 bit/s "
@@ -174,8 +176,13 @@ std::string CliManPage(const std::string& date)
             "adapters first (\\fBvx36 ports\\fR lists them).\n";
     page += ".TP\n.I ~/.cache/vx36\\-console/\nThe cache directory: the window's traffic log past a megabyte.\n";
     page += ".SH ENVIRONMENT\n.TP\n.B NO_COLOR\nWhen set, no colour on a terminal (nor with \\fBTERM=dumb\\fR).\n";
-    page += ".SH NOTES\nOn Debian and Ubuntu serial devices belong to the group \\fBdialout\\fR. A user who is not in "
-            "it gets \"permission denied\": add yourself with \\fBsudo adduser $USER dialout\\fR and log in again.\n"
+    page += ".SH NOTES\nOn Debian and Ubuntu serial devices belong to the group \\fBdialout\\fR (\\fBuucp\\fR on "
+            "some other systems). A user who is not in it gets \"permission denied\": add yourself with \\fBsudo "
+            "adduser $USER dialout\\fR and log in again. A device of another group (root, for one) is not opened "
+            "to you by joining that group, and joining root gives far more than a port: \\fBvx36\\fR then "
+            "suggests a udev rule that gives the device to \\fBdialout\\fR, such as\n.PP\n.nf\n"
+            "SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"\n.fi\n.PP\n"
+            "in \\fI/etc/udev/rules.d/99\\-vx36.rules\\fR, then \\fBsudo udevadm trigger\\fR.\n"
             ".PP\nProgress of long work (calibrate, a bus scan, apply) is shown on standard error only when it is a "
             "terminal.\n";
     page += ".SH EXAMPLES\n";

@@ -55,6 +55,17 @@ std::string Examples(const std::vector<const char*>& examples)
     return text;
 }
 
+// The common options a command takes (those its own rows do not restate), in one line: their
+// explanation is vx36's own help.
+std::string CommonOptionsLine(const CliCommandRow& command)
+{
+    std::string line = command.options.empty() ? "Common options:" : "Common options too:";
+    for (const CliOptionRow* option : CliCommonOptionsOf(command))
+        line += std::string(" ") + option->name;
+    const std::string pointer = " ('vx36 --help' explains them)";
+    return line + (line.size() + pointer.size() <= kWidth ? pointer : std::string()) + "\n";
+}
+
 }  // namespace
 
 int CliDefaultAnswerMs() { return EngineTiming{}.answerTimeMs; }
@@ -138,7 +149,7 @@ bool CliHelpText(const std::string& command, std::string& text)
     if (*row->notes)
         help += "\n" + CliFilledText(row->notes) + "\n";
     help += "\n" + Examples(row->examples);
-    text = help + CliCommonHelp();
+    text = help + "\n" + CommonOptionsLine(*row) + "\n" + CliExitStatusText();
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "cli/CliCommandTable.h"
+#include "cli/CliCommands.h"
+#include "cli/CliSuggest.h"
 #include "module/Values.h"
 #include "port/Global.h"
 
@@ -161,6 +163,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             row = FindCliOption(name, "");
         if (!row) {
             parse.error = "unknown option " + name;
+            if (const std::string guess = DidYouMean(name, CliOptionNames(o.command)); !guess.empty())
+                parse.error += ": " + guess;
             return parse;
         }
         const bool takesValue = row->value != nullptr;
@@ -175,15 +179,18 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             }
             value = args[++i];
         }
-        if (!o.command.empty() && !CliCommandTakes(o.command, name)) {
-            parse.error = name + " does not apply to '" + o.command + "'";
+        // An unknown command is said below, before anything of its options.
+        if (!o.command.empty() && FindCliCommand(o.command) && !CliCommandTakes(o.command, name)) {
+            parse.error = CliNotTakenError(o.command, name);
             return parse;
         }
         given.emplace_back(name, value.value_or(""));
     }
 
     if (!o.command.empty() && !FindCliCommand(o.command)) {
-        parse.error = "unknown command '" + o.command + "': the commands are " + CliCommandList();
+        const std::string guess = DidYouMean(o.command, CliCommands());
+        parse.error = "unknown command '" + o.command + "': " + (guess.empty() ? "the" : guess + " The") + " commands are " +
+                      CliCommandList();
         return parse;
     }
 
@@ -193,7 +200,7 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             parse.error = name + " " + value + ": " + why;
         };
         if (!CliCommandTakes(o.command, name)) {
-            parse.error = name + (o.command.empty() ? " needs a command" : " does not apply to '" + o.command + "'");
+            parse.error = o.command.empty() ? name + " needs a command" : CliNotTakenError(o.command, name);
             return parse;
         }
         if (name == "--port") {
@@ -258,11 +265,22 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             o.intervalSeconds = *seconds;
         } else if (name == "--count") {
             const std::optional<long> count = WholeNumber(value);
+            if (o.command == "registers" && (!count || *count < 1 || *count > 125)) {
+                fail("give 1 to 125 registers, as a Modbus read allows");
+                return parse;
+            }
             if (!count || *count < 1) {
                 fail("give a number of polls from 1");
                 return parse;
             }
             o.count = *count;
+        } else if (name == "--from") {
+            const std::optional<long> first = ParseRegisterAddress(value);
+            if (!first) {
+                fail("give a register from 0 to 65535, or 0x0000 to 0xFFFF");
+                return parse;
+            }
+            o.fromRegister = *first;
         } else if (name == "--record") {
             if (value.empty()) {
                 fail("give the file to append the record to");
@@ -278,6 +296,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
             o.samples = static_cast<int>(*samples);
         } else if (name == "--yes") {
             o.yes = true;
+        } else if (name == "--with-address") {
+            o.withAddress = true;
         } else if (name == "--ports") {
             std::string why;
             const std::optional<std::vector<std::string>> ports = ParsePortList(value, why);

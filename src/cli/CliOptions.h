@@ -29,10 +29,12 @@ struct CliOptions {
     bool csv = false;                       // read: CSV on standard output
     std::string csvFile;                    // watch: record to this file
     std::optional<double> intervalSeconds;  // watch, calibrate
-    std::optional<long> count;              // watch
+    std::optional<long> count;              // watch: polls; registers: registers to read
+    std::optional<long> fromRegister;       // registers: the first register
     std::string recordFile;                 // apply
+    bool withAddress = false;               // save: the station address in the profile too
     int samples = 10;                       // calibrate
-    bool yes = false;                       // calibrate
+    bool yes = false;                       // calibrate, set baud, write-register: write without asking
     std::vector<std::string> ports;         // scan: the ports named by --ports, ranges expanded
     std::vector<int> stations;              // scan: a bus's stations, 1 to 247, each once
     std::vector<std::string> modules;       // serve: --module, as given, in order

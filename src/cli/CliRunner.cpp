@@ -4,6 +4,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliHelp.h"
 #include "cli/CliMessages.h"
+#include "cli/CliSuggest.h"
 
 namespace vx {
 
@@ -17,8 +18,11 @@ int RunHelp(CliEnvironment& env, const CliOptions& options)
         return UsageError(env, "help takes one command", "help");
     const std::string topic = options.args.empty() ? "" : options.args[0];
     std::string text;
-    if (!CliHelpText(topic, text))
-        return UsageError(env, "no help on '" + topic + "': the commands are " + CliCommandList(), "");
+    if (!CliHelpText(topic, text)) {
+        const std::string guess = DidYouMean(topic, CliCommands());
+        return UsageError(env, "no help on '" + topic + "': " + (guess.empty() ? "the" : guess + " The") + " commands are " +
+                                   CliCommandList(), "");
+    }
     env.out << text;
     return Exit::kOk;
 }

@@ -153,8 +153,9 @@ int RunSave(CliEnvironment& env, const CliOptions& options)
         return Exit::kInterrupted;
     if (!settings->ok())
         return session.fail(*settings->failure);
-    const std::string text = FormatProfile(settings->value, "VX36-M settings, saved by vx36 at " + env.now() + "\nfrom " +
-                                                                session.where());
+    const std::string text =
+        FormatProfile(settings->value, "VX36-M settings, saved by vx36 at " + env.now() + "\nfrom " + session.where(),
+                      options.withAddress ? ProfileAddress::Included : ProfileAddress::LeftOut);
     if (path == "-") {
         env.out << text;
         env.out.flush();
@@ -169,7 +170,9 @@ int RunSave(CliEnvironment& env, const CliOptions& options)
         SayError(env, error + "; " + path + " is as it was");
         return Exit::kFile;
     }
-    SayNote(env, "saved the settings of " + session.where() + " to " + path);
+    SayNote(env, "saved the settings of " + session.where() + " to " + path +
+                     (options.withAddress ? ", the station address (" + std::to_string(settings->value.address) + ") included"
+                                          : ", all but the station address (--with-address saves it too)"));
     return Exit::kOk;
 }
 
@@ -195,6 +198,12 @@ int RunApply(CliEnvironment& env, const CliOptions& options)
         SayError(env, "the record cannot be kept: " + record.error() + "; nothing was written to the module");
         return Exit::kFile;
     }
+
+    // An address given to every module alike leaves a shared bus with modules that answer at once:
+    // said before anything is written.
+    if (parse.profile->address)
+        SayNote(env, path + " names station address " + std::to_string(*parse.profile->address) +
+                         ": it is written to the module (on a shared bus each module needs an address of its own)");
 
     CliSession session(env, options);
     if (const int status = session.open(); status != Exit::kOk)

@@ -8,6 +8,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
+#include "cli/CliQuestion.h"
 #include "cli/CliSession.h"
 #include "module/Values.h"
 
@@ -188,9 +189,19 @@ int RunSet(CliEnvironment& env, const CliOptions& options)
         const std::optional<long> rate = WholeNumber(a[1]);
         if (!rate || !RunnableModuleBaudCode(static_cast<std::int32_t>(*rate)))
             return usage("rate \"" + a[1] + "\": " + kModuleRatesText);
-        if (*rate < kLowestSupportedRate)
-            SayNote(env, std::to_string(*rate) + " bit/s is not supported by the module's maker (the window lists it "
-                         "\"(不支持)\"); it is written all the same");
+        // A rate the maker does not support is written only when the user says so: the module may
+        // then answer only there. Asked before the port is opened: nothing is sent without a yes.
+        if (*rate < kLowestSupportedRate) {
+            const std::string r = std::to_string(*rate);
+            if (const std::optional<int> status = ConfirmWrite(
+                    env, options,
+                    r + " bit/s is not supported by the module's maker (the window lists it \"(不支持)\"). The module "
+                        "takes it at once or at its next power-up and then answers only at " + r +
+                        " bit/s, where it may not work reliably; to leave it, open it at " + r +
+                        " bit/s and set another rate.\nWrite " + r + " bit/s to the module?",
+                    "writing " + r + " bit/s, which the module's maker does not support,"))
+                return *status;
+        }
         CliSession session(env, options);
         if (const int status = session.open(); status != Exit::kOk)
             return status;

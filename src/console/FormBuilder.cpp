@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <optional>
+#include <utility>
+
+#include "platform/qt/WindowFont.h"
 
 // The pictures are compiled into this library; a static library's resources are registered by hand.
 static void InitResourcesOutsideNamespace() { Q_INIT_RESOURCE(vx36); }
@@ -26,37 +33,27 @@ void InitConsoleResources()
     InstallFontSubstitutes();
 }
 
-const char* const kSongFamily = "宋体";
+void InstallFontSubstitutes() { InstallSongSubstitutes(); }
 
-void InstallFontSubstitutes()
-{
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
-    // AR PL UMing is a free Ming (Song) face; WenQuanYi Zen Hei is a sans face, used only when no
-    // Song face is installed, so that no glyph shows as a box.
-    QFont::insertSubstitutions(QString::fromUtf8(kSongFamily),
-                               {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                                QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL SungtiL GB"),
-                                QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
-}
+QFont SongFont(double pointSize, bool bold) { return WindowFont(pointSize, bold); }
 
-QFont SongFont(double pointSize, bool bold)
+QPoint PlaceWithin(const QRect& frame, const QRect& area)
 {
-    QFont font(QString::fromUtf8(kSongFamily));
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
+    QRect placed = frame;
+    placed.moveCenter(area.center());
+    // Larger than the area: its size stays, its top and left (the title bar, the close button's
+    // row) on the screen.
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    return placed.topLeft();
 }
 
 void CentreOnScreen(QWidget* window)
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(PlaceWithin(window->frameGeometry(), screen->availableGeometry()));
 }
 
 namespace {
@@ -113,6 +110,42 @@ QWidget* Create(const ControlSpec& row, QWidget* parent)
     return nullptr;
 }
 
+// The width a control's caption needs in `metrics`, and the width it has; none for a control
+// without a caption.
+std::optional<std::pair<int, int>> CaptionWidths(const QWidget* w, const QFontMetrics& metrics)
+{
+    if (const auto* b = qobject_cast<const QPushButton*>(w))
+        return std::make_pair(metrics.horizontalAdvance(b->text()) + b->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b),
+                              b->width());
+    if (const auto* g = qobject_cast<const QGroupBox*>(w))
+        return std::make_pair(metrics.horizontalAdvance(g->title()) + 16, g->width());
+    if (const auto* l = qobject_cast<const QLabel*>(w); l && !l->wordWrap())
+        return std::make_pair(metrics.horizontalAdvance(l->text()), l->width());
+    return std::nullopt;
+}
+
+// The window's sizes were made for its Chinese captions in the Song face. A translated caption
+// that is wider than its control in the Latin-first face is drawn a little smaller (down to four
+// fifths of its size), rather than cut.
+void FitCaption(QWidget* w)
+{
+    if (!LatinFirstWindowFont())
+        return;
+    QFont font = w->font();
+    const double asDesigned = font.pointSizeF();
+    for (double size = asDesigned; size >= asDesigned * 0.8; size -= 0.25) {
+        font.setPointSizeF(size);
+        const std::optional<std::pair<int, int>> widths = CaptionWidths(w, QFontMetrics(font));
+        if (!widths)
+            return;
+        if (widths->first <= widths->second) {
+            if (size != asDesigned)
+                w->setFont(font);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void FormBuilder::build(QWidget* window, const std::vector<ControlSpec>& specs)
@@ -125,8 +158,10 @@ void FormBuilder::build(QWidget* window, const std::vector<ControlSpec>& specs)
         w->setObjectName(QString::fromStdString(row.name));
         w->setGeometry(TwipsToPixels(row.left), TwipsToPixels(row.top), TwipsToPixels(row.width),
                        TwipsToPixels(row.height));
-        if (row.fontPt > 0)
+        if (row.fontPt > 0) {
             w->setFont(SongFont(row.fontPt, row.bold));
+            FitCaption(w);
+        }
         if (!row.tooltip.empty())
             w->setToolTip(QString::fromStdString(row.tooltip));
         w->setVisible(row.visible);

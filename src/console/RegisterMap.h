@@ -33,6 +33,24 @@ inline bool ModuleBaudWritable(int entry)
     return true;
 }
 
+// Whether the list marks the entry "(不支持)": its maker does not support the module at that rate.
+inline bool ModuleBaudUnsupported(int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(kModuleBaudEntries.size()) &&
+           std::string(kModuleBaudEntries[static_cast<std::size_t>(entry)].source()).find('(') != std::string::npos;
+}
+
+// Entries that 设置 asks about before it writes them: marked "(不支持)", yet written when the user
+// confirms (the entries the window refuses outright are not asked about).
+inline bool ModuleBaudNeedsConfirmation(int entry) { return ModuleBaudUnsupported(entry) && ModuleBaudWritable(entry); }
+
+// The question before such an entry is written: the rate and what writing it means.
+inline std::string UnsupportedModuleBaudQuestion(int entry)
+{
+    const std::string rate = std::to_string(kModuleBaudRates[static_cast<std::size_t>(entry)]);
+    return FormatText(text::kUnsupportedModuleBaudQuestion, {rate});
+}
+
 // The rates the module runs at (the entries without "(不支持)", 1200 to 38400), and the slower
 // entries below them that its maker does not support (300 and 600) yet the list offers and the
 // window writes, as the refusal names them.

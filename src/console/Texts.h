@@ -107,6 +107,14 @@ constexpr Text kBadModuleBaud = QT_TRANSLATE_NOOP("console", "模块波特率 %1
 // between the slow ones, the separator ("300、600").
 constexpr Text kModuleBaudRates =
     QT_TRANSLATE_NOOP("console", "模块工作于 %1 至 %2 波特率; %3 标为 (不支持): 模块厂家不支持, 仍可选择和设置");
+// 设置 of a rate the list marks "(不支持)": asked first, 取消 the default. %1 is the rate.
+constexpr Text kUnsupportedModuleBaudQuestion = QT_TRANSLATE_NOOP(
+    "console", "模块波特率 %1 标为 (不支持): 模块厂家不支持模块在 %1 波特率下工作。\r\n\r\n"
+    "设置后, 模块立即或在下次上电后 (视模块而定) 改用 %1 波特率, 此后只在 %1 波特率下应答; "
+    "在此波特率下通讯可能不可靠, 要恢复须以 %1 波特率打开串口, 再设置其他波特率。\r\n\r\n"
+    "确定要把模块波特率设为 %1 吗?");
+constexpr Text kUnsupportedModuleBaudTitle = QT_TRANSLATE_NOOP("console", "设置不支持的波特率");
+constexpr Text kUnsupportedModuleBaudCancelled = QT_TRANSLATE_NOOP("console", "模块波特率 %1 未设置 (已取消), 未发送。");
 constexpr Text kRateListSeparator = QT_TRANSLATE_NOOP("console", "、");
 constexpr Text kBadRequest = QT_TRANSLATE_NOOP("console", "请求格式错误, 未发送: ");
 constexpr Text kOpenPortForMonitor = QT_TRANSLATE_NOOP("console", "请先在主窗口打开串口, 再打开实时监视。");
@@ -119,8 +127,10 @@ constexpr Text kNoPortFoundHelp =
     "没有设备时, 可用 vx36-console --simulate 连接模拟模块。");
 constexpr Text kOpenMissingReason = QT_TRANSLATE_NOOP("console", "%1 不存在: 设备已拔出, 或已不在系统中。");
 constexpr Text kOpenBusyReason = QT_TRANSLATE_NOOP("console", "%1 已被其他程序占用: 请先关闭使用它的程序。");
-constexpr Text kOpenNoPermissionReason =
-    QT_TRANSLATE_NOOP("console", "没有打开 %1 的权限: 请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。");
+// A device the user may not open: joining its group is advised only for a serial-device group
+// (dialout, uucp); otherwise a udev rule (%2 here: its line), never the device's group (root ...).
+constexpr Text kOpenNoPermissionReason = QT_TRANSLATE_NOOP(
+    "console", "%1 不对当前用户开放 (没有读写权限)。可用 udev 规则把设备交给串口设备组: 在 %3 中写入一行\r\n%2\r\n然后执行 sudo udevadm trigger。");
 constexpr Text kOpenNotATerminalReason = QT_TRANSLATE_NOOP("console", "%1 不是串口设备, 未打开。");
 constexpr Text kOpenRateRefusedReason = QT_TRANSLATE_NOOP("console", "%1 不支持 %2 波特率, 请选择其他波特率。");
 constexpr Text kPortLost = QT_TRANSLATE_NOOP("console", "串口已断开");
@@ -129,9 +139,12 @@ constexpr Text kPortEntryRefused = QT_TRANSLATE_NOOP("console", "[Ports] %1=%2 �
 constexpr Text kRefusedNotAComNumber = QT_TRANSLATE_NOOP("console", "名称应为 COM1、COM2 …");
 constexpr Text kRefusedMissing = QT_TRANSLATE_NOOP("console", "设备不存在");
 constexpr Text kRefusedNotATerminal = QT_TRANSLATE_NOOP("console", "不是串口设备, 不会打开");
-constexpr Text kRefusedNoPermission = QT_TRANSLATE_NOOP("console", "没有读写权限 (请把用户加入 dialout 组)");
+constexpr Text kRefusedNoPermission = QT_TRANSLATE_NOOP("console", "不对当前用户开放 (请把用户加入串口设备组 %1)");
+constexpr Text kRefusedNoPermissionUdev = QT_TRANSLATE_NOOP("console", "不对当前用户开放 (可用 udev 规则把设备交给串口设备组, 例如 %1)");
 constexpr Text kPortsWithoutPermission =
-    QT_TRANSLATE_NOOP("console", "没有读写权限, 未列出: %1。请把用户加入 dialout 组 (sudo adduser %2 dialout), 然后注销并重新登录。");
+    QT_TRANSLATE_NOOP("console", "不对当前用户开放, 未列出: %1。请把用户加入串口设备组 %3 (sudo adduser %2 %3), 然后注销并重新登录。");
+constexpr Text kPortsWithoutPermissionUdev = QT_TRANSLATE_NOOP(
+    "console", "不对当前用户开放, 未列出: %1。这些设备不属于串口设备组; 可用 udev 规则把设备交给串口设备组: 在 %3 中写入一行, 例如\r\n%2\r\n然后执行 sudo udevadm trigger。");
 
 // The search: a burst that is no answer to the probe is not a find.
 constexpr Text kDetectNotAReply = QT_TRANSLATE_NOOP("console", "不是模块的应答 (%1), 继续查找");
@@ -176,7 +189,9 @@ constexpr Text kFastScanManyHint = QT_TRANSLATE_NOOP("console", "多个模块接
 
 // Why a port would not open, by cause (besides the reasons above).
 constexpr Text kOpenNoPermissionGroupReason =
-    QT_TRANSLATE_NOOP("console", "没有打开 %1 的权限: 请把用户加入 %3 组 (sudo adduser %2 %3), 然后注销并重新登录。");
+    QT_TRANSLATE_NOOP("console", "%1 不对当前用户开放: 设备属于串口设备组 %3, 请把用户加入该组 (sudo adduser %2 %3), 然后注销并重新登录。");
+constexpr Text kOpenNoPermissionUdevReason = QT_TRANSLATE_NOOP(
+    "console", "%1 不对当前用户开放: 设备属于 %2 组, 不是串口设备组 (不要为此加入该组)。可用 udev 规则把设备交给串口设备组: 在 %4 中写入一行\r\n%3\r\n然后执行 sudo udevadm trigger。");
 constexpr Text kOpenBadAddressReason =
     QT_TRANSLATE_NOOP("console", "%1 不是有效的网络地址 (tcp://主机:端口 或 modbus-tcp://主机[:端口])。");
 constexpr Text kOpenHostNotFoundReason = QT_TRANSLATE_NOOP("console", "%1: 找不到主机。");

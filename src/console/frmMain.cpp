@@ -303,14 +303,22 @@ void frmMain::reportRefusedPorts()
 {
     if (!m_env.ports)
         return;
-    QStringList withoutPermission;
+    // Ports the system lists that the user may not open, by the advice they get: the serial-device
+    // group to join ("" for those that need a udev rule).
+    std::map<std::string, QStringList> withoutPermission;
+    std::string firstRule;
     for (const RefusedPort& entry : m_env.ports->refused()) {
         if (!entry.inSettings) {
-            withoutPermission << QString::fromUtf8(text::kPortWithDevice)
-                                     .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device));
+            const PermissionAdvice advice = AdviseOnPermission(entry.device, entry.group);
+            if (advice.joinGroup.empty() && firstRule.empty())
+                firstRule = advice.udevRule;
+            withoutPermission[advice.joinGroup]
+                << QString::fromUtf8(text::kPortWithDevice)
+                       .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device));
             continue;
         }
         const char* why = text::kRefusedMissing;
+        QString refusedWhy;
         switch (entry.why) {
         case RefusedPort::Why::NotAComNumber:
             why = text::kRefusedNotAComNumber;
@@ -321,22 +329,33 @@ void frmMain::reportRefusedPorts()
         case RefusedPort::Why::NotATerminal:
             why = text::kRefusedNotATerminal;
             break;
-        case RefusedPort::Why::NoPermission:
-            why = text::kRefusedNoPermission;
+        case RefusedPort::Why::NoPermission: {
+            const PermissionAdvice advice = AdviseOnPermission(entry.device, entry.group);
+            refusedWhy = advice.joinGroup.empty()
+                             ? QString::fromUtf8(text::kRefusedNoPermissionUdev).arg(QString::fromStdString(advice.udevRule))
+                             : QString::fromUtf8(text::kRefusedNoPermission).arg(QString::fromStdString(advice.joinGroup));
             break;
+        }
         case RefusedPort::Why::TooLong:
             why = text::kRefusedTooLong;
             break;
         }
         AppendMonitor(QString::fromUtf8(text::kPortEntryRefused)
                           .arg(QString::fromStdString(entry.key), QString::fromStdString(entry.device),
-                               QString::fromUtf8(why))
+                               refusedWhy.isEmpty() ? QString::fromUtf8(why) : refusedWhy)
                           .toStdString());
     }
-    if (!withoutPermission.isEmpty())
-        AppendMonitor(QString::fromUtf8(text::kPortsWithoutPermission)
-                          .arg(withoutPermission.join(QStringLiteral(", ")), UserName())
-                          .toStdString());
+    for (const auto& [group, ports] : withoutPermission) {
+        const QString list = ports.join(QStringLiteral(", "));
+        if (group.empty())
+            AppendMonitor(QString::fromUtf8(text::kPortsWithoutPermissionUdev)
+                              .arg(list, QString::fromStdString(firstRule), QString::fromUtf8(kUdevRulesFile))
+                              .toStdString());
+        else
+            AppendMonitor(QString::fromUtf8(text::kPortsWithoutPermission)
+                              .arg(list, UserName(), QString::fromStdString(group))
+                              .toStdString());
+    }
 }
 
 std::string frmMain::openFailureReason(int result, int port, const QString& rate) const
@@ -357,13 +376,21 @@ std::string frmMain::libraryRefusal(int libraryResult, int port, const QString& 
         return said(text::kOpenMissingReason).toStdString();
     case OpenFailureCause::Busy:
         return said(text::kOpenBusyReason).toStdString();
-    case OpenFailureCause::NoPermission:
-        // Serial devices are the dialout group's, unless the device itself says otherwise.
+    case OpenFailureCause::NoPermission: {
+        // Joining the device's group only when it is a serial-device group; a udev rule otherwise.
+        const PermissionAdvice advice = AdviseOnPermission(failure.device, failure.group);
+        const QString rule = QString::fromStdString(advice.udevRule);
+        const QString rules = QString::fromUtf8(kUdevRulesFile);
+        if (!advice.joinGroup.empty())
+            return QString::fromUtf8(text::kOpenNoPermissionGroupReason)
+                .arg(label, UserName(), QString::fromStdString(advice.joinGroup))
+                .toStdString();
         if (failure.group.empty())
-            return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, UserName()).toStdString();
-        return QString::fromUtf8(text::kOpenNoPermissionGroupReason)
-            .arg(label, UserName(), QString::fromStdString(failure.group))
+            return QString::fromUtf8(text::kOpenNoPermissionReason).arg(label, rule, rules).toStdString();
+        return QString::fromUtf8(text::kOpenNoPermissionUdevReason)
+            .arg(label, QString::fromStdString(failure.group), rule, rules)
             .toStdString();
+    }
     case OpenFailureCause::NotATerminal:
         return said(text::kOpenNotATerminalReason).toStdString();
     case OpenFailureCause::LineRefused:
@@ -828,6 +855,17 @@ void frmMain::runWrite(const WriteOperation& op)
             value.index = list->currentIndex();
         }
         sources.push_back(std::move(value));
+    }
+    // A rate the module's maker does not support is written only when the user says so: the
+    // module may then answer only there. The frame is the same as for any other rate.
+    if (op.sources.front() == "bt" && ModuleBaudNeedsConfirmation(sources.front().index) && m_oComm->PortOpen()) {
+        const int entry = sources.front().index;
+        if (!m_env.messages.ask(UnsupportedModuleBaudQuestion(entry), text::kUnsupportedModuleBaudTitle,
+                                MessageIcon::Warning)) {
+            AppendMonitor(FormatText(text::kUnsupportedModuleBaudCancelled,
+                                     {std::to_string(kModuleBaudRates[static_cast<std::size_t>(entry)])}));
+            return;
+        }
     }
     m_engine->runWrite(op, sources);
 }

@@ -1,5 +1,7 @@
 #include "core/ModuleClient.h"
 
+#include <cstdio>
+
 #include "module/Modbus.h"
 #include "module/Values.h"
 #include "port/PortInfo.h"
@@ -196,6 +198,17 @@ void ModuleClient::readAll(Then<ModuleSnapshot> then)
 }
 
 // ---- writes -----------------------------------------------------------------------------------
+
+void ModuleClient::writeRegister(std::uint16_t reg, std::uint16_t value, const std::string& what, Then<Done> then)
+{
+    writeVerified(WriteSingleRequest(static_cast<std::uint8_t>(m_station), reg, value), reg, {value}, what,
+                  [](std::size_t, std::uint16_t v) {
+                      char text[16];
+                      std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(v));
+                      return std::string(text);
+                  },
+                  std::move(then));
+}
 
 void ModuleClient::writeVerified(ByteFrame request, std::uint16_t first, std::vector<std::uint16_t> expected,
                                  std::string what, std::function<std::string(std::size_t, std::uint16_t)> describe,

@@ -80,6 +80,10 @@ public:
     // the line's rate is the gateway's: the port is not opened again, and the result says that
     // the gateway must follow. Needs an engine that opened its port itself.
     void writeBaud(std::int32_t rate, Then<BaudChange> then);
+    // Any holding register, with function 06, read back and compared: for diagnosis. Nothing is
+    // checked against the map: the module takes or refuses the value. `what` names the register in
+    // a failure's text ("register 0x01F4 (CH1 offset)").
+    void writeRegister(std::uint16_t reg, std::uint16_t value, const std::string& what, Then<Done> then);
 
 private:
     void submit(ByteFrame request, std::function<void(const Transaction&)> handle);

@@ -181,7 +181,7 @@ ProfileParse ParseProfile(const std::string& text)
     return parse;
 }
 
-std::string FormatProfile(const ModuleSettings& settings, const std::string& comment)
+std::string FormatProfile(const ModuleSettings& settings, const std::string& comment, ProfileAddress address)
 {
     std::ostringstream out;
     std::istringstream commentLines(comment);
@@ -192,8 +192,14 @@ std::string FormatProfile(const ModuleSettings& settings, const std::string& com
         << "), sensor types PT100 or PT1000,\n"
         << "; station address 1 to 247, baud rate 1200 to 38400 bit/s (300 and 600 are not supported by the\n"
         << "; module's maker, but can be written).\n\n"
-        << "[Module]\n"
-        << "Address = " << settings.address << "\n";
+        << "[Module]\n";
+    if (address == ProfileAddress::Included)
+        out << "Address = " << settings.address << "\n";
+    else
+        out << "; The station address is left out, so that the modules this profile is applied to keep their\n"
+            << "; own (on a shared bus each needs its own). This module's is " << settings.address
+            << "; to apply an address, remove the ';' below.\n"
+            << ";Address = " << settings.address << "\n";
     if (const std::optional<std::int32_t> rate = RateOfModuleBaudCode(settings.moduleBaudCode);
         rate && RunnableModuleBaudCode(*rate))
         out << "BaudRate = " << *rate << "\n";

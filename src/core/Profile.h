@@ -47,7 +47,13 @@ ProfileParse ParseProfile(const std::string& text);
 // 40 characters ("...").
 std::string PrintableProfileText(const std::string& text);
 
+// Whether a profile made from a module's settings names its station address. A profile is made to
+// be applied to other modules, and on a shared bus each needs its own address: the address is left
+// out (as a comment that names it) unless asked for.
+enum class ProfileAddress { LeftOut, Included };
+
 // The profile that gives a module `settings`, with `comment` (lines) at its head.
-std::string FormatProfile(const ModuleSettings& settings, const std::string& comment);
+std::string FormatProfile(const ModuleSettings& settings, const std::string& comment,
+                          ProfileAddress address = ProfileAddress::LeftOut);
 
 }  // namespace vx

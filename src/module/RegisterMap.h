@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vx {
 
@@ -66,5 +69,14 @@ constexpr std::uint16_t kDeviceTypeValue = 0x0024;
 constexpr std::uint16_t kProbeFirst = Reg::kDeviceType;
 constexpr std::uint16_t kProbeCount = 5;
 constexpr std::uint16_t kFirmwareValue = 0x0100;  // 1.00
+
+// The map for a register view (vx36 registers): the blocks of registers the module has, in address
+// order, as {first, count}: 0x0000 to 0x0005, the temperatures, the offsets, the sensor types.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> RegisterBlocks();
+// A register's name in the map ("station address", "CH3 offset"); empty for one outside it.
+std::string RegisterName(std::uint16_t reg);
+// A register's value as the module means it: "23.1 °C", "open", "9600 bit/s (code 5)", "PT1000",
+// "1.00"; empty for a register outside the map.
+std::string RegisterMeaning(std::uint16_t reg, std::uint16_t value);
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 #endif
 
@@ -80,11 +81,17 @@ std::string DescribeOpenFailure(const OpenFailure& f)
         if (f.network)
             return "busy: " + device + " is open already";
         return "busy: another program has " + device + " open (the console's window, perhaps)";
-    case OpenFailureCause::NoPermission:
-        if (f.group.empty())
-            return "permission denied on " + device;
-        return "permission denied on " + device + ": it belongs to the group '" + f.group +
-               "'; add yourself to it (sudo adduser $USER " + f.group + ") and log in again";
+    case OpenFailureCause::NoPermission: {
+        const PermissionAdvice advice = AdviseOnPermission(device, f.group);
+        const std::string head = "permission denied on " + device + ": the device is not open to you";
+        if (!advice.joinGroup.empty())
+            return head + "; it belongs to the group '" + advice.joinGroup +
+                   "', which serial devices have: add yourself to it (sudo adduser $USER " + advice.joinGroup +
+                   ") and log in again";
+        return head + (f.group.empty() ? std::string() : " (its group is '" + f.group + "', which is no serial-device group)") +
+               ". A udev rule can give it to the serial-device group: the line '" + advice.udevRule + "' in " +
+               kUdevRulesFile + ", then 'sudo udevadm trigger'";
+    }
     case OpenFailureCause::NotATerminal:
         return device + " is not a serial device";
     case OpenFailureCause::LineRefused:
@@ -110,6 +117,31 @@ std::string DescribeOpenFailure(const OpenFailure& f)
     if (f.network)
         return "cannot connect to " + device + (f.detail.empty() ? " (network error)" : detail);
     return device + " cannot be opened (the library answered " + std::to_string(f.libraryResult) + ")" + detail;
+}
+
+bool IsSerialDeviceGroup(const std::string& group) { return group == "dialout" || group == "uucp"; }
+
+PermissionAdvice AdviseOnPermission(const std::string& device, const std::string& group)
+{
+    PermissionAdvice advice;
+    if (IsSerialDeviceGroup(group)) {
+        advice.joinGroup = group;
+        return advice;
+    }
+    // The rule names the device by its kernel name: that of the device a link leads to.
+    std::string kernelName = device;
+#ifndef _WIN32
+    if (char* resolved = ::realpath(device.c_str(), nullptr)) {
+        kernelName = resolved;
+        std::free(resolved);
+    }
+#endif
+    if (const std::size_t slash = kernelName.rfind('/'); slash != std::string::npos)
+        kernelName.erase(0, slash + 1);
+    if (kernelName.empty())
+        kernelName = "ttyUSB0";
+    advice.udevRule = "SUBSYSTEM==\"tty\", KERNEL==\"" + kernelName + "\", GROUP=\"dialout\", MODE=\"0660\"";
+    return advice;
 }
 
 std::string DeviceGroup(const std::string& path)

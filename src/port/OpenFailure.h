@@ -45,4 +45,21 @@ std::string DescribeOpenFailure(const OpenFailure& failure);
 // The name of the group that owns the device at `path`; empty when it cannot be told.
 std::string DeviceGroup(const std::string& path);
 
+// What to tell a user whom a device refuses. Serial devices belong to a group made for them
+// (dialout on Debian and Ubuntu, uucp on Arch and others): joining that group is the remedy. A
+// device of any other group (root, tty, a user's own) is not opened to the user by joining it, and
+// joining root or such a group gives far more than a port: a udev rule that gives the device to the
+// serial group is the remedy then, and the advice never names the other group to join.
+struct PermissionAdvice {
+    std::string joinGroup;  // the device's own group when it is dialout or uucp; empty otherwise
+    std::string udevRule;   // when joinGroup is empty: a rule line for the device, to copy
+};
+// Whether `group` is one made for serial devices (dialout, uucp).
+bool IsSerialDeviceGroup(const std::string& group);
+// The advice for the device at `device` (a link is followed to name the device itself) of `group`
+// (empty when unknown).
+PermissionAdvice AdviseOnPermission(const std::string& device, const std::string& group);
+// Where the advice's rule goes.
+constexpr const char* kUdevRulesFile = "/etc/udev/rules.d/99-vx36.rules";
+
 }  // namespace vx

@@ -13,6 +13,7 @@
 #include "console/PortNoteLog.h"
 #include "console/Texts.h"
 #include "console/frmMain.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/net/qt/RoutedPorts.h"
@@ -20,7 +21,6 @@
 #include "port/serial/SerialPComm.h"
 #include "shell/LanguageChoice.h"
 #include "shell/Module1.h"
-#include "shell/QtTranslations.h"
 #include "sim/SimLine.h"
 #ifdef __unix__
 #include "sim/pty/PtyHost.h"
@@ -152,11 +152,9 @@ int RunConsole(int argc, char** argv)
             return refuse(QStringLiteral("unknown language '%1' for --lang (zh or en)").arg(parser.value(lang)));
     }
 
+    // A save under a file-size limit fails with EFBIG and is reported, instead of ending the console.
+    IgnoreFileSizeSignal();
     QApplication app(argc, argv);
-    // The window speaks Chinese: so do Qt's own dialogs and buttons.
-    if (!LoadQtChineseTranslations(app))
-        std::fprintf(stderr, "vx36-console: Qt's Chinese translations (qt6-translations-l10n) are not installed: "
-                             "Qt's dialogs speak English\n");
     InitConsoleResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vx36/vx36-console.png")));
     if (!parser.parse(QCoreApplication::arguments()))
@@ -171,10 +169,13 @@ int RunConsole(int argc, char** argv)
     const std::string appName = ApplicationName();
 
     // The language before any window: every text is given in it from the first.
+    // Qt's own dialogs and buttons (file dialogs, 确定 and 取消) speak it too: Qt's catalogue of that
+    // language comes with the console's, Chinese only for Chinese.
     const std::unique_ptr<QtTranslation> translation = InstallLanguage(
         ChooseLanguage(language, LanguageOfCode(settings.read(appName, kLanguageSection, kLanguageKey, "")),
                        SystemLanguages()),
         CatalogueFolders());
+    UseWindowFontForQtDialogs();
 
     SerialSide side = MakeSerialSide(parser.isSet(simulate), settings, appName, clock);
     PComm& comm = side.line ? static_cast<PComm&>(*side.line) : *side.comm;

@@ -1,8 +1,11 @@
 #include "shell/LanguageChoice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
+
+#include "platform/qt/WindowFont.h"
 
 namespace vx {
 
@@ -44,7 +47,16 @@ std::unique_ptr<QtTranslation> InstallLanguage(Language language, const QStringL
     if (english && translation->programFile().isEmpty())
         std::fprintf(stderr, "vx36-console: the English texts (%s_en.qm) are not in %s; the window stays in Chinese\n",
                      kCatalogue, qPrintable(folders.join(QStringLiteral(", "))));
+    if (!english && translation->qtFile().isEmpty())
+        std::fprintf(stderr, "vx36-console: Qt's Chinese translations (qt6-translations-l10n) are not installed: "
+                             "Qt's dialogs speak English\n");
     return translation;
+}
+
+void UseWindowFontForQtDialogs()
+{
+    if (LatinFirstWindowFont())
+        QApplication::setFont(WindowFont(QApplication::font().pointSizeF()));
 }
 
 }  // namespace vx

@@ -28,8 +28,14 @@ QStringList SystemLanguages();
 // and in the build tree (translations/ beside the program).
 QStringList CatalogueFolders();
 
-// Installs `language` for the texts and Qt's dialogs; Chinese needs no catalogue of the console's.
-// Without the English catalogue the window stays in Chinese, and stderr says so.
+// Installs `language` for the texts and Qt's dialogs: the console's catalogue and Qt's own of that
+// language (qtbase_zh_CN for Chinese, qtbase_en for English), so that a file dialog in an English
+// session says "Cancel", not 取消. Chinese needs no catalogue of the console's. Without the English
+// catalogue the window stays in Chinese, and stderr says so.
 std::unique_ptr<QtTranslation> InstallLanguage(Language language, const QStringList& folders);
+
+// Translated, Qt's own dialogs (file dialogs, message boxes) draw in the windows' Latin-first face
+// too: the application's font becomes it. In Chinese the application's font is left as it is.
+void UseWindowFontForQtDialogs();
 
 }  // namespace vx

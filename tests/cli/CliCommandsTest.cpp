@@ -4,20 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
 #include "cli/RepeatLimiter.h"
 #include "cli/RunningStats.h"
 #include "core/Calibration.h"
+#include "core/Profile.h"
 #include "module/Modbus.h"
 #include "port/ForwardingPComm.h"
 #include "serve/MetricsServer.h"
@@ -320,8 +325,59 @@ TEST_F(CliTest, SavedProfileAppliedToAnotherModuleGivesItTheSameSettings)
               "sensor types     written     CH1 PT100 → PT1000, CH2 PT100 → PT1000, CH3 PT100 → PT1000, CH4 PT100 → PT1000\n"
               "offsets          written     CH1 0.0 → 0.1, CH2 0.0 → 0.2, CH3 0.0 → 0.3, CH4 0.0 → 0.4, CH5 0.0 → 0.5, "
               "CH6 0.0 → 0.6, CH7 0.0 → 0.7, CH8 0.0 → -0.8\n"
-              "station address  unchanged\n"
+              "station address  not in the profile\n"
               "baud rate        unchanged\n");
+}
+
+TEST_F(CliTest, SaveLeavesTheAddressOutUnlessWithAddress)
+{
+    module->config().stationAddress = 7;
+    ASSERT_EQ(run({"save", path("line7.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("all but the station address (--with-address saves it too)"), std::string::npos) << err.str();
+    const std::string saved = ReadFile(path("line7.ini"));
+    EXPECT_EQ(saved.find("\nAddress"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n;Address = 7\n"), std::string::npos) << saved;
+    ProfileParse parse = ParseProfile(saved);
+    ASSERT_TRUE(parse.profile) << parse.error;
+    EXPECT_FALSE(parse.profile->address);
+
+    // Applied to another module, it keeps that module's address, and says nothing of one.
+    ModuleConfig other;
+    other.realistic = false;
+    other.stationAddress = 12;
+    module = &line.attachModule(1, other);
+    ASSERT_EQ(run({"apply", path("line7.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(module->stationAddress(), 12);
+    EXPECT_EQ(err.str().find("names station address"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("station address  not in the profile\n"), std::string::npos) << out.str();
+
+    ASSERT_EQ(run({"save", path("kiln.ini"), "--with-address", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("the station address (12) included"), std::string::npos) << err.str();
+    parse = ParseProfile(ReadFile(path("kiln.ini")));
+    ASSERT_TRUE(parse.profile) << parse.error;
+    EXPECT_EQ(parse.profile->address, 12);
+    // To standard output alike.
+    ASSERT_EQ(run({"save", "-", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(out.str().find("\nAddress"), std::string::npos) << out.str();
+    EXPECT_EQ(ParseCliArguments({"read", "--with-address"}).error, "--with-address does not apply to 'read'");
+}
+
+TEST_F(CliTest, ApplySaysItWritesAnAddressBeforeItWritesAnything)
+{
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n[Module]\nAddress = 5\n";
+    std::string saidBeforeFirstWrite;
+    hooked.onWrite = [&](const ByteFrame&) {
+        if (saidBeforeFirstWrite.empty())
+            saidBeforeFirstWrite = err.str() + "(first frame)";
+    };
+    ASSERT_EQ(run({"apply", path("p.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_NE(saidBeforeFirstWrite.find("vx36: " + path("p.ini") +
+                                        " names station address 5: it is written to the module (on a shared bus each "
+                                        "module needs an address of its own)\n"),
+              std::string::npos)
+        << saidBeforeFirstWrite;
+    EXPECT_EQ(module->stationAddress(), 5);
+    EXPECT_NE(out.str().find("station address  written     1 → 5\n"), std::string::npos) << out.str();
 }
 
 TEST_F(CliTest, ApplyAppendsOneRecordAModuleWithTheHeaderOnce)
@@ -487,6 +543,114 @@ TEST_F(CliTest, CalibrateWritesNothingWithoutAYesAndRefusesAnOffsetOutOfRange)
     EXPECT_EQ(module->offsetTenths(3), 0);
 }
 
+// ---- registers and write-register ------------------------------------------------------------------
+
+TEST_F(CliTest, RegistersShowsTheMapsRegistersWithNamesAndEveryReading)
+{
+    module->config().offsetTenths[0] = -5;
+    module->config().sensorTypes[7] = 1;
+    ASSERT_EQ(run({"registers", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    const std::string table = out.str();
+    EXPECT_EQ(Count(table, "\n"), 1u + 6 + 8 + 8 + 8) << table;
+    EXPECT_EQ(table.rfind("address       name                hex     unsigned  signed  value\n", 0), 0u) << table;
+    for (const char* line : {
+             "0x0000 (0)    device type         0x0024        36      36  VX36-M\n",
+             "0x0001 (1)    station address     0x0001         1       1  1\n",
+             "0x0002 (2)    firmware version    0x0100       256     256  1.00\n",
+             "0x0003 (3)    baud-rate code      0x0005         5       5  9600 bit/s\n",
+             "0x0004 (4)    channel count       0x0008         8       8  8 channels\n",
+             "0x002A (42)   CH3 temperature     0x00EB       235     235  23.5 °C\n",
+             "0x0029 (41)   CH2 temperature     0xF800     63488   -2048  open\n",
+             "0x01F4 (500)  CH1 offset          0xFFFB     65531      -5  -0.5 °C\n",
+             "0x01F5 (501)  CH2 offset          0x0000         0       0  0.0 °C\n",
+             "0x0258 (600)  CH1 sensor type     0x0000         0       0  PT100\n",
+             "0x025F (607)  CH8 sensor type     0x0001         1       1  PT1000\n",
+         })
+        EXPECT_NE(table.find(line), std::string::npos) << line << "in\n" << table;
+    EXPECT_NE(table.find("0x0005 (5)    module temperature  0x"), std::string::npos) << table;
+    // Four reads, one a block of the map.
+    EXPECT_EQ(line.written(1).size(), 4u);
+    EXPECT_EQ(line.written(1)[1], ReadRequest(0, Reg::kTemperature1, 8));
+}
+
+TEST_F(CliTest, RegistersReadsARangeAndShowsWhichTheModuleHasNot)
+{
+    ASSERT_EQ(run({"registers", "--from", "0x0004", "--count", "4", "--port", "COM1", "--baud", "9600"}), Exit::kOk)
+        << err.str();
+    const std::string table = out.str();
+    EXPECT_EQ(table.rfind("address     name                hex     unsigned  signed  value\n"
+                          "0x0004 (4)  channel count       0x0008         8       8  8 channels\n"
+                          "0x0005 (5)  module temperature  0x",
+                          0),
+              0u)
+        << table;
+    EXPECT_NE(table.find(" °C\n"
+                         "0x0006 (6)  -                   -              -       -  refused: exception 02 (illegal data address)\n"
+                         "0x0007 (7)  -                   -              -       -  refused: exception 02 (illegal data address)\n"),
+              std::string::npos)
+        << table;
+    // Nothing it has: the module's refusal, status 1, in the words of the other commands.
+    ASSERT_EQ(run({"registers", "--from", "100", "--count", "2", "--port", "COM1", "--baud", "9600"}), Exit::kRefused);
+    EXPECT_NE(err.str().find("vx36: error: reading register 0x0064: the module refused: exception 02"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(run({"registers", "--count", "126", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("--count 126: give 1 to 125 registers"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"registers", "--from", "0x10000", "--port", "COM1"}), Exit::kUsage);
+}
+
+TEST_F(CliTest, RegistersSaysWhereAModuleDidNotAnswerAsEveryCommandDoes)
+{
+    EXPECT_EQ(run({"registers", "--port", "COM2", "--baud", "9600", "--retries", "0"}), Exit::kNoReply);
+    EXPECT_NE(err.str().find("no answer from station 0 on COM2 (/dev/sim2) at 9600 bit/s"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, WriteRegisterWritesReadsBackAndAsksFirstOnATerminal)
+{
+    // In a script without --yes: nothing is sent, not even the read.
+    EXPECT_EQ(run({"write-register", "0x01F4", "12", "--port", "COM1", "--baud", "9600"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("writing register 0x01F4 (CH1 offset) needs --yes when standard input is not a terminal"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+
+    ASSERT_EQ(run({"write-register", "0x01F4", "12", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(out.str(), "register 0x01F4 (CH1 offset): 0x0000 (0, 0.0 °C) → 0x000C (12, 1.2 °C) (read back)\n");
+    EXPECT_EQ(module->offsetTenths(1), 12);
+    // Function 06, then the read-back.
+    EXPECT_EQ(line.written(1)[1], WriteSingleRequest(0, Reg::kOffset1, 12));
+    EXPECT_EQ(line.written(1)[2], ReadRequest(0, Reg::kOffset1, 1));
+
+    env.inIsTerminal = true;
+    ASSERT_EQ(run({"write-register", "500", "-3", "--port", "COM1", "--baud", "9600"}, "n\n"), Exit::kOk) << err.str();
+    EXPECT_NE(err.str().find("Write 0xFFFD (65533, -0.3 °C) to register 0x01F4 (CH1 offset), which holds 0x000C (12, "
+                             "1.2 °C)? [y/N] "),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(module->offsetTenths(1), 12);
+    ASSERT_EQ(run({"write-register", "500", "-3", "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kOk) << err.str();
+    EXPECT_EQ(module->offsetTenths(1), -3);
+}
+
+TEST_F(CliTest, WriteRegisterFailsAsEveryWriteDoes)
+{
+    // The module refuses a value it does not take: status 1, the module's words.
+    EXPECT_EQ(run({"write-register", "0x0258", "7", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kRefused);
+    EXPECT_NE(err.str().find("vx36: error: writing register 0x0258 (CH1 sensor type): the module refused: exception 03"),
+              std::string::npos)
+        << err.str();
+    // Address and rate are written by the commands that follow the module.
+    EXPECT_EQ(run({"write-register", "1", "5", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("'vx36 set address N'"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"write-register", "0x0003", "0", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("'vx36 set baud RATE'"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"write-register", "0x01F4", "70000", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_EQ(run({"write-register", "0x01F4", "--yes", "--port", "COM1"}), Exit::kUsage);
+    EXPECT_EQ(module->offsetTenths(1), 0);
+    EXPECT_EQ(run({"write-register", "0x01F4", "1", "--yes", "--port", "COM2", "--baud", "9600", "--retries", "0"}),
+              Exit::kNoReply);
+    EXPECT_NE(err.str().find("no answer from station 0 on COM2"), std::string::npos) << err.str();
+}
+
 // ---- ports and help ---------------------------------------------------------------------------------
 
 TEST_F(CliTest, PortsListsTheComNumbersTheirDevicesAndTheConsolesChoice)
@@ -505,7 +669,7 @@ TEST_F(CliTest, UnknownHelpTopicOrCommandIsAUsageErrorNamingTheCommands)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"help", "bogus"}, {"bogus"}, {}}) {
         EXPECT_EQ(run(args), Exit::kUsage) << (args.empty() ? "" : args[0]);
-        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate, serve and help"), std::string::npos)
+        EXPECT_NE(err.str().find("ports, scan, read, watch, set, save, apply, calibrate, registers, write-register, serve and help"), std::string::npos)
             << err.str();
         EXPECT_EQ(out.str(), "");
     }
@@ -522,6 +686,74 @@ TEST_F(CliTest, HelpIsMadeFromTheTableWithEveryOptionVersionAndTheFileStatus)
     ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
     for (const char* shown : {"--interval SECONDS", "--count N", "--csv FILE", "--json"})
         EXPECT_NE(out.str().find(shown), std::string::npos) << shown;
+}
+
+// A command's help: its own options first, then the common ones in one line, and nothing it refuses.
+TEST_F(CliTest, ACommandsHelpShowsItsOwnOptionsThenTheCommonOnesInOneLine)
+{
+    ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
+    const std::string watch = out.str();
+    EXPECT_LT(watch.find("  --interval SECONDS"), watch.find("Common options too: --port --baud --station --retries "
+                                                               "--answer-time --verbose --help --version"))
+        << watch;
+    // Common options are not explained again, line by line.
+    EXPECT_EQ(watch.find("  --port PORT"), std::string::npos) << watch;
+    EXPECT_EQ(watch.find("Choosing the module"), std::string::npos) << watch;
+    EXPECT_LT(Count(watch, "\n"), 40u) << watch;
+
+    ASSERT_EQ(run({"help", "serve"}), Exit::kOk);
+    EXPECT_EQ(out.str().find("--port PORT"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("--station N"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Common options too: --baud --retries --answer-time --verbose --help --version"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(ParseCliArguments({"serve", "--port", "COM1"}).error,
+              "--port does not apply to 'serve': give each module's port and station in --module PORT,station=N");
+    EXPECT_EQ(ParseCliArguments({"--station", "3", "serve"}).error,
+              "--station does not apply to 'serve': give each module's port and station in --module PORT,station=N");
+
+    // A command that restates a common option lists it with its own, not again in the line.
+    ASSERT_EQ(run({"help", "scan"}), Exit::kOk);
+    EXPECT_NE(out.str().find("Common options too: --retries --verbose --help --version"), std::string::npos) << out.str();
+}
+
+TEST_F(CliTest, AMistypedCommandOrOptionGetsDidYouMean)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"red"}, "unknown command 'red': did you mean 'read'? The commands are "},
+        {{"wacth"}, "unknown command 'wacth': did you mean 'watch'?"},
+        {{"calibrat", "3", "24"}, "unknown command 'calibrat': did you mean 'calibrate'?"},
+        {{"read", "--prot", "COM1"}, "unknown option --prot: did you mean --port?"},
+        {{"--prot", "COM1", "read"}, "unknown option --prot: did you mean --port?"},
+        {{"scan", "--station5", "1-5"}, "unknown option --station5: did you mean --station or --stations?"},
+        {{"watch", "--intreval", "2"}, "unknown option --intreval: did you mean --interval?"},
+        {{"help", "aply"}, "no help on 'aply': did you mean 'apply'? The commands are "},
+    };
+    for (const auto& [args, said] : cases) {
+        EXPECT_EQ(run(args), Exit::kUsage) << args[0];
+        EXPECT_NE(err.str().find("vx36: error: " + said), std::string::npos) << err.str();
+    }
+    // Nothing near: no guess.
+    EXPECT_EQ(run({"frobnicate"}), Exit::kUsage);
+    EXPECT_EQ(err.str().find("did you mean"), std::string::npos) << err.str();
+    EXPECT_EQ(run({"read", "--xyzzy"}), Exit::kUsage);
+    EXPECT_NE(err.str().find("unknown option --xyzzy\n"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+// Ctrl-C is how watch ends: its help and the exit statuses say 0, and so it is.
+TEST_F(CliTest, WatchsCtrlCStatusIsTheSameInItsHelpTheStatusTableAndItsRun)
+{
+    ASSERT_EQ(run({"help", "watch"}), Exit::kOk);
+    EXPECT_NE(out.str().find("Ctrl-C is its normal end, not an interruption: the exit status is then 0"), std::string::npos)
+        << out.str();
+    std::string statuses = out.str().substr(out.str().find("Exit status:"));
+    std::replace(statuses.begin(), statuses.end(), '\n', ' ');
+    EXPECT_NE(statuses.find("130 interrupted (Ctrl-C); watch and serve, which run until Ctrl-C, end with 0 then"),
+              std::string::npos)
+        << statuses;
+    interruptAfterLines = 2;
+    EXPECT_EQ(run({"watch", "--port", "COM1", "--baud", "9600"}), Exit::kOk);
 }
 
 TEST_F(CliTest, EveryCommandHasHelpWithExamplesOnStandardOutput)
@@ -599,6 +831,114 @@ TEST_F(CliTest, WatchStopsWhenItsRecordCannotBeWrittenAndSaysHowManyPollsItHolds
     EXPECT_NE(err.str().find("vx36: 3 polls, 0 failed"), std::string::npos) << err.str();
 }
 
+// Runs `work` under a file-size limit of `bytes` (SIGXFSZ ignored, as the program has it), then
+// lifts it.
+void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& work)
+{
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    work();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+// A row is whole in the file or absent: a disk that fills in the middle of one leaves the file cut
+// back to the row before.
+TEST_F(CliTest, WatchsRecordEndsWithAWholeRowWhenTheDiskFillsInOne)
+{
+    int status = -1;
+    WithFileSizeLimit(38 + 2 * 71 + 30, [&] {
+        status = run({"watch", "--interval", "0", "--count", "10", "--csv", path("w.csv"), "--port", "COM1", "--baud", "9600"});
+    });
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("File too large; 2 polls recorded there, watching stopped"), std::string::npos) << err.str();
+    const std::string csv = ReadFile(path("w.csv"));
+    EXPECT_EQ(csv.size(), 38u + 2 * 71) << csv;
+    EXPECT_EQ(Count(csv, "\r\n"), 3u) << csv;
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n") << csv;
+}
+
+TEST_F(CliTest, ApplysRecordKeepsWholeRowsWhenTheDiskFillsInOne)
+{
+    std::ofstream(path("p.ini")) << "[Offsets]\nCH1 = 1.5\n";
+    const std::vector<std::string> apply = {"apply", path("p.ini"), "--record", path("r.csv"), "--port", "COM1", "--baud", "9600"};
+    ASSERT_EQ(run(apply), Exit::kOk) << err.str();
+    const std::string first = ReadFile(path("r.csv"));
+    ASSERT_EQ(Count(first, "\r\n"), 2u) << first;
+
+    // The next module's row meets a full disk 20 bytes in: the record is as it was.
+    module = &line.attachModule(1, [] {
+        ModuleConfig next;
+        next.realistic = false;
+        return next;
+    }());
+    int status = -1;
+    WithFileSizeLimit(first.size() + 20, [&] { status = run(apply); });
+    EXPECT_EQ(status, Exit::kFile) << err.str();
+    EXPECT_NE(err.str().find("the record was not kept: cannot write " + path("r.csv") + ": File too large"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(ReadFile(path("r.csv")), first);
+
+    // With room again, the next row starts on a line of its own: every line has the header's fields.
+    module = &line.attachModule(1, [] {
+        ModuleConfig next;
+        next.realistic = false;
+        return next;
+    }());
+    ASSERT_EQ(run(apply), Exit::kOk) << err.str();
+    const std::string record = ReadFile(path("r.csv"));
+    EXPECT_EQ(Count(record, "\r\n"), 3u) << record;
+    std::istringstream lines(record);
+    std::string header;
+    std::getline(lines, header);
+    for (std::string row; std::getline(lines, row);)
+        EXPECT_EQ(Count(row, ","), Count(header, ",")) << row;
+}
+
+// A FIFO nobody reads is said to be so at once; watch neither waits for a reader nor polls.
+TEST_F(CliTest, WatchIntoAFifoWithoutAReaderSaysSoAndWaitsForNothing)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(run({"watch", "--count", "2", "--csv", path("fifo"), "--port", "COM1", "--baud", "9600"}), Exit::kFile);
+    EXPECT_NE(err.str().find("vx36: error: nobody reads the FIFO " + path("fifo") + ": start its reader first (cat " +
+                             path("fifo") + ", for one)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+}
+
+TEST_F(CliTest, WatchIntoAFifoWritesItsRowsAndStopsWhenItsReaderGoes)
+{
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The reader reads the header and the first row, then goes away.
+    std::string seen;
+    bool closed = false;
+    hooked.onWrite = [&](const ByteFrame&) {
+        if (closed)
+            return;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<std::size_t>(n));
+        if (Count(seen, "\r\n") >= 2) {
+            ::close(reader);
+            closed = true;
+        }
+    };
+    // SIGPIPE would end this test's process: the write must fail instead.
+    EXPECT_EQ(run({"watch", "--interval", "0", "--count", "10", "--csv", path("fifo"), "--port", "COM1", "--baud", "9600"}),
+              Exit::kFile);
+    EXPECT_EQ(seen.rfind("time,ch1,ch2,ch3,ch4,ch5,ch6,ch7,ch8\r\n", 0), 0u) << seen;
+    EXPECT_NE(err.str().find("nobody reads " + path("fifo") + " any more: its reader has gone"), std::string::npos)
+        << err.str();
+}
+
 TEST_F(CliTest, SaveOnAFullDiskLeavesTheOldProfileWhole)
 {
     const std::string old = "[Module]\nAddress = 7\n";
@@ -628,7 +968,7 @@ TEST_F(CliTest, SaveFollowsALinkAndReplacesItsTargetWholeKeepingItsPermissions)
     ASSERT_EQ(run({"save", path("current.ini"), "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
     EXPECT_TRUE(std::filesystem::is_symlink(directory / "current.ini"));
     const std::string saved = ReadFile(path("profiles/line7.ini"));
-    EXPECT_NE(saved.find("[Module]\nAddress = 1\nBaudRate = 9600\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n;Address = 1\nBaudRate = 9600\n"), std::string::npos) << saved;
     struct stat info {};
     ASSERT_EQ(::stat(path("profiles/line7.ini").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -783,14 +1123,49 @@ TEST_F(CliTest, ALongAnswerTimeIsTakenByEveryCommand)
         EXPECT_EQ(ParseCliArguments({command, "--answer-time", "2000"}).error, "") << command;
 }
 
-TEST_F(CliTest, WritingARateTheMakerDoesNotSupportSaysSoAndWrites)
+TEST_F(CliTest, ARateTheMakerDoesNotSupportNeedsYesInAScriptAndSendsNothingWithout)
 {
-    ASSERT_EQ(run({"set", "baud", "600", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
-    EXPECT_NE(err.str().find("600 bit/s is not supported by the module's maker (the window lists it \"(不支持)\"); it is "
-                             "written all the same"),
-              std::string::npos)
-        << err.str();
+    // Standard input is no terminal here: nothing to ask on.
+    for (const char* rate : {"300", "600"}) {
+        ASSERT_EQ(run({"set", "baud", rate, "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kUsage) << err.str();
+        EXPECT_NE(err.str().find("vx36: error: writing " + std::string(rate) +
+                                 " bit/s, which the module's maker does not support, needs --yes when standard input "
+                                 "is not a terminal to ask on; nothing was sent"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_TRUE(line.written(1).empty());
+        EXPECT_EQ(module->listeningBaud(), 9600);
+    }
+    ASSERT_EQ(run({"set", "baud", "600", "--yes", "--port", "COM1", "--baud", "9600"}), Exit::kOk) << err.str();
+    EXPECT_EQ(err.str().find("[y/N]"), std::string::npos) << err.str();
     EXPECT_EQ(module->listeningBaud(), 600);
+    // The frame is the one of any rate: code 1 to register 3.
+    EXPECT_NE(std::find(line.written(1).begin(), line.written(1).end(), WriteSingleRequest(0, Reg::kModuleBaudCode, 1)),
+              line.written(1).end());
+}
+
+TEST_F(CliTest, ARateTheMakerDoesNotSupportIsAskedAboutOnATerminal)
+{
+    env.inIsTerminal = true;
+    for (const char* answer : {"n\n", "\n", "maybe\n"}) {
+        ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, answer), Exit::kOk) << err.str();
+        EXPECT_NE(err.str().find("300 bit/s is not supported by the module's maker"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("Write 300 bit/s to the module? [y/N] "), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("vx36: nothing written"), std::string::npos) << err.str();
+        EXPECT_TRUE(line.written(1).empty()) << answer;
+        EXPECT_EQ(out.str(), "");
+    }
+    // No answer at all (standard input closed): nothing is sent, and --yes is named.
+    ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, ""), Exit::kUsage) << err.str();
+    EXPECT_NE(err.str().find("give --yes"), std::string::npos) << err.str();
+    EXPECT_TRUE(line.written(1).empty());
+
+    ASSERT_EQ(run({"set", "baud", "300", "--port", "COM1", "--baud", "9600"}, "y\n"), Exit::kOk) << err.str();
+    EXPECT_EQ(module->listeningBaud(), 300);
+    EXPECT_NE(out.str().find("baud rate 9600 → 300 (read back at 300 bit/s)"), std::string::npos) << out.str();
+    // A rate the maker supports is not asked about.
+    ASSERT_EQ(run({"set", "baud", "9600", "--port", "COM1", "--baud", "300"}, ""), Exit::kOk) << err.str();
+    EXPECT_EQ(err.str().find("[y/N]"), std::string::npos) << err.str();
 }
 
 // ---- serve ------------------------------------------------------------------------------------

@@ -52,7 +52,7 @@ TEST(CliOptions, ScanTakesListsOfPortsAndStations)
 TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
 {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"frob"}, "unknown command 'frob': the commands are ports, scan, read, watch, set, save, apply, calibrate, serve and help"},
+        {{"frob"}, "unknown command 'frob': the commands are ports, scan, read, watch, set, save, apply, calibrate, registers, write-register, serve and help"},
         {{"read", "--frob"}, "unknown option --frob"},
         {{"read", "--port"}, "--port needs a value"},
         {{"read", "--json=yes"}, "--json takes no value"},

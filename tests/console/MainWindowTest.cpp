@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <set>
 
+#include "console/FormBuilder.h"
 #include "console/MainLayout.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
@@ -240,6 +241,34 @@ TEST_F(MainWindowTest, WindowFrameCaptionAndHiddenPanels)
     auto* title = qobject_cast<QLabel*>(w.control("Label5"));
     EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(title->alignment(), Qt::AlignCenter);
+}
+
+// On a small screen (1024 × 600, a task bar above or not) the window keeps its size and its title bar
+// stays on the screen; on a large one it is centred as before.
+TEST_F(MainWindowTest, TheWindowIsPlacedWithinTheScreensFreeAreaAndKeepsItsSize)
+{
+    h.load(lib);
+    const QRect window(QPoint(0, 0), h.window().frameGeometry().size());
+    EXPECT_EQ(h.window().size(), QSize(445, 628));
+    struct Case {
+        QRect area;
+        QPoint at;
+    };
+    const int frameHeight = window.height();
+    const Case cases[] = {
+        {QRect(0, 0, 1024, 600), QPoint((1024 - window.width()) / 2, 0)},
+        {QRect(0, 32, 1024, 568), QPoint((1024 - window.width()) / 2, 32)},
+        {QRect(0, 0, 1920, 1080), QPoint((1920 - window.width()) / 2, (1080 - frameHeight) / 2)},
+        {QRect(1920, 0, 1024, 600), QPoint(1920 + (1024 - window.width()) / 2, 0)},
+        {QRect(0, 0, 400, 600), QPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = PlaceWithin(window, c.area);
+        EXPECT_EQ(at, c.at) << c.area.width() << "x" << c.area.height() << "+" << c.area.x() << "+" << c.area.y();
+        EXPECT_GE(at.y(), c.area.top());
+        EXPECT_GE(at.x(), c.area.left());
+    }
+    EXPECT_EQ(h.window().size(), QSize(445, 628));
 }
 
 TEST_F(MainWindowTest, SongFaceStandsInWithAChineseGlyphs)

@@ -220,6 +220,7 @@ TEST_F(Outcomes, ModuleRatesTheConsoleCannotReachAreRefusedBeforeAnythingIsSent)
                                              "模块厂家不支持, 仍可选择和设置。未发送。");
     }
     ASSERT_TRUE(h.select("bt", "115200(不支持)"));  // the module itself refuses this one
+    h.messages.answers = {true};                    // asked first, as every rate marked (不支持)
     h.click("Command6");
     EXPECT_EQ(lib.written.size(), 1u);
 }

@@ -123,31 +123,78 @@ TEST_F(PortControls, SettingsEntriesThatGiveNoPortAreNamedOnceAtStartUp)
     h.ports.refusedEntries = {{"COM2", "/dev/null", RefusedPort::Why::NotATerminal},
                               {"COM3", "/dev/ttyUSB7", RefusedPort::Why::Missing},
                               {"COM03", "/dev/ttyS1", RefusedPort::Why::NotAComNumber},
-                              {"COM4", "/dev/ttyS4", RefusedPort::Why::NoPermission}};
+                              {"COM4", "/dev/ttyS4", RefusedPort::Why::NoPermission, true, "dialout"},
+                              {"COM5", "/dev/ttyS5", RefusedPort::Why::NoPermission, true, "root"}};
     h.load(lib);
     const std::string expected = "正负温测量，温度精确到一位小数点\r\n"
                                  "[Ports] COM2=/dev/null 未使用: 不是串口设备, 不会打开\r\n"
                                  "[Ports] COM3=/dev/ttyUSB7 未使用: 设备不存在\r\n"
                                  "[Ports] COM03=/dev/ttyS1 未使用: 名称应为 COM1、COM2 …\r\n"
-                                 "[Ports] COM4=/dev/ttyS4 未使用: 没有读写权限 (请把用户加入 dialout 组)\r\n";
+                                 "[Ports] COM4=/dev/ttyS4 未使用: 不对当前用户开放 (请把用户加入串口设备组 dialout)\r\n"
+                                 "[Ports] COM5=/dev/ttyS5 未使用: 不对当前用户开放 (可用 udev 规则把设备交给串口设备组, 例如 "
+                                 "SUBSYSTEM==\"tty\", KERNEL==\"ttyS5\", GROUP=\"dialout\", MODE=\"0660\")\r\n";
     EXPECT_NE(log().find(expected), std::string::npos) << log();
     ASSERT_TRUE(h.openPort("COM1", "9600"));  // the list is read again: nothing is named twice
     EXPECT_EQ(log().find("[Ports] COM2", log().find("[Ports] COM2") + 1), std::string::npos) << log();
 }
 
 // Without a [Ports] section the system's devices are the ports: those the user may not open are
-// named in one line, with the command that gives the right.
-TEST_F(PortControls, SystemDevicesTheUserMayNotOpenAreNamedWithTheRemedy)
+// named, with what gives the right: joining the group only when it is a serial-device group
+// (dialout, uucp), a udev rule for a device of any other group (root above all), never that group.
+struct PermissionCase {
+    const char* what;
+    std::vector<RefusedPort> refused;
+    std::vector<std::string> said;
+};
+
+class SystemDevicesWithoutPermission : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(SystemDevicesWithoutPermission, AreNamedWithTheRemedyForTheirGroup)
 {
+    RecordingPComm lib;
+    ConsoleHarness h;
     lib.openablePorts = {};
-    h.ports.refusedEntries = {{"COM1", "/dev/ttyUSB0", RefusedPort::Why::NoPermission, false},
-                              {"COM2", "/dev/ttyS0", RefusedPort::Why::NoPermission, false}};
+    h.ports.refusedEntries = GetParam().refused;
     h.load(lib);
-    EXPECT_NE(log().find("没有读写权限, 未列出: COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)。请把用户加入 dialout 组 (sudo adduser "),
+    const std::string log = h.window().monitorText();
+    for (const std::string& part : GetParam().said)
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\nin\n" << log;
+    EXPECT_EQ(log.find("[Ports]"), std::string::npos) << log;
+    // The device's group is never offered to join unless it is one for serial devices.
+    EXPECT_EQ(log.find("adduser " + std::string(qgetenv("USER").isEmpty() ? "$USER" : qgetenv("USER").constData()) + " root"),
               std::string::npos)
-        << log();
-    EXPECT_EQ(log().find("[Ports]"), std::string::npos) << log();
+        << log;
+    EXPECT_EQ(log.find(" root)"), std::string::npos) << log;
+    EXPECT_EQ(log.find(" tty)"), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, SystemDevicesWithoutPermission,
+    ::testing::Values(
+        PermissionCase{"DialoutOwned",
+                       {{"COM1", "/dev/ttyUSB0", RefusedPort::Why::NoPermission, false, "dialout"},
+                        {"COM2", "/dev/ttyS0", RefusedPort::Why::NoPermission, false, "dialout"}},
+                       {"不对当前用户开放, 未列出: COM1 (/dev/ttyUSB0), COM2 (/dev/ttyS0)。请把用户加入串口设备组 dialout (sudo adduser ",
+                        " dialout), 然后注销并重新登录。"}},
+        PermissionCase{"UucpOwned",
+                       {{"COM1", "/dev/ttyUSB0", RefusedPort::Why::NoPermission, false, "uucp"}},
+                       {"不对当前用户开放, 未列出: COM1 (/dev/ttyUSB0)。请把用户加入串口设备组 uucp (sudo adduser "}},
+        PermissionCase{"RootOwned",
+                       {{"COM1", "/dev/ttyS0", RefusedPort::Why::NoPermission, false, "root"}},
+                       {"不对当前用户开放, 未列出: COM1 (/dev/ttyS0)。这些设备不属于串口设备组; 可用 udev 规则把设备交给串口设备组: "
+                        "在 /etc/udev/rules.d/99-vx36.rules 中写入一行, 例如\r\n"
+                        "SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"\r\n"
+                        "然后执行 sudo udevadm trigger。"}},
+        PermissionCase{"TtyOwnedAndUnknown",
+                       {{"COM1", "/dev/ttyS1", RefusedPort::Why::NoPermission, false, "tty"},
+                        {"COM2", "/dev/ttyS2", RefusedPort::Why::NoPermission, false, ""}},
+                       {"不对当前用户开放, 未列出: COM1 (/dev/ttyS1), COM2 (/dev/ttyS2)。这些设备不属于串口设备组",
+                        "KERNEL==\"ttyS1\""}},
+        PermissionCase{"OneOfEach",
+                       {{"COM1", "/dev/ttyUSB0", RefusedPort::Why::NoPermission, false, "dialout"},
+                        {"COM2", "/dev/ttyS0", RefusedPort::Why::NoPermission, false, "root"}},
+                       {"未列出: COM1 (/dev/ttyUSB0)。请把用户加入串口设备组 dialout", "未列出: COM2 (/dev/ttyS0)。这些设备不属于串口设备组"}}),
+    [](const ::testing::TestParamInfo<PermissionCase>& info) { return std::string(info.param.what); });
 
 // The cause of a refusal, as the serial library gives it, in the message.
 TEST_F(PortControls, AnOpenThatFailsSaysWhy)
@@ -159,7 +206,11 @@ TEST_F(PortControls, AnOpenThatFailsSaysWhy)
     };
     const Case cases[] = {
         {"sio_open", Sio::kBusy, {"COM2 (/dev/ttyUSB1) 已被其他程序占用"}},
-        {"sio_open", Sio::kNoPermission, {"COM2 (/dev/ttyUSB1)", "dialout", "sudo adduser "}},
+        // The device's group cannot be told (no such file here): a udev rule, no group to join.
+        {"sio_open", Sio::kNoPermission,
+         {"COM2 (/dev/ttyUSB1) 不对当前用户开放 (没有读写权限)。可用 udev 规则把设备交给串口设备组: 在 "
+          "/etc/udev/rules.d/99-vx36.rules 中写入一行\r\nSUBSYSTEM==\"tty\", KERNEL==\"ttyUSB1\", GROUP=\"dialout\", "
+          "MODE=\"0660\"\r\n然后执行 sudo udevadm trigger。"}},
         {"sio_open", Sio::kBadPort, {"COM2 (/dev/ttyUSB1) 不存在"}},
         {"sio_open", Sio::kNotATerminal, {"COM2 (/dev/ttyUSB1) 不是串口设备"}},
         {"sio_ioctl", Sio::kBadParam, {"COM2 (/dev/ttyUSB1) 不支持 9600 波特率"}},
@@ -246,9 +297,10 @@ TEST_F(PortControls, FocusGoesWhereTheNextActionIs)
     EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "cmdOpenPort");
 }
 
-// A port the user may not open names the group its device belongs to, whichever that is; and an
-// entry too long to be a path is said to be so.
-TEST_F(PortControls, NoPermissionNamesTheDevicesOwnGroup)
+// A port the user may not open says so with the device's real group: joining it is advised only for a
+// serial-device group; /dev/null (root's on Debian) gets a udev rule instead. An entry too long to be
+// a path is said to be so.
+TEST_F(PortControls, NoPermissionAdviceFollowsTheDevicesOwnGroup)
 {
     struct stat info {};
     ASSERT_EQ(::stat("/dev/null", &info), 0);
@@ -268,8 +320,19 @@ TEST_F(PortControls, NoPermissionNamesTheDevicesOwnGroup)
     ASSERT_EQ(h.messages.shown.size(), 1u);
     const std::string& text = h.messages.shown[0].text;
     const std::string group = owner->gr_name;
-    EXPECT_NE(text.find("没有打开 COM2 (/dev/null) 的权限: 请把用户加入 " + group + " 组"), std::string::npos) << text;
-    EXPECT_NE(text.find(" " + group + "), 然后注销并重新登录。"), std::string::npos) << text;
+    if (group == "dialout" || group == "uucp") {
+        EXPECT_NE(text.find("COM2 (/dev/null) 不对当前用户开放: 设备属于串口设备组 " + group + ", 请把用户加入该组"),
+                  std::string::npos)
+            << text;
+    } else {
+        EXPECT_NE(text.find("COM2 (/dev/null) 不对当前用户开放: 设备属于 " + group +
+                            " 组, 不是串口设备组 (不要为此加入该组)。可用 udev 规则把设备交给串口设备组: 在 "
+                            "/etc/udev/rules.d/99-vx36.rules 中写入一行\r\nSUBSYSTEM==\"tty\", KERNEL==\"null\", "
+                            "GROUP=\"dialout\", MODE=\"0660\"\r\n然后执行 sudo udevadm trigger。"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("adduser"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST_P(WriteButtons, FrameOnTheWire)
     EXPECT_EQ(GetHEXString(lib.written[0]), c.frame);
     EXPECT_EQ(h.window().engine().PendingCmd(), 0);
     EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
+    EXPECT_TRUE(h.messages.asked.empty()) << h.messages.asked.front().text;
     if (std::string(c.clicks.front()).rfind("Command24", 0) != 0 && std::string(c.clicks.front()) != "Command56") {
         for (std::size_t i = 0; i < c.settings.size(); ++i)
             EXPECT_EQ(h.text(c.settings[i].control), before[i]) << c.settings[i].control;
@@ -129,6 +130,91 @@ TEST_F(WriteRefusals, ModuleBaudWithoutSelectionAsksForOneAndSendsNothing)
     EXPECT_EQ(h.messages.shown[0].text, "请先选择\r\n");
     EXPECT_EQ(h.messages.shown[0].icon, MessageIcon::None);
     EXPECT_EQ(h.messages.shown[0].title, "VX36-M 调试软件 V1.0");
+}
+
+// ---- a rate the module's maker does not support: asked first -------------------------------------
+
+class UnsupportedModuleRate : public WriteButtons {};
+
+TEST_F(UnsupportedModuleRate, CancelSendsNothing)
+{
+    for (const char* entry : {"300(不支持)", "600(不支持)", "115200(不支持)"}) {
+        h.messages.asked.clear();
+        h.window().engine().setPendingCmd(10);
+        ASSERT_TRUE(h.select("bt", entry));
+        h.click("Command6");  // no answer scripted: the box's default, 取消
+        EXPECT_TRUE(lib.written.empty()) << entry;
+        EXPECT_EQ(h.window().engine().PendingCmd(), 10) << entry;
+        ASSERT_EQ(h.messages.asked.size(), 1u) << entry;
+        EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
+    }
+    EXPECT_NE(h.window().monitorText().find("模块波特率 300 未设置 (已取消), 未发送。\r\n"), std::string::npos)
+        << h.window().monitorText();
+
+    // An explicit 取消 is the same as the default.
+    h.messages.asked.clear();
+    h.messages.answers = {false};
+    ASSERT_TRUE(h.select("bt", "300(不支持)"));
+    h.click("Command6");
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(h.messages.asked.size(), 1u);
+}
+
+TEST_F(UnsupportedModuleRate, TheQuestionNamesTheRateAndWhatItMeans)
+{
+    ASSERT_TRUE(h.select("bt", "300(不支持)"));
+    h.click("Command6");
+    ASSERT_EQ(h.messages.asked.size(), 1u);
+    const test::RecordingMessageBox::Shown& q = h.messages.asked[0];
+    EXPECT_EQ(q.title, "设置不支持的波特率");
+    EXPECT_EQ(q.icon, MessageIcon::Warning);
+    EXPECT_EQ(q.text, "模块波特率 300 标为 (不支持): 模块厂家不支持模块在 300 波特率下工作。\r\n\r\n"
+                      "设置后, 模块立即或在下次上电后 (视模块而定) 改用 300 波特率, 此后只在 300 波特率下应答; "
+                      "在此波特率下通讯可能不可靠, 要恢复须以 300 波特率打开串口, 再设置其他波特率。\r\n\r\n"
+                      "确定要把模块波特率设为 300 吗?");
+}
+
+TEST_F(UnsupportedModuleRate, ConfirmSendsTheSameFrameAsAnyOtherRate)
+{
+    const std::pair<const char*, const char*> cases[] = {{"300(不支持)", "00 06 00 03 00 00 78 1B"},
+                                                         {"600(不支持)", "00 06 00 03 00 01 B9 DB"},
+                                                         {"115200(不支持)", "00 06 00 03 00 0B 39 DC"}};
+    for (const auto& [entry, frame] : cases) {
+        lib.written.clear();
+        h.messages.asked.clear();
+        h.messages.answers = {true};
+        h.window().engine().setPendingCmd(31);
+        ASSERT_TRUE(h.select("bt", entry));
+        h.click("Command6");
+        EXPECT_EQ(h.messages.asked.size(), 1u) << entry;
+        ASSERT_EQ(lib.written.size(), 1u) << entry;
+        EXPECT_EQ(GetHEXString(lib.written[0]), frame);
+        EXPECT_EQ(h.window().engine().PendingCmd(), 0) << entry;
+        EXPECT_TRUE(h.messages.shown.empty()) << h.messages.lastText();
+        h.clock.advance(5000);  // the write's wait ends before the next one
+    }
+}
+
+TEST_F(UnsupportedModuleRate, SupportedRatesAreNotAskedAbout)
+{
+    for (const char* entry : {"1200", "2400", "4800", "9600", "19200", "38400"}) {
+        lib.written.clear();
+        ASSERT_TRUE(h.select("bt", entry));
+        h.click("Command6");
+        EXPECT_EQ(lib.written.size(), 1u) << entry;
+        h.clock.advance(5000);
+    }
+    EXPECT_TRUE(h.messages.asked.empty());
+}
+
+TEST_F(UnsupportedModuleRate, WithThePortClosedNothingIsAskedAndTheClosedPortIsSaid)
+{
+    h.click("cmdClosePort");
+    ASSERT_TRUE(h.select("bt", "300(不支持)"));
+    h.click("Command6");
+    EXPECT_TRUE(h.messages.asked.empty());
+    EXPECT_TRUE(lib.written.empty());
+    EXPECT_EQ(h.messages.lastText(), "串口未打开!");
 }
 
 TEST_F(WriteRefusals, TextsThatCannotBeEncodedSendNothingAndSayWhy)

@@ -17,14 +17,39 @@ ModuleSettings Sample()
 
 TEST(Profile, SavedSettingsReadBackAsAProfileThatGivesTheSameSettings)
 {
-    const std::string text = FormatProfile(Sample(), "VX36-M settings\nfrom COM1 at 19200 bit/s");
+    const std::string text = FormatProfile(Sample(), "VX36-M settings\nfrom COM1 at 19200 bit/s", ProfileAddress::Included);
     EXPECT_EQ(text.rfind("; VX36-M settings\n; from COM1 at 19200 bit/s\n", 0), 0u) << text;
-    EXPECT_NE(text.find("Address = 17\nBaudRate = 19200\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nAddress = 17\nBaudRate = 19200\n"), std::string::npos) << text;
     EXPECT_NE(text.find("CH2 = 1.5\n"), std::string::npos) << text;
     EXPECT_NE(text.find("CH4 = PT1000\n"), std::string::npos) << text;
     const ProfileParse parse = ParseProfile(text);
     ASSERT_TRUE(parse.profile) << parse.errorLine << ": " << parse.error;
     EXPECT_EQ(parse.profile->appliedTo(ModuleSettings{}), Sample());
+}
+
+// A profile is applied to other modules: unless asked, it names no station address, only shows it.
+TEST(Profile, TheAddressIsLeftOutUnlessAskedFor)
+{
+    const std::string text = FormatProfile(Sample(), "VX36-M settings");
+    EXPECT_EQ(text.find("\nAddress ="), std::string::npos) << text;
+    EXPECT_NE(text.find("[Module]\n; The station address is left out, so that the modules this profile is applied to "
+                        "keep their\n; own (on a shared bus each needs its own). This module's is 17; to apply an "
+                        "address, remove the ';' below.\n;Address = 17\nBaudRate = 19200\n"),
+              std::string::npos)
+        << text;
+    const ProfileParse parse = ParseProfile(text);
+    ASSERT_TRUE(parse.profile) << parse.errorLine << ": " << parse.error;
+    EXPECT_FALSE(parse.profile->address);
+    ModuleSettings other = Sample();
+    other.address = 9;
+    EXPECT_EQ(parse.profile->appliedTo(other), other);
+
+    // Removing the ';' names it.
+    std::string edited = text;
+    edited.replace(edited.find(";Address = 17"), 1, "");
+    const ProfileParse named = ParseProfile(edited);
+    ASSERT_TRUE(named.profile) << named.error;
+    EXPECT_EQ(named.profile->address, 17);
 }
 
 TEST(Profile, WhatAProfileLeavesOutTheModuleKeeps)

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "port/OpenFailure.h"
 
@@ -50,26 +51,91 @@ TEST(OpenFailure, SaysInEnglishWhatHappened)
         {ClassifyOpenFailure(Sio::kBusy, "tcp://127.0.0.1:9"), "busy: tcp://127.0.0.1:9 is open already"},
         {ClassifyOpenFailure(Sio::kIoError, "tcp://127.0.0.1:9"), "the connection to tcp://127.0.0.1:9 was lost"},
         {ClassifyOpenFailure(Sio::kNetworkError, "tcp://127.0.0.1:9"), "cannot connect to tcp://127.0.0.1:9 (network error)"},
-        {ClassifyOpenFailure(Sio::kNoPermission, "/nonexistent/ttyS0"), "permission denied on /nonexistent/ttyS0"},
+        // The device's group cannot be told: no group to join is named, a udev rule is.
+        {ClassifyOpenFailure(Sio::kNoPermission, "/nonexistent/ttyS0"),
+         "permission denied on /nonexistent/ttyS0: the device is not open to you. A udev rule can give it to the "
+         "serial-device group: the line 'SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"' in "
+         "/etc/udev/rules.d/99-vx36.rules, then 'sudo udevadm trigger'"},
     };
     for (const auto& [failure, said] : cases)
         EXPECT_EQ(DescribeOpenFailure(failure), said);
 }
 
-TEST(OpenFailure, NoPermissionNamesTheDevicesOwnGroup)
+TEST(OpenFailure, NoPermissionReadsTheDevicesOwnGroup)
 {
-    // /dev/null's group, whatever it is on this machine: the words name the device's real group.
+    // /dev/null's group, whatever it is on this machine.
     struct stat info {};
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     const struct group* owner = ::getgrgid(info.st_gid);
     ASSERT_NE(owner, nullptr);
-    const std::string group = owner->gr_name;
     const OpenFailure failure = ClassifyOpenFailure(Sio::kNoPermission, "/dev/null");
-    EXPECT_EQ(failure.group, group);
-    EXPECT_EQ(DescribeOpenFailure(failure), "permission denied on /dev/null: it belongs to the group '" + group +
-                                                "'; add yourself to it (sudo adduser $USER " + group +
-                                                ") and log in again");
+    EXPECT_EQ(failure.group, owner->gr_name);
     EXPECT_EQ(DeviceGroup("/nonexistent/ttyS0"), "");
+}
+
+// The advice for a device the user may not open, by the device's group: join it only when it is a
+// serial-device group; otherwise a udev rule, and the group is never offered to join.
+struct PermissionCase {
+    const char* group;
+    const char* said;
+};
+
+class NoPermissionAdvice : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(NoPermissionAdvice, FollowsTheDevicesGroup)
+{
+    OpenFailure failure;
+    failure.cause = OpenFailureCause::NoPermission;
+    failure.libraryResult = Sio::kNoPermission;
+    failure.device = "/dev/ttyS0";
+    failure.group = GetParam().group;
+    const std::string said = DescribeOpenFailure(failure);
+    EXPECT_EQ(said, GetParam().said);
+    if (!IsSerialDeviceGroup(failure.group)) {
+        EXPECT_EQ(said.find("adduser"), std::string::npos) << said;
+        EXPECT_EQ(AdviseOnPermission(failure.device, failure.group).joinGroup, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OpenFailure, NoPermissionAdvice,
+    ::testing::Values(
+        PermissionCase{"root",
+                       "permission denied on /dev/ttyS0: the device is not open to you (its group is 'root', which is no "
+                       "serial-device group). A udev rule can give it to the serial-device group: the line "
+                       "'SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"' in "
+                       "/etc/udev/rules.d/99-vx36.rules, then 'sudo udevadm trigger'"},
+        PermissionCase{"dialout",
+                       "permission denied on /dev/ttyS0: the device is not open to you; it belongs to the group "
+                       "'dialout', which serial devices have: add yourself to it (sudo adduser $USER dialout) and log in "
+                       "again"},
+        PermissionCase{"uucp",
+                       "permission denied on /dev/ttyS0: the device is not open to you; it belongs to the group "
+                       "'uucp', which serial devices have: add yourself to it (sudo adduser $USER uucp) and log in "
+                       "again"},
+        PermissionCase{"tty",
+                       "permission denied on /dev/ttyS0: the device is not open to you (its group is 'tty', which is no "
+                       "serial-device group). A udev rule can give it to the serial-device group: the line "
+                       "'SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", MODE=\"0660\"' in "
+                       "/etc/udev/rules.d/99-vx36.rules, then 'sudo udevadm trigger'"},
+        PermissionCase{"",
+                       "permission denied on /dev/ttyS0: the device is not open to you. A udev rule can give it to the "
+                       "serial-device group: the line 'SUBSYSTEM==\"tty\", KERNEL==\"ttyS0\", GROUP=\"dialout\", "
+                       "MODE=\"0660\"' in /etc/udev/rules.d/99-vx36.rules, then 'sudo udevadm trigger'"}),
+    [](const ::testing::TestParamInfo<PermissionCase>& info) {
+        return std::string(*info.param.group ? info.param.group : "unknown");
+    });
+
+TEST(OpenFailure, TheUdevRuleNamesTheDeviceALinkLeadsTo)
+{
+    const std::string dir = ::testing::TempDir() + "vx36-udev-link";
+    ::mkdir(dir.c_str(), 0700);
+    const std::string link = dir + "/usb-FTDI-port0";
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    EXPECT_EQ(AdviseOnPermission(link, "root").udevRule, "SUBSYSTEM==\"tty\", KERNEL==\"null\", GROUP=\"dialout\", MODE=\"0660\"");
+    ::unlink(link.c_str());
+    ::rmdir(dir.c_str());
 }
 
 // A network port's library says what it knows: its address, its kind, its fault in the system's words.

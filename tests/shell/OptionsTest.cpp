@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <string>
 
 namespace vx {
 namespace {
@@ -65,6 +70,43 @@ TEST(Options, TheLanguageOptionIsExplainedAndAnUnknownLanguageRefusedWithoutADis
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("unknown language 'fr' for --lang (zh or en)"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Try 'vx36-console --help'."), std::string::npos) << run.err;
+}
+
+// A save under a file-size limit (ulimit -f) must fail as any failed save does, not end the console:
+// the running console ignores SIGXFSZ (Linux's /proc says which signals a process ignores).
+TEST(Options, TheRunningConsoleIgnoresTheFileSizeSignal)
+{
+#if defined(VX36_CONSOLE_PATH) && defined(__linux__)
+    QTemporaryDir home;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VX36_CONSOLE_PATH), {QStringLiteral("--simulate")});
+    ASSERT_TRUE(process.waitForStarted(10000)) << process.errorString().toStdString();
+    bool ignored = false;
+    std::string status;
+    for (int i = 0; i < 200 && !ignored && process.state() == QProcess::Running; ++i) {
+        QFile file(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (file.open(QIODevice::ReadOnly)) {
+            status = file.readAll().toStdString();
+            const std::size_t at = status.find("SigIgn:\t");
+            if (at != std::string::npos) {
+                const unsigned long long mask = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+                ignored = (mask >> (SIGXFSZ - 1)) & 1u;
+            }
+        }
+        if (!ignored)
+            process.waitForFinished(50);
+    }
+    process.kill();
+    process.waitForFinished();
+    EXPECT_TRUE(ignored) << status << process.readAllStandardError().toStdString();
+#else
+    FAIL() << "needs the console as built (tests/CMakeLists.txt passes it) and Linux's /proc";
+#endif
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include "console/MainLayout.h"
 #include "console/Texts.h"
 #include "monitor/window/ReportForm.h"
+#include "platform/qt/QtPlatform.h"
 #include "shell/LanguageChoice.h"
 #include "shell/frmSplash.h"
 #include "sim/SimLine.h"
@@ -226,6 +230,93 @@ TEST_F(WindowLanguage, UnderAnEnglishLocaleNothingShownIsChinese)
                                                 pictures + QStringLiteral("/record-en")});
     EXPECT_TRUE(pdftoppm.waitForFinished(30000) && pdftoppm.exitCode() == 0)
         << "pdftoppm (Debian's poppler-utils): " << pdftoppm.errorString().toStdString();
+}
+
+// The family a widget's font is drawn in, as the font system resolved it.
+std::string DrawnFamily(const QWidget& widget) { return QFontInfo(widget.font()).family().toStdString(); }
+
+// The fonts a PDF embeds, as pdffonts (Debian's poppler-utils) lists them.
+std::string PdfFonts(const QString& pdf)
+{
+    QProcess pdffonts;
+    pdffonts.start(QStringLiteral("pdffonts"), {pdf});
+    if (!pdffonts.waitForFinished(30000) || pdffonts.exitCode() != 0) {
+        ADD_FAILURE() << "pdffonts (Debian's poppler-utils) could not read " << pdf.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(pdffonts.readAllStandardOutput()).toStdString();
+}
+
+// English is drawn in a Latin-first face ("Read all", not "Read a11" in a Ming face): the main
+// window, the monitor, the record's form and its PDF. The Chinese window keeps its Song face.
+TEST_F(WindowLanguage, EnglishIsDrawnInALatinFirstFaceAndChineseKeepsItsOwn)
+{
+    start("en_US.UTF-8");
+    work();
+    for (const char* control : {"Command12", "Command8", "Label5", "txtMonitor", "ComboPort"}) {
+        const QWidget* widget = h.window().control(control);
+        ASSERT_NE(widget, nullptr) << control;
+        EXPECT_NE(widget->font().families().value(0), QStringLiteral("宋体")) << control;
+        EXPECT_EQ(DrawnFamily(*widget).find("UMing"), std::string::npos) << control << ": " << DrawnFamily(*widget);
+    }
+    EXPECT_EQ(DrawnFamily(h.window()).find("UMing"), std::string::npos) << DrawnFamily(h.window());
+    ASSERT_NE(monitor, nullptr);
+    EXPECT_EQ(DrawnFamily(*monitor).find("UMing"), std::string::npos) << DrawnFamily(*monitor);
+    EXPECT_EQ(DrawnFamily(*monitor->control<QPushButton>("saveRecord")).find("UMing"), std::string::npos);
+    const std::string fonts = PdfFonts(scratch("record.pdf"));
+    EXPECT_NE(fonts.find("DejaVu"), std::string::npos) << fonts;
+    EXPECT_EQ(fonts.find("UMing"), std::string::npos) << fonts;
+}
+
+TEST_F(WindowLanguage, TheChineseWindowKeepsItsSongFace)
+{
+    start("zh_CN.UTF-8");
+    work();
+    for (const char* control : {"Command12", "Label5", "txtMonitor"}) {
+        const QWidget* widget = h.window().control(control);
+        ASSERT_NE(widget, nullptr) << control;
+        EXPECT_EQ(widget->font().family(), QStringLiteral("宋体")) << control;
+        EXPECT_NE(DrawnFamily(*widget).find("UMing"), std::string::npos) << control << ": " << DrawnFamily(*widget);
+    }
+    EXPECT_NE(PdfFonts(scratch("record.pdf")).find("UMing"), std::string::npos);
+}
+
+// The question before writing a rate the module's maker does not support, as the window shows it:
+// 取消 (Cancel) is the default button and what Escape answers; in each language, with its picture.
+void ExpectUnsupportedRateQuestion(ConsoleHarness& h, const char* ok, const char* cancel, const char* picture)
+{
+    ASSERT_TRUE(h.openPort("COM1", "9600"));
+    ASSERT_TRUE(h.select("bt", h.combo("bt")->itemText(0).toStdString()));
+    h.click("Command6");
+    ASSERT_EQ(h.messages.asked.size(), 1u);
+    const test::RecordingMessageBox::Shown& asked = h.messages.asked[0];
+    const std::unique_ptr<QMessageBox> box = QtMessageBox::question(asked.text, asked.title, asked.icon, &h.window());
+    ASSERT_NE(box->defaultButton(), nullptr);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text().toStdString(), ok);
+    EXPECT_EQ(box->button(QMessageBox::Cancel)->text().toStdString(), cancel);
+    box->show();
+    EXPECT_FALSE(test::SavePicture(*box, picture).isNull());
+    box->hide();
+}
+
+TEST_F(WindowLanguage, TheUnsupportedRateQuestionInChinese)
+{
+    start("zh_CN.UTF-8");
+    ExpectUnsupportedRateQuestion(h, "确定", "取消", "question-unsupported-rate-zh");
+    EXPECT_EQ(h.messages.asked[0].title, "设置不支持的波特率");
+}
+
+TEST_F(WindowLanguage, TheUnsupportedRateQuestionInEnglish)
+{
+    start("en_US.UTF-8");
+    const QFont before = QApplication::font();
+    UseWindowFontForQtDialogs();
+    ExpectUnsupportedRateQuestion(h, "OK", "Cancel", "question-unsupported-rate-en");
+    EXPECT_EQ(h.messages.asked[0].title, "Set an unsupported baud rate");
+    EXPECT_FALSE(HasChinese(QString::fromStdString(h.messages.asked[0].text))) << h.messages.asked[0].text;
+    QApplication::setFont(before);
 }
 
 struct NoShell : Shell {

@@ -19,6 +19,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/main/OpenPortLibrary.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/qtcore/QtCorePlatform.h"
 #include "platform/qtcore/QtEventLoop.h"
 #include "platform/qtcore/QtTimer.h"
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vx36"));
     InstallStopSignals(app);
+    // A record or a profile past a file-size limit is a failed write (status 5), not the end.
+    vx::IgnoreFileSizeSignal();
 
     vx::QtSettingsStore settings;
     vx::QtTickClock clock;

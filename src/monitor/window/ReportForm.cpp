@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/window/MonitorTexts.h"
+#include "platform/qt/WindowFont.h"
 
 namespace vx {
 
@@ -24,6 +25,8 @@ constexpr int kLongestField = 120;
 
 ReportForm::ReportForm(const RecordParticulars& remembered, QWidget* parent) : QDialog(parent)
 {
+    if (LatinFirstWindowFont())
+        setFont(WindowFont(font().pointSizeF()));
     setObjectName(QStringLiteral("recordForm"));
     setWindowTitle(U(t::kSaveRecord));
     setWindowModality(Qt::WindowModal);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "monitor/window/MonitorTexts.h"
+#include "platform/qt/WindowFont.h"
 
 namespace vx {
 
@@ -19,9 +20,9 @@ enum FontRole { kProduct, kTitle, kHeading, kBody, kSmall };
 // Sizes in tenths of a millimetre: 1 pt = 0.3528 mm, so 10.5 pt ≈ 37.
 QFont ReportFont(int size, bool bold)
 {
+    // The windows' face: Song for the Chinese record, Latin-first for a translated one.
     QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
-                      QStringLiteral("AR PL UMing TW"), QStringLiteral("WenQuanYi Zen Hei")});
+    font.setFamilies(WindowFontFamilies());
     font.setPixelSize(size);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -27,6 +27,7 @@
 #include "monitor/window/ReportForm.h"
 #include "monitor/window/ReportPainter.h"
 #include "monitor/window/TrendChart.h"
+#include "platform/qt/WindowFont.h"
 #include "platform/qtcore/ReplacingFile.h"
 
 namespace vx {
@@ -58,6 +59,9 @@ constexpr const char* kPersonKey = "Person";
 
 frmMonitor::frmMonitor(MonitorEnvironment env, QWidget* parent) : QWidget(parent, Qt::Window), m_env(std::move(env))
 {
+    // Translated, the window draws in a Latin-first face; in Chinese it keeps the desktop's.
+    if (LatinFirstWindowFont())
+        setFont(WindowFont(font().pointSizeF()));
     m_session = std::make_unique<MonitorSession>(m_env.line, m_env.clock, m_env.timers, m_env.ownerPort);
     m_assistant = std::make_unique<CalibrationAssistant>(*m_session, m_env.wallClock);
     m_wallAnchorMs = m_env.wallClock.now().epochMs - m_session->nowMs();

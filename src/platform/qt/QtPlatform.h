@@ -6,6 +6,9 @@
 #include "platform/Shell.h"
 #include "platform/qtcore/QtCorePlatform.h"
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace vx {
@@ -13,6 +16,11 @@ namespace vx {
 class QtMessageBox : public MessageBox {
 public:
     void show(const std::string& text, const std::string& title, MessageIcon icon) override;
+    bool ask(const std::string& text, const std::string& title, MessageIcon icon) override;
+    // The box ask() shows: 确定 and 取消 (Qt's words in the session's language), 取消 the default
+    // and what Escape answers.
+    static std::unique_ptr<QMessageBox> question(const std::string& text, const std::string& title, MessageIcon icon,
+                                                 QWidget* parent = nullptr);
     void setParent(QWidget* parent) { m_parent = parent; }
 
 private:

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/SettingsStore.h"
+#include "port/OpenFailure.h"
 #include "port/serial/TerminalDevice.h"
 
 namespace vx {
@@ -157,7 +158,7 @@ void PortMap::readSettings()
             m_refused.push_back({key, path, RefusedPort::Why::NotATerminal});
             break;
         case TerminalCheck::NoPermission:
-            m_refused.push_back({key, path, RefusedPort::Why::NoPermission});
+            m_refused.push_back({key, path, RefusedPort::Why::NoPermission, true, DeviceGroup(path)});
             break;
         }
     }
@@ -176,10 +177,11 @@ void PortMap::readSystem()
     }
     int com = 1;
     for (std::string& device : orderDevices(std::move(devices))) {
-        // Listed by the system but not the user's to open (not in the dialout group): it will not
-        // open, and the user should hear why.
+        // Listed by the system but not the user's to open: it will not open, and the user should
+        // hear why and what helps (which depends on the device's group).
         if (CheckTerminalDevice(device) == TerminalCheck::NoPermission)
-            m_refused.push_back({"COM" + std::to_string(com), device, RefusedPort::Why::NoPermission, false});
+            m_refused.push_back(
+                {"COM" + std::to_string(com), device, RefusedPort::Why::NoPermission, false, DeviceGroup(device)});
         m_entries[com++] = std::move(device);
     }
 }

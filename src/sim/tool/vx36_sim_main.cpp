@@ -435,10 +435,21 @@ int main(int argc, char** argv)
         std::cerr << "vx36-sim: module at station " << options.config.stationAddress << " behind a "
                   << (*options.gateway == vx::sim::GatewayMode::RawTcp ? "raw TCP" : "Modbus TCP")
                   << " gateway at " << path << ", serial side " << rate << "; Ctrl+C stops it" << std::endl;
-    else
+    else if (options.stations == 1)
         std::cerr << "vx36-sim: module at station " << options.config.stationAddress << ", " << rate << " on " << path
                   << (options.link.empty() ? "" : " (" + options.link + ")")
                   << (options.prompt ? ", answering at once as a software slave" : "") << "; Ctrl+C stops it" << std::endl;
+    else {
+        // Every module of the bus, each by its station: a bus scan should find them all.
+        const int first = options.config.stationAddress;
+        std::string list;
+        for (int i = 0; i < options.stations; ++i)
+            list += (i == 0 ? "" : i + 1 == options.stations ? " and " : ", ") + std::to_string(first + i);
+        std::cerr << "vx36-sim: " << options.stations << " modules on one bus, at stations " << list << ", " << rate
+                  << " on " << path << (options.link.empty() ? "" : " (" + options.link + ")")
+                  << (options.prompt ? ", answering at once as software slaves" : "")
+                  << "; station 0 reaches station " << first << "; Ctrl+C stops it" << std::endl;
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

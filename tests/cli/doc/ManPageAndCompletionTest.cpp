@@ -151,7 +151,11 @@ std::string Complete(const std::vector<std::string>& words)
 TEST(BashCompletion, CompletesCommandsOptionsTopicsAndValuesFromTheTable)
 {
     const CompletionCase cases[] = {
-        {{"vx36", "re"}, "read"},
+        {{"vx36", "re"}, "read registers"},
+        {{"vx36", "wr"}, "write-register"},
+        {{"vx36", "registers", "--f"}, "--from"},
+        {{"vx36", "serve", "--po"}, ""},
+        {{"vx36", "serve", "--st"}, ""},
         {{"vx36", "read", "--po"}, "--port"},
         {{"vx36", "--port", "COM1", "wa"}, "watch"},
         {{"vx36", "scan", "--po"}, "--ports --port"},

@@ -64,6 +64,31 @@ protected:
     std::filesystem::path directory;
 };
 
+// The register view against the simulated module, as the executable and the simulator are built.
+TEST_F(Vx36Command, RegistersShowsTheSimulatedModulesMap)
+{
+    start({"--address", "3", "--open-circuit", "6", "--offsets", "0,0,0,0,0,0,0,-1.5"});
+    ASSERT_EQ(vx36({"registers"}), 0) << err;
+    for (const char* line : {"address       name                hex     unsigned  signed  value\n",
+                             "0x0000 (0)    device type         0x0024        36      36  VX36-M\n",
+                             "0x0001 (1)    station address     0x0003         3       3  3\n",
+                             "0x0003 (3)    baud-rate code      0x0005         5       5  9600 bit/s\n",
+                             "0x0005 (5)    module temperature  0x0138       312     312  31.2 °C\n",
+                             "0x0028 (40)   CH1 temperature     0x00E7       231     231  23.1 °C\n",
+                             "0x002D (45)   CH6 temperature     0xF800     63488   -2048  open\n",
+                             "0x01FB (507)  CH8 offset          0xFFF1     65521     -15  -1.5 °C\n",
+                             "0x025F (607)  CH8 sensor type     0x0000         0       0  PT100\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(vx36({"registers", "--from", "0x0004", "--count", "3"}), 0) << err;
+    EXPECT_NE(out.find("0x0006 (6)  -                   -              -       -  refused: exception 02 (illegal data "
+                       "address)\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(vx36({"write-register", "0x01FB", "0", "--yes"}), 0) << err;
+    EXPECT_EQ(out, "register 0x01FB (CH8 offset): 0xFFF1 (65521, -1.5 °C) → 0x0000 (0, 0.0 °C) (read back)\n");
+}
+
 TEST_F(Vx36Command, ReadsEverythingAsJson)
 {
     start({"--baud", "19200", "--open-circuit", "2", "--offsets", "0,0,0,0,1.5,0,0,0"});

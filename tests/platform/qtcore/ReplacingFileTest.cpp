@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/FileSizeSignal.h"
 #include "platform/qtcore/ReplacingFile.h"
 
 namespace vx {
@@ -187,6 +188,50 @@ TEST(ReplacingFileTest, AFileWrittenAsItGoesKeepsItsWholeWritesWhenTheDiskFills)
     file.abandon();
     EXPECT_EQ(ReadAll(path), QByteArray::fromStdString("header\r\n" + row + row)) << "cut back to the last whole row";
     EXPECT_EQ(Entries(dir.path()), 1);
+}
+
+// Under a file-size limit (ulimit -f) a program that keeps SIGXFSZ's default is ended by the write
+// that passes it, leaving the new file half written; one that ignores the signal, as the console and
+// vx36 do (IgnoreFileSizeSignal), sees EFBIG, and the save fails like any other: the old file as it
+// was, nothing beside it. Each in a child process, whose limit and signals are its own.
+TEST(ReplacingFileTest, UnderAFileSizeLimitTheSaveFailsWhenTheSignalIsIgnored)
+{
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ as it comes");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        Write(path, "old");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (ignored)
+                IgnoreFileSizeSignal();
+            struct rlimit small {};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 1000;
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                ::_exit(100);
+            int code = 0;
+            {
+                // As a save goes: what was not committed goes with the file object.
+                ReplacingFile file(path);
+                const bool saved = file.begin() && file.writeAll(std::string(5000, 'x')) && file.commit();
+                code = saved ? 101 : static_cast<int>(file.error().cause);
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (!ignored) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Cause::TooLarge));
+        EXPECT_EQ(ReadAll(path), "old");
+        EXPECT_EQ(Entries(dir.path()), 1);
+    }
 }
 
 TEST(ReplacingFileTest, TheSystemsCausesAreNamed)

@@ -56,6 +56,30 @@ TEST(Vx36SimCommand, PrintsATerminalThatAnswersWritesAndStopsCleanlyOnSigterm)
     EXPECT_NE(::access(link.c_str(), F_OK), 0) << "the link should be gone";
 }
 
+// Several modules on one bus: every station is announced, and every one answers.
+TEST(Vx36SimCommand, EveryStationOfABusIsAnnounced)
+{
+    SimProcess sim({"--address", "3", "--stations", "3"});
+    ASSERT_TRUE(sim.started()) << sim.error();
+    const std::string path = sim.firstLine();
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << "first line: \"" << path << "\"";
+    SerialTerminal terminal(path);
+    ASSERT_GE(terminal.fd(), 0) << terminal.error();
+    ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
+    for (const char* station : {"03", "04", "05"})
+        EXPECT_EQ(Exchange(terminal, Frame(std::string(station) + " 03 00 01 00 01"), 7).substr(0, 14),
+                  std::string(station) + " 03 02 00 " + station)
+            << station;
+    terminal.close();
+    sim.signal(SIGTERM);
+    std::string err;
+    EXPECT_EQ(sim.exitCode(&err), 0);
+    EXPECT_NE(err.find("vx36-sim: 3 modules on one bus, at stations 3, 4 and 5, 9600 bit/s 8N1 on " + path +
+                       "; station 0 reaches station 3; Ctrl+C stops it"),
+              std::string::npos)
+        << err;
+}
+
 TEST(Vx36SimCommand, FaultOptionsReachTheWire)
 {
     SimProcess sim({"--steady", "--bad-crc", "--noise", "2", "--delay", "60", "--temps",
