@@ -166,6 +166,10 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         port.explainOpenFailure = [library = library.get()](const TransactionEngine::OpenResult& opened) {
             return OpenFailureText(*library, opened);
         };
+        port.explainConnectFailure = [library = library.get()](int libraryResult) {
+            return library->explainOpenFailure ? library->explainOpenFailure(library->device, libraryResult)
+                                               : DescribeSioResult(libraryResult);
+        };
         notes.push_back(ShowPortNotes(env, *library->comm, [label = library->label](int) { return label; }));
         return port;
     };

@@ -8,7 +8,9 @@ PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<
                        TickClock& clock, TimerFactory& timers, WallClock& wall, ServeTiming timing,
                        EngineTiming engineTiming, bool reopenWhenSilent)
     : m_port(port), m_baud(baud), m_modules(std::move(modules)), m_clock(clock), m_wall(wall),
-      m_timing(timing), m_reopenWhenSilent(reopenWhenSilent), m_engine(library, clock, timers, engineTiming),
+      m_timing(timing), m_reopenWhenSilent(reopenWhenSilent),
+      m_connector(reopenWhenSilent ? PortConnectorOf(library) : nullptr),
+      m_engine(library, clock, timers, engineTiming),
       m_timer(timers.createTimer()), m_backoffMs(timing.firstBackoffMs)
 {
     for (ModuleState* state : m_modules) {
@@ -27,6 +29,7 @@ PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<
 PortPoller::~PortPoller()
 {
     m_tick.reset();
+    m_connecting.reset();
     m_clients.clear();
     m_engine.close();
 }
@@ -42,6 +45,7 @@ void PortPoller::stop()
     m_running = false;
     m_due = nullptr;
     m_timer->setEnabled(false);
+    m_connecting.reset();
     m_engine.close();
 }
 
@@ -57,15 +61,57 @@ void PortPoller::tryOpen()
 {
     if (!m_running)
         return;
+    if (m_connector && !m_engine.isOpen()) {
+        m_connecting = m_connector->connectAhead(m_port, [this](const ConnectOutcome& outcome) { connected(outcome); });
+        if (m_connecting.active()) {
+            after(m_timing.connectGiveUpMs, &PortPoller::connectGivenUp);
+            return;
+        }
+    }
+    openNow();
+}
+
+void PortPoller::connected(const ConnectOutcome& outcome)
+{
+    // Kept until the port has taken the connection: giving the attempt up earlier would close it.
+    Subscription attempt = std::move(m_connecting);
+    m_due = nullptr;
+    m_timer->setEnabled(false);
+    if (!m_running)
+        return;
+    if (outcome.ok()) {
+        openNow();
+        return;
+    }
+    std::string why = explainConnectFailure ? explainConnectFailure(outcome.libraryResult)
+                                            : DescribeSioResult(outcome.libraryResult);
+    if (!outcome.detail.empty() && why.find(outcome.detail) == std::string::npos)
+        why += " (" + outcome.detail + ")";
+    notOpened("gateway unreachable: " + why);
+}
+
+void PortPoller::connectGivenUp()
+{
+    m_connecting.reset();
+    notOpened("gateway unreachable: no connection within " + std::to_string((m_timing.connectGiveUpMs + 999) / 1000) +
+              " s");
+}
+
+void PortPoller::notOpened(const std::string& why)
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    OnPortState.raise(false, why + "; trying again in " + std::to_string((m_backoffMs + 999) / 1000) + " s");
+    if (!alive || !m_running)
+        return;
+    after(m_backoffMs, &PortPoller::tryOpen);
+    m_backoffMs = std::min(m_backoffMs * 2, m_timing.longestBackoffMs);
+}
+
+void PortPoller::openNow()
+{
     const TransactionEngine::OpenResult opened = m_engine.open(m_port, m_baud);
     if (!opened.opened() && opened.code != TransactionEngine::OpenResult::Code::AlreadyOpen) {
-        std::string why = explainOpenFailure ? explainOpenFailure(opened) : "it does not open";
-        const LifetimeGuard::Token alive = m_guard.token();
-        OnPortState.raise(false, why + "; trying again in " + std::to_string((m_backoffMs + 999) / 1000) + " s");
-        if (!alive || !m_running)
-            return;
-        after(m_backoffMs, &PortPoller::tryOpen);
-        m_backoffMs = std::min(m_backoffMs * 2, m_timing.longestBackoffMs);
+        notOpened(explainOpenFailure ? explainOpenFailure(opened) : "it does not open");
         return;
     }
     std::fill(m_settingsDue.begin(), m_settingsDue.end(), true);

@@ -15,6 +15,11 @@
 // - on a network port, cycles in which no module answered at all (a gateway that went away
 //   without closing the connection) make the poller drop the connection and open it again.
 //
+// Nothing waits: a network port whose library can connect ahead (port/PortConnector.h) is
+// connected in the background (the name lookup too) and opened once the connection is made, so a
+// gateway that does not answer its connection costs the event loop, and the other ports, nothing.
+// A connection still not made after `connectGiveUpMs` is given up as unreachable.
+//
 // Events come from the engine's timer or the poller's own, never from inside a call to it.
 
 #include <cstdint>
@@ -30,6 +35,7 @@
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "platform/WallClock.h"
+#include "port/PortConnector.h"
 #include "serve/ModuleState.h"
 
 namespace vx {
@@ -41,6 +47,9 @@ struct ServeTiming {
     std::uint32_t longestBackoffMs = 30'000;
     // Cycles without any answer before a network port is opened afresh.
     int silentCyclesBeforeReopen = 3;
+    // A connection made ahead that has not answered by then is given up (the library's own wait,
+    // 3 s, ends it first; this is for a library that never says).
+    std::uint32_t connectGiveUpMs = 10'000;
 };
 
 class PortPoller {
@@ -60,6 +69,8 @@ public:
     void stop();
 
     bool portOpen() const { return m_engine.isOpen(); }
+    // A connection is being made ahead of the opening.
+    bool connecting() const { return m_connecting.active(); }
     // The wait after the next failure to open (it doubles after each, up to the longest).
     std::uint32_t nextBackoffMs() const { return m_backoffMs; }
     TransactionEngine& engine() { return m_engine; }
@@ -73,9 +84,16 @@ public:
     Event<bool, const std::string&> OnPortState;
     // Describes a failed opening in words (the command line knows the devices); optional.
     std::function<std::string(const TransactionEngine::OpenResult&)> explainOpenFailure;
+    // Describes a failed connection made ahead, from its library result; optional.
+    std::function<std::string(int libraryResult)> explainConnectFailure;
 
 private:
     void tryOpen();
+    void openNow();
+    void connected(const ConnectOutcome& outcome);
+    void connectGivenUp();
+    // The port did not open: says why and tries again after the backoff.
+    void notOpened(const std::string& why);
     void beginCycle();
     void pollNext();
     // The poll of module `index` has ended: tells, then goes on with the next module.
@@ -93,6 +111,8 @@ private:
     WallClock& m_wall;
     ServeTiming m_timing;
     bool m_reopenWhenSilent;
+    PortConnector* m_connector;  // none: the port opens at once
+    Subscription m_connecting;
     TransactionEngine m_engine;
     std::vector<std::unique_ptr<ModuleClient>> m_clients;
     std::unique_ptr<Timer> m_timer;

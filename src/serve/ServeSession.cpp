@@ -48,6 +48,7 @@ bool ServeSession::prepare(std::string& error)
         auto poller = std::make_unique<PortPoller>(*port.comm, port.number, baud, byPort[name], m_clock, m_timers, m_wall,
                                                    m_timing, m_engineTiming, port.network);
         poller->explainOpenFailure = port.explainOpenFailure;
+        poller->explainConnectFailure = port.explainConnectFailure;
         m_subscriptions.push_back(poller->OnPolled.subscribe([this](ModuleState& s) { OnPolled.raise(s); }));
         m_subscriptions.push_back(poller->OnUpChanged.subscribe([this](ModuleState& s) { OnUpChanged.raise(s); }));
         m_subscriptions.push_back(poller->OnPortState.subscribe(

@@ -24,6 +24,8 @@ struct ServePort {
     std::shared_ptr<void> owner;  // keeps the library alive
     bool network = false;         // a connection that may die without a word
     std::function<std::string(const TransactionEngine::OpenResult&)> explainOpenFailure;
+    // Why a connection made ahead failed, in words, from its library result (optional).
+    std::function<std::string(int libraryResult)> explainConnectFailure;
     std::string error;
 };
 using ServePortFactory = std::function<ServePort(const std::string& portName)>;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
 #include "port/ForwardingPComm.h"
+#include "port/PortConnector.h"
 #include "serve/PortPoller.h"
 #include "serve/ServeSession.h"
 #include "sim/SimLine.h"
@@ -58,6 +60,51 @@ private:
     VirtualScheduler& m_clock;
 };
 
+// Network ports whose connections are made ahead, in virtual time: a healthy gateway's after
+// `connectMs`, a refusing one's at once, and a hung gateway's never.
+class Gateways : public ForwardingPComm, public PortConnector {
+public:
+    Gateways(PComm& inner, VirtualScheduler& clock) : ForwardingPComm(inner), m_clock(clock) {}
+
+    Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override
+    {
+        attempts[port].push_back(m_clock.elapsed());
+        if (hung.count(port)) {
+            ++pending[port];
+            return Subscription([this, port] { --pending[port]; ++givenUp[port]; });
+        }
+        auto timer = m_clock.createTimer();
+        Timer* t = timer.get();
+        const bool refuse = refused.count(port) > 0;
+        auto tick = std::make_shared<Subscription>();
+        *tick = t->Tick.subscribe([t, done, refuse, tick] {
+            t->setEnabled(false);
+            ConnectOutcome outcome;
+            if (refuse) {
+                outcome.libraryResult = Sio::kConnectionRefused;
+                outcome.fault = PortFault::Refused;
+                outcome.detail = "Connection refused";
+            }
+            done(outcome);
+        });
+        t->setInterval(refuse ? 1 : connectMs);
+        t->restart();
+        m_timers.push_back(std::move(timer));
+        return Subscription([t] { t->setEnabled(false); });
+    }
+
+    std::set<int> hung;
+    std::set<int> refused;
+    int connectMs = 3;
+    std::map<int, std::vector<std::uint64_t>> attempts;
+    std::map<int, int> pending;
+    std::map<int, int> givenUp;
+
+private:
+    VirtualScheduler& m_clock;
+    std::vector<std::unique_ptr<Timer>> m_timers;
+};
+
 ModuleConfig Steady(int station)
 {
     ModuleConfig config;
@@ -89,7 +136,7 @@ protected:
             config,
             [this](const std::string& name) {
                 ServePort port;
-                port.comm = &log;
+                port.comm = viaGateways ? static_cast<PComm*>(&gateways) : &log;
                 port.number = std::stoi(name.substr(3));
                 port.network = network;
                 return port;
@@ -122,7 +169,9 @@ protected:
     VirtualWallClock wall{clock};
     SimLine line{clock};
     LineLog log{line, clock};
+    Gateways gateways{log, clock};
     bool network = false;
+    bool viaGateways = false;
 };
 
 TEST_F(PortPollerTest, ModulesOnOneBusNeverShareTheLineAndAllAnswer)
@@ -265,6 +314,93 @@ TEST_F(PortPollerTest, AStoppedSessionClosesItsPortsAndSaysNothingMore)
     EXPECT_FALSE(line.isOpen(1));
     clock.advance(5000);
     EXPECT_EQ(polled, before);
+}
+
+TEST_F(PortPollerTest, GatewaysThatNeverConnectCostTheHealthyPortsNothing)
+{
+    network = true;
+    viaGateways = true;
+    line.addModule(1, Steady(1));
+    line.addModule(2, Steady(1));
+    for (int port = 3; port <= 6; ++port)
+        gateways.hung.insert(port);
+    gateways.refused.insert(7);
+    auto s = session({Module("COM1", 1), Module("COM3", 1), Module("COM4", 1), Module("COM2", 1), Module("COM5", 1),
+                      Module("COM6", 1), Module("COM7", 1)},
+                     500);
+    std::vector<std::string> said;
+    Subscription sub = s->OnPortState.subscribe(
+        [&](const std::string& port, bool, const std::string& words) { said.push_back(port + ": " + words); });
+    s->start();
+    // Every port's connection began at once, side by side.
+    for (int port = 1; port <= 7; ++port) {
+        ASSERT_EQ(gateways.attempts[port].size(), 1u) << port;
+        EXPECT_EQ(gateways.attempts[port][0], 0u) << port;
+    }
+    clock.advance(60'000);
+    const auto states = s->states();
+    // The healthy ports opened after their 3 ms connection and kept their pace: one poll each
+    // 500 ms, as if nothing else were configured.
+    for (const ModuleState* state : {states[0], states[3]}) {
+        EXPECT_TRUE(state->up) << state->module.name;
+        EXPECT_EQ(state->polls.at("answered"), 120u) << state->module.name;
+    }
+    ASSERT_FALSE(log.entries[1].empty());
+    EXPECT_EQ(log.entries[1].front().ms, 3u);
+    EXPECT_EQ(log.entries[2].front().ms, 3u);
+    for (std::size_t i = 1; i < log.entries[1].size(); ++i) {
+        if (log.entries[1][i].write && log.entries[1][i].bytes == ReadRequest(1, Reg::kTemperature1, 8)) {
+            EXPECT_EQ((log.entries[1][i].ms - 3) % 500, 0u) << "poll " << i << " at " << log.entries[1][i].ms;
+        }
+    }
+    // The hung gateways were never opened, given up after 10 s, and tried again with backoff.
+    for (int port = 3; port <= 6; ++port) {
+        EXPECT_TRUE(log.opens[port].empty()) << port;
+        const auto& attempts = gateways.attempts[port];
+        ASSERT_GE(attempts.size(), 3u) << port;
+        EXPECT_EQ(attempts[1], 10'000u + 1000u) << port;
+        EXPECT_EQ(attempts[2], attempts[1] + 10'000u + 2000u) << port;
+        EXPECT_EQ(gateways.pending[port], 1) << "one attempt at a time";
+    }
+    EXPECT_FALSE(states[1]->up);
+    EXPECT_FALSE(states[2]->up);
+    // The refused one is tried again 1, 2, 4 ... s after each refusal.
+    const auto& refusedAttempts = gateways.attempts[7];
+    ASSERT_GE(refusedAttempts.size(), 4u);
+    EXPECT_EQ(refusedAttempts[1] - refusedAttempts[0], 1u + 1000u);
+    EXPECT_EQ(refusedAttempts[2] - refusedAttempts[1], 1u + 2000u);
+    EXPECT_TRUE(log.opens[7].empty());
+    const auto saysUnreachable = [&](const std::string& port) {
+        return std::any_of(said.begin(), said.end(), [&](const std::string& line) {
+            return line.rfind(port + ": gateway unreachable: ", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(saysUnreachable("COM3"));
+    EXPECT_TRUE(saysUnreachable("COM7"));
+
+    // A stop gives up the connections under way.
+    s->stop();
+    for (int port = 3; port <= 6; ++port)
+        EXPECT_EQ(gateways.pending[port], 0) << port;
+}
+
+TEST_F(PortPollerTest, AGatewayThatConnectsLateIsOpenedThenAndPolled)
+{
+    network = true;
+    viaGateways = true;
+    line.addModule(1, Steady(1));
+    gateways.connectMs = 2500;
+    auto s = session({Module("COM1", 1)}, 1000);
+    s->start();
+    clock.advance(2499);
+    EXPECT_TRUE(log.opens[1].empty());
+    EXPECT_TRUE(s->pollers()[0]->connecting());
+    clock.advance(10'001);
+    ASSERT_EQ(log.opens[1].size(), 1u);
+    EXPECT_EQ(log.opens[1][0], 2500u);
+    EXPECT_FALSE(s->pollers()[0]->connecting());
+    EXPECT_TRUE(s->states()[0]->up);
+    EXPECT_EQ(s->states()[0]->polls.at("answered"), 10u);
 }
 
 }  // namespace

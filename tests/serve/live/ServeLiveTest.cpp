@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "port/net/qt/LoopbackPorts.h"
 #include "support/ChildProcess.h"
 
 namespace vx {
@@ -461,6 +462,72 @@ TEST_F(ServeLive, PrometheusScrapesTheSixteenSeriesAndPromtoolPassesTheExpositio
         ++matched;
     }
     EXPECT_EQ(matched, 16) << answer;
+}
+
+// A counter's value in an exposition, or -1 when it has no such sample.
+double Sample(const std::string& text, const std::string& series)
+{
+    const auto at = text.find("\n" + series + " ");
+    if (at == std::string::npos)
+        return -1;
+    return std::stod(text.substr(at + series.size() + 2));
+}
+
+TEST_F(ServeLive, GatewaysThatNeverAcceptCostTheOtherModulesAndTheMetricsNothing)
+{
+    startSim(0);
+    startSim(1);
+    // Four gateways whose connections hang: listening, their queue full, never accepting.
+    std::vector<std::unique_ptr<test::HangingPort>> hanging;
+    for (int i = 0; i < 4; ++i) {
+        hanging.push_back(std::make_unique<test::HangingPort>());
+        ASSERT_EQ(hanging.back()->error(), "");
+    }
+    metricsPort = FreePort();
+    std::vector<std::string> args = {"serve", "--module", link(0) + ",name=one", "--module", link(1) + ",name=two"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string scheme = i % 2 ? "modbus-tcp://" : "tcp://";
+        args.insert(args.end(), {"--module", scheme + "127.0.0.1:" + std::to_string(hanging[i]->port()) +
+                                                 ",name=hung" + std::to_string(i + 1)});
+    }
+    args.insert(args.end(), {"--interval", "0.5", "--metrics", "127.0.0.1:" + std::to_string(metricsPort)});
+    serve = std::make_unique<ChildProcess>(kVx36, args);
+    ASSERT_TRUE(serve->started()) << serve->error();
+
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text << serve->err();
+    const double before = Sample(text, "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
+    ASSERT_GE(before, 1) << text;
+
+    // 12 s: each hung gateway is tried at least three times (3 s a try, 1 s and 2 s between).
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<long> scrapes;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+        const auto asked = std::chrono::steady_clock::now();
+        text = metrics();
+        scrapes.push_back(static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()));
+        EXPECT_TRUE(Has(text, "vx36_up{module=\"hung1\"} 0")) << text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 1000.0;
+    const double after = Sample(text, "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
+    ASSERT_GT(scrapes.size(), 50u);
+    for (std::size_t i = 0; i < scrapes.size(); ++i)
+        EXPECT_LT(scrapes[i], 100) << "scrape " << i << " took " << scrapes[i] << " ms";
+    // Two polls a second, as if the gateways were not configured at all.
+    EXPECT_GE(after - before, 0.9 * seconds * 2) << (after - before) << " polls in " << seconds << " s\n" << serve->err();
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(Has(text, "vx36_up{module=\"hung" + std::to_string(i) + "\"} 0")) << text;
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0) << serve->err();
+    EXPECT_NE(serve->err().find("gateway unreachable: timed out connecting to tcp://127.0.0.1:"), std::string::npos)
+        << serve->err();
+    serve.reset();
 }
 
 }  // namespace
