@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include "module/Modbus.h"
+#include "module/RegisterMap.h"
+#include "module/Values.h"
+
 namespace vx {
+
+namespace {
+
+ByteFrame TemperaturesRequest(int station)
+{
+    return ReadRequest(static_cast<std::uint8_t>(station), Reg::kTemperature1, kChannels);
+}
+
+}  // namespace
 
 PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<ModuleState*> modules,
                        TickClock& clock, TimerFactory& timers, WallClock& wall, ServeTiming timing,
@@ -11,14 +24,13 @@ PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<
       m_timing(timing), m_reopenWhenSilent(reopenWhenSilent),
       m_connector(reopenWhenSilent ? PortConnectorOf(library) : nullptr),
       m_engine(library, clock, timers, engineTiming),
-      m_timer(timers.createTimer()), m_backoffMs(timing.firstBackoffMs)
+      m_timer(timers.createTimer()), m_backoffMs(timing.firstBackoffMs), m_lastTick(clock.GetTickCount())
 {
     for (ModuleState* state : m_modules) {
         m_clients.push_back(std::make_unique<ModuleClient>(m_engine, state->module.station));
         state->baud = baud;
     }
-    m_settingsAt.assign(m_modules.size(), 0);
-    m_settingsDue.assign(m_modules.size(), true);
+    m_slots.assign(m_modules.size(), Slot{});
     m_tick = m_timer->Tick.subscribe([this] {
         m_timer->setEnabled(false);
         if (auto step = std::exchange(m_due, nullptr))
@@ -47,6 +59,19 @@ void PortPoller::stop()
     m_timer->setEnabled(false);
     m_connecting.reset();
     m_engine.close();
+}
+
+std::uint64_t PortPoller::now()
+{
+    const std::uint32_t tick = m_clock.GetTickCount();
+    m_now += ElapsedMs(tick, m_lastTick);
+    m_lastTick = tick;
+    return m_now;
+}
+
+std::uint32_t PortPoller::attemptCostMs(std::size_t index) const
+{
+    return m_engine.timeoutMs(TemperaturesRequest(m_modules[index]->module.station)) + m_engine.quietAfterFailureMs();
 }
 
 void PortPoller::after(std::uint32_t ms, void (PortPoller::*step)())
@@ -99,6 +124,11 @@ void PortPoller::connectGivenUp()
 
 void PortPoller::notOpened(const std::string& why)
 {
+    // Its modules have been down since the first time it did not open.
+    for (ModuleState* state : m_modules) {
+        if (!state->up && !state->downSinceEpochMs)
+            state->downSinceEpochMs = wallMs();
+    }
     const LifetimeGuard::Token alive = m_guard.token();
     OnPortState.raise(false, why + "; trying again in " + std::to_string((m_backoffMs + 999) / 1000) + " s");
     if (!alive || !m_running)
@@ -114,12 +144,16 @@ void PortPoller::openNow()
         notOpened(explainOpenFailure ? explainOpenFailure(opened) : "it does not open");
         return;
     }
-    std::fill(m_settingsDue.begin(), m_settingsDue.end(), true);
+    for (Slot& slot : m_slots)
+        slot.settingsDue = true;
     m_silentCycles = 0;
+    m_deadBudgetMs = 0;
+    now();
     const LifetimeGuard::Token alive = m_guard.token();
     OnPortState.raise(true, "opened at " + std::to_string(m_baud) + " bit/s");
     if (!alive || !m_running)
         return;
+    m_cycleStart = now();
     beginCycle();
 }
 
@@ -127,54 +161,126 @@ void PortPoller::beginCycle()
 {
     if (!m_running || !m_engine.isOpen())
         return;
-    m_cycleStart = m_clock.GetTickCount();
+    const std::uint64_t t = now();
+    // The budget of dead modules' attempts grows with the time that passes, up to one attempt.
+    m_deadBudgetMs = std::min(m_deadBudgetMs + m_timing.deadShare * static_cast<double>(t - m_cycleStart),
+                              static_cast<double>(m_modules.empty() ? 0 : attemptCostMs(0)));
+    m_cycleStart = t;
     m_index = 0;
+    m_inDeadPass = false;
+    m_cycleAsked = false;
     m_cycleAnswered = false;
     pollNext();
 }
 
 void PortPoller::pollNext()
 {
-    if (m_index >= m_modules.size()) {
-        endCycle();
+    if (!m_inDeadPass) {
+        // The modules that answer, and those not asked since the port opened.
+        while (m_index < m_modules.size() && !m_modules[m_index]->up && m_slots[m_index].asked)
+            ++m_index;
+        if (m_index < m_modules.size()) {
+            poll(m_index);
+            return;
+        }
+        m_inDeadPass = true;
+    }
+    if (const std::optional<std::size_t> dead = nextDeadAttempt()) {
+        poll(*dead);
         return;
     }
-    const std::size_t index = m_index;
+    endCycle();
+}
+
+std::optional<std::size_t> PortPoller::nextDeadAttempt()
+{
+    const std::uint64_t t = now();
+    std::optional<std::size_t> due;
+    for (std::size_t i = 0; i < m_modules.size(); ++i) {
+        const Slot& slot = m_slots[i];
+        if (m_modules[i]->up || !slot.asked || slot.dueMs > t)
+            continue;
+        if (!due || slot.dueMs < m_slots[*due].dueMs)
+            due = i;
+    }
+    if (!due)
+        return std::nullopt;
+    const std::uint64_t spent = t - m_cycleStart;
+    const std::uint64_t left = spent < m_timing.intervalMs ? m_timing.intervalMs - spent : 0;
+    const std::uint32_t cost = attemptCostMs(*due);
+    if (cost <= left)
+        return due;  // in time the cycle leaves free
+    const double beyond = static_cast<double>(cost - left);
+    if (m_deadBudgetMs < beyond)
+        return std::nullopt;  // it waits for the budget, in a later cycle
+    m_deadBudgetMs -= beyond;
+    return due;
+}
+
+void PortPoller::poll(std::size_t index)
+{
+    ModuleState& state = *m_modules[index];
+    m_slots[index].asked = true;
+    m_cycleAsked = true;
     const std::uint32_t sent = m_clock.GetTickCount();
     const LifetimeGuard::Token alive = m_guard.token();
-    m_clients[index]->readTemperatures([this, index, sent, alive](const Result<ChannelValues>& result) {
-        if (!alive || !m_running)
-            return;
-        ModuleState& state = *m_modules[index];
-        const std::string outcome = OutcomeLabel(result.failure);
-        ++state.polls[outcome];
-        state.lastOutcome = outcome;
-        state.lastPollEpochMs = wallMs();
-        if (!result.ok()) {
-            state.temperatures.reset();
-            state.moduleTemperature.reset();
-            // Whatever answers next (the same module back, or another in its place) is read afresh.
-            m_settingsDue[index] = true;
-            finishPoll(index, false, result.failure->kind == Failure::Kind::PortLost);
-            return;
-        }
-        state.temperatures = result.value;
-        state.lastAnswerEpochMs = state.lastPollEpochMs;
-        state.answers.observe(ElapsedMs(m_clock.GetTickCount(), sent));
-        m_cycleAnswered = true;
-        m_backoffMs = m_timing.firstBackoffMs;
-        const bool settingsDue =
-            m_settingsDue[index] || ElapsedMs(m_clock.GetTickCount(), m_settingsAt[index]) >= m_timing.settingsEveryMs;
-        if (!settingsDue) {
-            finishPoll(index, true, false);
-            return;
-        }
-        // The first answer after a gap is published with the module temperature and the settings.
-        readSlow(index, [this, index, alive] {
-            if (alive && m_running)
+    // A module that answers gets the engine's retries; one that does not is asked once.
+    const std::optional<int> retries = state.up ? std::nullopt : std::optional<int>(0);
+    m_engine.submit(
+        TemperaturesRequest(state.module.station),
+        [this, index, sent, alive](const Transaction& transaction) {
+            if (!alive || !m_running)
+                return;
+            ModuleState& state = *m_modules[index];
+            Slot& slot = m_slots[index];
+            std::optional<Failure> failure;
+            if (transaction.outcome.kind != Outcome::Kind::Values)
+                failure = Failure::FromOutcome(transaction.outcome, "reading the temperatures");
+            const std::string outcome = OutcomeLabel(failure);
+            ++state.polls[outcome];
+            state.lastOutcome = outcome;
+            state.lastPollEpochMs = wallMs();
+            if (failure) {
+                state.temperatures.reset();
+                state.moduleTemperature.reset();
+                // Whatever answers next (the same module back, or another in its place) is read afresh.
+                slot.settingsDue = true;
+                if (!state.downSinceEpochMs)
+                    state.downSinceEpochMs = state.lastPollEpochMs;
+                const bool portLost = failure->kind == Failure::Kind::PortLost;
+                if (!portLost) {
+                    const std::uint32_t first = std::max(m_timing.moduleFirstBackoffMs, m_timing.intervalMs);
+                    slot.backoffMs = slot.backoffMs == 0 ? first
+                                                         : std::min(slot.backoffMs * 2,
+                                                                    std::max(m_timing.moduleLongestBackoffMs, first));
+                    slot.dueMs = now() + slot.backoffMs;
+                }
+                finishPoll(index, false, portLost);
+                return;
+            }
+            ChannelValues values{};
+            for (std::size_t ch = 0; ch < values.size() && ch < transaction.outcome.registers.size(); ++ch)
+                values[ch] = SignedValue(transaction.outcome.registers[ch]);
+            state.temperatures = values;
+            state.lastAnswerEpochMs = state.lastPollEpochMs;
+            state.downSinceEpochMs.reset();
+            state.answers.observe(ElapsedMs(m_clock.GetTickCount(), sent));
+            slot.backoffMs = 0;
+            m_cycleAnswered = true;
+            m_backoffMs = m_timing.firstBackoffMs;
+            const bool settingsDue =
+                slot.settingsDue || ElapsedMs(m_clock.GetTickCount(), slot.settingsAt) >= m_timing.settingsEveryMs;
+            if (!settingsDue) {
                 finishPoll(index, true, false);
-        });
-    });
+                return;
+            }
+            // The first answer after a gap is published with the module temperature and the settings.
+            readSlow(index, [this, index, alive] {
+                if (alive && m_running)
+                    finishPoll(index, true, false);
+            });
+        },
+        retries);
 }
 
 void PortPoller::finishPoll(std::size_t index, bool answered, bool portLost)
@@ -195,7 +301,8 @@ void PortPoller::finishPoll(std::size_t index, bool answered, bool portLost)
         lose("the port was lost");
         return;
     }
-    ++m_index;
+    if (!m_inDeadPass)
+        ++m_index;
     pollNext();
 }
 
@@ -217,8 +324,8 @@ void PortPoller::readSlow(std::size_t index, std::function<void()> then)
                 return;
             if (settings.ok()) {
                 m_modules[index]->settings = settings.value;
-                m_settingsAt[index] = m_clock.GetTickCount();
-                m_settingsDue[index] = false;
+                m_slots[index].settingsAt = m_clock.GetTickCount();
+                m_slots[index].settingsDue = false;
             }
             then();
         });
@@ -227,7 +334,8 @@ void PortPoller::readSlow(std::size_t index, std::function<void()> then)
 
 void PortPoller::endCycle()
 {
-    m_silentCycles = m_cycleAnswered ? 0 : m_silentCycles + 1;
+    if (m_cycleAsked)
+        m_silentCycles = m_cycleAnswered ? 0 : m_silentCycles + 1;
     if (m_reopenWhenSilent && m_silentCycles >= m_timing.silentCyclesBeforeReopen) {
         m_engine.close();
         const LifetimeGuard::Token alive = m_guard.token();
@@ -239,19 +347,24 @@ void PortPoller::endCycle()
         after(0, &PortPoller::tryOpen);
         return;
     }
-    const std::uint32_t spent = ElapsedMs(m_clock.GetTickCount(), m_cycleStart);
-    after(spent >= m_timing.intervalMs ? 0 : m_timing.intervalMs - spent, &PortPoller::beginCycle);
+    const std::uint64_t spent = now() - m_cycleStart;
+    after(spent >= m_timing.intervalMs ? 0 : static_cast<std::uint32_t>(m_timing.intervalMs - spent),
+          &PortPoller::beginCycle);
 }
 
 void PortPoller::lose(const std::string& why)
 {
     m_engine.close();
     const LifetimeGuard::Token alive = m_guard.token();
-    for (ModuleState* state : m_modules) {
+    for (std::size_t i = 0; i < m_modules.size(); ++i) {
+        ModuleState* state = m_modules[i];
         state->temperatures.reset();
         state->moduleTemperature.reset();
         if (state->up) {
+            // Asked first thing once the port is back; a module that was down keeps its backoff.
+            m_slots[i] = Slot{};
             state->up = false;
+            state->downSinceEpochMs = wallMs();
             OnUpChanged.raise(*state);
             if (!alive || !m_running)
                 return;

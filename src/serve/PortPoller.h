@@ -3,17 +3,28 @@
 // only one frame is ever on the line. Each port has its own poller, so different ports are polled
 // at the same time. Read only: nothing here writes to a module.
 //
-// A cycle begins every `intervalMs`: the eight temperatures of each module in turn, and, at the
-// first answer after the port opened and every `settingsEveryMs` after, the module's temperature
-// and its settings (address, baud-rate code, sensor types, offsets). A cycle that takes longer than
-// the interval is followed by the next at once; cycles never overlap and never pile up.
+// A cycle begins every `intervalMs`: the eight temperatures of each module that answers, in turn,
+// and, at the first answer after the port opened and every `settingsEveryMs` after, the module's
+// temperature and its settings (address, baud-rate code, sensor types, offsets). A cycle that takes
+// longer than the interval is followed by the next at once; cycles never overlap and never pile up.
+//
+// A dead module costs its bus little:
+// - a module that answers is asked with the engine's retries; one that does not (down, or not yet
+//   heard since the port opened) is asked once, without retries;
+// - a module that is down is asked again after its own backoff: `moduleFirstBackoffMs` (at least
+//   the interval), doubled after each unanswered attempt up to `moduleLongestBackoffMs`. The first
+//   answer ends it: the module is up again within one backoff step of answering;
+// - its attempts come after the cycle's live modules, in the time left before the next cycle when
+//   they fit there. An attempt that would push the next cycle back spends a budget that grows by
+//   `deadShare` of the time that passes: so the live modules' cycle is stretched by at most that
+//   share, however many modules are dead (their attempts then wait for the budget).
 //
 // Staying up:
 // - a port that does not open, or is lost (a pulled adapter, a gateway that closed the
 //   connection), is opened again after a backoff of 1 s, doubled after each failure up to 30 s,
 //   and back to 1 s once a module answers; its modules are down meanwhile;
-// - on a network port, cycles in which no module answered at all (a gateway that went away
-//   without closing the connection) make the poller drop the connection and open it again.
+// - on a network port, cycles in which modules were asked and none answered (a gateway that went
+//   away without closing the connection) make the poller drop the connection and open it again.
 //
 // Nothing waits: a network port whose library can connect ahead (port/PortConnector.h) is
 // connected in the background (the name lookup too) and opened once the connection is made, so a
@@ -25,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +57,17 @@ struct ServeTiming {
     std::uint32_t settingsEveryMs = 600'000;  // ten minutes
     std::uint32_t firstBackoffMs = 1000;
     std::uint32_t longestBackoffMs = 30'000;
-    // Cycles without any answer before a network port is opened afresh.
+    // Cycles in which modules were asked and none answered, before a network port is opened afresh.
     int silentCyclesBeforeReopen = 3;
     // A connection made ahead that has not answered by then is given up (the library's own wait,
     // 3 s, ends it first; this is for a library that never says).
     std::uint32_t connectGiveUpMs = 10'000;
+    // A module that is down: asked again after this (or the interval, when longer), doubled up to
+    // the longest.
+    std::uint32_t moduleFirstBackoffMs = 1000;
+    std::uint32_t moduleLongestBackoffMs = 60'000;
+    // The share of the bus's time that attempts at dead modules may add to the live modules' cycle.
+    double deadShare = 0.07;
 };
 
 class PortPoller {
@@ -73,6 +91,8 @@ public:
     bool connecting() const { return m_connecting.active(); }
     // The wait after the next failure to open (it doubles after each, up to the longest).
     std::uint32_t nextBackoffMs() const { return m_backoffMs; }
+    // A module's wait between attempts while it is down; 0 while it answers (or has not been asked).
+    std::uint32_t moduleBackoffMs(std::size_t index) const { return m_slots[index].backoffMs; }
     TransactionEngine& engine() { return m_engine; }
     const std::vector<ModuleState*>& modules() const { return m_modules; }
 
@@ -88,6 +108,15 @@ public:
     std::function<std::string(int libraryResult)> explainConnectFailure;
 
 private:
+    // What the poller keeps of each module beside its state.
+    struct Slot {
+        bool asked = false;            // asked since the port opened
+        std::uint32_t backoffMs = 0;   // while down: the wait between attempts
+        std::uint64_t dueMs = 0;       // while down: the next attempt, in now() time
+        bool settingsDue = true;
+        std::uint32_t settingsAt = 0;  // tick of the last read of its settings
+    };
+
     void tryOpen();
     void openNow();
     void connected(const ConnectOutcome& outcome);
@@ -96,6 +125,9 @@ private:
     void notOpened(const std::string& why);
     void beginCycle();
     void pollNext();
+    // The down module whose attempt is due and fits the cycle (or the budget); none otherwise.
+    std::optional<std::size_t> nextDeadAttempt();
+    void poll(std::size_t index);
     // The poll of module `index` has ended: tells, then goes on with the next module.
     void finishPoll(std::size_t index, bool answered, bool portLost);
     void readSlow(std::size_t index, std::function<void()> then);
@@ -103,6 +135,10 @@ private:
     void lose(const std::string& why);
     void after(std::uint32_t ms, void (PortPoller::*step)());
     std::int64_t wallMs() { return m_wall.now().epochMs; }
+    // Milliseconds since the poller was made, without the tick's wrap.
+    std::uint64_t now();
+    // How long an unanswered attempt at module `index` keeps the line: its wait and the quiet after.
+    std::uint32_t attemptCostMs(std::size_t index) const;
 
     int m_port;
     std::int32_t m_baud;
@@ -121,13 +157,17 @@ private:
 
     bool m_running = false;
     std::uint32_t m_backoffMs;
-    std::uint32_t m_cycleStart = 0;
+    std::uint32_t m_lastTick;
+    std::uint64_t m_now = 0;
+    std::uint64_t m_cycleStart = 0;
     std::size_t m_index = 0;
+    bool m_inDeadPass = false;
+    bool m_cycleAsked = false;
     bool m_cycleAnswered = false;
     int m_silentCycles = 0;
-    // Per module: when its settings were last read (valid when m_settingsRead), and whether due now.
-    std::vector<std::uint32_t> m_settingsAt;
-    std::vector<bool> m_settingsDue;
+    // What dead modules' attempts may still push the next cycle back by, in milliseconds.
+    double m_deadBudgetMs = 0;
+    std::vector<Slot> m_slots;
     LifetimeGuard m_guard;
 };
 

@@ -40,6 +40,8 @@ std::string StateJson(const ModuleState& state)
     }
     json += "],\"module_temperature\":";
     json += state.up && state.moduleTemperature ? TenthsFixedText(*state.moduleTemperature) : "null";
+    if (!state.up && state.downSinceEpochMs)
+        json += ",\"down_since\":" + JsonString(UtcIsoTime(*state.downSinceEpochMs));
     return json + "}";
 }
 

@@ -5,6 +5,7 @@
 //       {"time":"2024-03-05T06:07:09.000Z","module":"kiln1","outcome":"answered",
 //        "temperatures":[23.1,null,...],"module_temperature":31.2}
 //     the eight values in °C (null for an open sensor; all null when the poll was not answered)
+//     and, while the module does not answer, since when: ...,"down_since":"2024-03-05T06:02:00.000Z"}
 //   PREFIX/NAME/availability   retained: "online" while the module answers, "offline" while it
 //                              does not, and as the last will when the process dies
 

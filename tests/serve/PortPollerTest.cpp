@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -22,6 +23,7 @@ namespace {
 
 using sim::ModuleConfig;
 using sim::SimLine;
+using sim::SimModule;
 using test::VirtualScheduler;
 using test::VirtualWallClock;
 
@@ -215,7 +217,10 @@ TEST_F(PortPollerTest, DifferentPortsArePolledAtOnceAndASlowBusDelaysNoOther)
     EXPECT_TRUE(states[4]->up);
     EXPECT_FALSE(states[3]->up);
     EXPECT_GT(states[3]->polls.at("no_reply"), 0u);
-    EXPECT_LT(states[0]->polls.at("answered"), 30u);  // its cycles are longer than the interval
+    // Its own modules lose a little to the station that never answers (asked once, then less and
+    // less often), never a whole cycle's pace.
+    EXPECT_LT(states[0]->polls.at("answered"), 40u);
+    EXPECT_GE(states[0]->polls.at("answered"), 30u);
     expectOneFrameAtATime(2);
 }
 
@@ -401,6 +406,132 @@ TEST_F(PortPollerTest, AGatewayThatConnectsLateIsOpenedThenAndPolled)
     EXPECT_FALSE(s->pollers()[0]->connecting());
     EXPECT_TRUE(s->states()[0]->up);
     EXPECT_EQ(s->states()[0]->polls.at("answered"), 10u);
+}
+
+// Writes of requests to `station` on `port`.
+std::size_t WritesTo(const std::vector<LineLog::Entry>& entries, int station)
+{
+    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [station](const LineLog::Entry& e) {
+        return e.write && !e.bytes.empty() && e.bytes[0] == station;
+    }));
+}
+
+std::uint64_t PollsOf(const ModuleState& state)
+{
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : state.polls)
+        total += count;
+    return total;
+}
+
+TEST_F(PortPollerTest, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInterval)
+{
+    // Sixteen stations configured on one bus at 9600 bit/s; four were never installed.
+    for (int station = 1; station <= 12; ++station)
+        line.addModule(1, Steady(station));
+    std::vector<ServeModule> modules;
+    for (int station = 1; station <= 16; ++station)
+        modules.push_back(Module("COM1", station));
+    auto s = session(modules, 1000);
+    std::map<int, std::vector<std::uint64_t>> asked;
+    Subscription sub = s->OnPolled.subscribe([&](ModuleState& m) { asked[m.module.station].push_back(clock.elapsed()); });
+    s->start();
+    clock.advance(12 * 60'000);
+    const auto states = s->states();
+    // From the second minute on (the dead stations' backoff has reached its minute), every live
+    // module is polled at least every 1.1 s on average.
+    for (int station = 1; station <= 12; ++station) {
+        const auto& at = asked[station];
+        const auto inWindow = std::count_if(at.begin(), at.end(), [](std::uint64_t t) { return t >= 120'000 && t < 720'000; });
+        EXPECT_GE(inWindow, 600 / 1.1) << "station " << station;
+        EXPECT_TRUE(states[station - 1]->up);
+        EXPECT_EQ(states[station - 1]->polls.size(), 1u) << "station " << station << " had a poll unanswered";
+    }
+    for (int station = 13; station <= 16; ++station) {
+        const ModuleState& state = *states[station - 1];
+        EXPECT_FALSE(state.up);
+        // One request an attempt: no retries for a module that does not answer.
+        EXPECT_EQ(WritesTo(log.entries[1], station), PollsOf(state)) << "station " << station;
+        EXPECT_EQ(state.polls.at("no_reply"), PollsOf(state));
+        // Asked less and less often, then once a minute (a little later when the budget is short).
+        const auto& at = asked[station];
+        ASSERT_GE(at.size(), 10u);
+        for (std::size_t i = 2; i < at.size(); ++i)
+            EXPECT_GE(at[i] - at[i - 1] + 1000, at[i - 1] - at[i - 2]) << "station " << station << " attempt " << i;
+        for (std::size_t i = at.size() - 4; i < at.size(); ++i) {
+            EXPECT_GE(at[i] - at[i - 1], 60'000u) << "station " << station << " attempt " << i;
+            EXPECT_LE(at[i] - at[i - 1], 66'000u) << "station " << station << " attempt " << i;
+        }
+        EXPECT_EQ(s->pollers()[0]->moduleBackoffMs(station - 1), 60'000u);
+        // Down since its first unanswered poll.
+        ASSERT_TRUE(state.downSinceEpochMs);
+        EXPECT_EQ(*state.downSinceEpochMs, wall.now().epochMs - static_cast<std::int64_t>(clock.elapsed() - at[0]));
+    }
+    // Station 14 is installed now: it is found within one backoff step, and the others keep going.
+    line.addModule(1, Steady(14));
+    const std::uint64_t installed = clock.elapsed();
+    ASSERT_TRUE(clock.advanceUntil([&] { return states[13]->up; }, 70'000));
+    EXPECT_LE(clock.elapsed() - installed, 66'000u);
+    EXPECT_FALSE(states[13]->downSinceEpochMs);
+    EXPECT_EQ(s->pollers()[0]->moduleBackoffMs(13), 0u);
+    const std::size_t before = asked[14].size();
+    clock.advance(10'000);
+    EXPECT_GE(asked[14].size() - before, 9u) << "polled at the interval again";
+    EXPECT_TRUE(states[0]->up);
+}
+
+TEST_F(PortPollerTest, AModuleThatStopsAnsweringIsRetriedOnceThenAskedAloneEachTime)
+{
+    line.addModule(1, Steady(1));
+    SimModule& second = line.addModule(1, Steady(2));
+    auto s = session({Module("COM1", 1), Module("COM1", 2)}, 1000);
+    std::vector<std::uint64_t> asked;
+    std::vector<std::pair<std::uint64_t, bool>> changes;
+    Subscription polled = s->OnPolled.subscribe([&](ModuleState& m) {
+        if (m.module.station == 2)
+            asked.push_back(clock.elapsed());
+    });
+    Subscription upDown = s->OnUpChanged.subscribe([&](ModuleState& m) {
+        if (m.module.station == 2)
+            changes.emplace_back(clock.elapsed(), m.up);
+    });
+    s->start();
+    clock.advance(5000);
+    ASSERT_TRUE(s->states()[1]->up);
+    second.faults().silent = true;
+    const std::size_t writesBefore = WritesTo(log.entries[1], 2);
+    const std::size_t pollsBefore = asked.size();
+    clock.advance(180'000);
+    const ModuleState& state = *s->states()[1];
+    EXPECT_FALSE(state.up);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_FALSE(changes[1].second);
+    // The poll that found it silent was tried three times (the engine's retries); each after it once.
+    const std::size_t polls = asked.size() - pollsBefore;
+    EXPECT_EQ(WritesTo(log.entries[1], 2) - writesBefore, polls + 2);
+    // Its attempts: 1, 2, 4, 8, 16, 32 s apart, then every minute (each at the end of a cycle, and
+    // later when the bus's budget for dead modules is short).
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t i = pollsBefore + 1; i < asked.size(); ++i)
+        gaps.push_back(asked[i] - asked[i - 1]);
+    ASSERT_GE(gaps.size(), 7u);
+    const std::uint64_t expected[] = {1000, 2000, 4000, 8000, 16'000, 32'000, 60'000};
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        const std::uint64_t backoff = expected[std::min<std::size_t>(i, 6)];
+        EXPECT_GE(gaps[i], backoff) << "gap " << i;
+        EXPECT_LE(gaps[i], backoff + 4000) << "gap " << i;
+    }
+    // Module 1 kept its interval meanwhile, within a tenth.
+    EXPECT_GE(s->states()[0]->polls.at("answered"), 185u / 1.1);
+    // It answers again: it is up within one backoff step, and polled every second after that.
+    second.faults().silent = false;
+    const std::uint64_t back = clock.elapsed();
+    ASSERT_TRUE(clock.advanceUntil([&] { return state.up; }, 70'000));
+    EXPECT_LE(clock.elapsed() - back, 64'000u);
+    ASSERT_EQ(changes.size(), 3u);
+    const std::size_t upAt = asked.size();
+    clock.advance(10'000);
+    EXPECT_GE(asked.size() - upAt, 9u);
 }
 
 }  // namespace
