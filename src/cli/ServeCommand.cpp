@@ -1,6 +1,8 @@
 // vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] ... [--config FILE]
 //            [--interval SECONDS] [--metrics HOST:PORT] [--mqtt mqtt://HOST[:PORT]/PREFIX]
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
+#include "cli/RepeatLimiter.h"
 #include "port/PortInfo.h"
 #include "port/net/NetAddress.h"
 #include "serve/MetricsText.h"
@@ -49,6 +52,24 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
     content << file.rdbuf();
     text = content.str();
     return true;
+}
+
+// The device a port reaches, the same for each of its names: a device path with its links resolved
+// (a COM number's device, a link under /dev/serial/by-id/), a network address in its one form.
+std::string DeviceIdentity(const std::string& device)
+{
+    if (HasScheme(device)) {
+        const NetAddressParse parsed = ParseNetAddress(device);
+        if (!parsed.address)
+            return device;
+        NetAddress address = *parsed.address;
+        std::transform(address.host.begin(), address.host.end(), address.host.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return address.text();
+    }
+    std::error_code failed;
+    const std::filesystem::path canonical = std::filesystem::canonical(device, failed);
+    return failed || canonical.empty() ? device : canonical.string();
 }
 
 std::string OpenFailureText(const PortLibrary& library, const TransactionEngine::OpenResult& opened)
@@ -150,8 +171,10 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     if (options.answerTimeMs)
         timing.answerTimeMs = *options.answerTimeMs;
     std::vector<Subscription> notes;
+    // Bytes a gateway sends that nobody asked for are said at most once a second.
+    RepeatLimiter chatty(env.clock, [&env](const std::string& line) { SayNote(env, line); });
     bool unknownKind = false;
-    const auto factory = [&env, &notes, &unknownKind](const std::string& name) {
+    const auto factory = [&env, &notes, &chatty, &unknownKind](const std::string& name) {
         auto library = std::make_shared<PortLibrary>(env.portLibrary(name));
         ServePort port;
         if (!library->comm) {
@@ -163,6 +186,7 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         port.number = library->port;
         port.owner = library;
         port.network = HasScheme(library->device);
+        port.identity = DeviceIdentity(library->device.empty() ? name : library->device);
         port.explainOpenFailure = [library = library.get()](const TransactionEngine::OpenResult& opened) {
             return OpenFailureText(*library, opened);
         };
@@ -170,7 +194,17 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
             return library->explainOpenFailure ? library->explainOpenFailure(library->device, libraryResult)
                                                : DescribeSioResult(libraryResult);
         };
-        notes.push_back(ShowPortNotes(env, *library->comm, [label = library->label](int) { return label; }));
+        // The pollers say when a port opens, is lost or does not open, once a change; the library
+        // adds that a gateway sets its own rate (once), and what it drops.
+        if (PortInfo* info = PortInfoOf(*library->comm)) {
+            notes.push_back(info->Noted.subscribe(
+                [&env, &chatty, label = library->label, rateSaid = false](const PortNote& note) mutable {
+                    if (note.what == PortNote::What::Connected && !std::exchange(rateSaid, true))
+                        SayNote(env, PortNoteLine(note, label));
+                    else if (note.what == PortNote::What::Discarded)
+                        chatty.report(PortNoteLine(note, label));
+                }));
+        }
         return port;
     };
     ServeSession session(config, factory, env.clock, env.timers, *env.wall, ServeTiming{}, timing);
@@ -200,16 +234,13 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     }
 
     std::vector<Subscription> subscriptions;
+    // Every poll, and every module of a port that is lost or does not open (as "port_lost").
     subscriptions.push_back(session.OnPolled.subscribe([&mqtt](ModuleState& state) {
         if (mqtt)
             mqtt->publish(state);
     }));
-    subscriptions.push_back(session.OnUpChanged.subscribe([&env, &mqtt](ModuleState& state) {
-        SayNote(env, env.now() + " " + state.module.name +
-                         (state.up ? ": answers" : ": does not answer (" + state.lastOutcome + ")"));
-        // A lost port makes its modules offline without a poll.
-        if (mqtt && !state.up)
-            mqtt->publish(state);
+    subscriptions.push_back(session.OnUpChanged.subscribe([&env](ModuleState& state) {
+        SayNote(env, env.now() + " " + state.module.name + ": " + UpDownText(state));
     }));
     subscriptions.push_back(session.OnPortState.subscribe([&env](const std::string& port, bool, const std::string& words) {
         SayNote(env, env.now() + " " + port + ": " + words);

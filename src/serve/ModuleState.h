@@ -45,4 +45,8 @@ std::string OutcomeLabel(const std::optional<Failure>& failure);
 // Every label OutcomeLabel gives, in the order the metrics list them.
 const std::vector<std::string>& OutcomeLabels();
 
+// Whether the module is up or down and why, in words for a log line after its name: "up: answers",
+// "down: does not answer", "down: its port is lost", "down: answers with a bad CRC" ...
+std::string UpDownText(const ModuleState& state);
+
 }  // namespace vx

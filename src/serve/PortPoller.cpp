@@ -1,6 +1,7 @@
 #include "serve/PortPoller.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
@@ -31,6 +32,7 @@ PortPoller::PortPoller(PComm& library, int port, std::int32_t baud, std::vector<
         state->baud = baud;
     }
     m_slots.assign(m_modules.size(), Slot{});
+    m_told.assign(m_modules.size(), false);
     m_tick = m_timer->Tick.subscribe([this] {
         m_timer->setEnabled(false);
         if (auto step = std::exchange(m_due, nullptr))
@@ -110,7 +112,12 @@ void PortPoller::connected(const ConnectOutcome& outcome)
     }
     std::string why = explainConnectFailure ? explainConnectFailure(outcome.libraryResult)
                                             : DescribeSioResult(outcome.libraryResult);
-    if (!outcome.detail.empty() && why.find(outcome.detail) == std::string::npos)
+    // The system's words, unless they only repeat ours ("Connection refused").
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    if (!outcome.detail.empty() && lower(why).find(lower(outcome.detail)) == std::string::npos)
         why += " (" + outcome.detail + ")";
     notOpened("gateway unreachable: " + why);
 }
@@ -124,17 +131,60 @@ void PortPoller::connectGivenUp()
 
 void PortPoller::notOpened(const std::string& why)
 {
-    // Its modules have been down since the first time it did not open.
-    for (ModuleState* state : m_modules) {
-        if (!state->up && !state->downSinceEpochMs)
-            state->downSinceEpochMs = wallMs();
-    }
     const LifetimeGuard::Token alive = m_guard.token();
-    OnPortState.raise(false, why + "; trying again in " + std::to_string((m_backoffMs + 999) / 1000) + " s");
-    if (!alive || !m_running)
-        return;
-    after(m_backoffMs, &PortPoller::tryOpen);
+    const std::uint32_t wait = m_backoffMs;
     m_backoffMs = std::min(m_backoffMs * 2, m_timing.longestBackoffMs);
+    m_quietReopen = false;
+    if (m_saidOpen != false || m_saidWhy != why) {
+        // Said once; the attempts go on without a word until the reason changes.
+        m_saidOpen = false;
+        m_saidWhy = why;
+        OnPortState.raise(false, why + "; trying again in " + std::to_string((wait + 999) / 1000) + " s" +
+                                     (wait < m_timing.longestBackoffMs
+                                          ? ", then less often (at least every " +
+                                                std::to_string((m_timing.longestBackoffMs + 999) / 1000) + " s)"
+                                          : ""));
+        if (!alive || !m_running)
+            return;
+    }
+    if (!portLostForAll(std::nullopt))
+        return;
+    after(wait, &PortPoller::tryOpen);
+}
+
+bool PortPoller::portLostForAll(std::optional<std::size_t> found)
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    const std::int64_t at = wallMs();
+    for (std::size_t i = 0; i < m_modules.size(); ++i) {
+        ModuleState& state = *m_modules[i];
+        state.temperatures.reset();
+        state.moduleTemperature.reset();
+        const bool wasUp = std::exchange(state.up, false);
+        if (wasUp) {
+            // Asked first thing once the port is back; a module that was down keeps its backoff.
+            m_slots[i] = Slot{};
+        }
+        if (!state.downSinceEpochMs)
+            state.downSinceEpochMs = at;
+        if (found != i) {
+            // Its poll of this cycle cannot be made (the one whose poll found the loss is counted).
+            ++state.polls[OutcomeLabel(Failure{Failure::Kind::PortLost})];
+            state.lastOutcome = OutcomeLabel(Failure{Failure::Kind::PortLost});
+            state.lastPollEpochMs = at;
+        }
+        const bool news = wasUp || !m_told[i];
+        m_told[i] = true;
+        OnPolled.raise(state);
+        if (!alive || !m_running)
+            return false;
+        if (news) {
+            OnUpChanged.raise(state);
+            if (!alive || !m_running)
+                return false;
+        }
+    }
+    return true;
 }
 
 void PortPoller::openNow()
@@ -149,10 +199,17 @@ void PortPoller::openNow()
     m_silentCycles = 0;
     m_deadBudgetMs = 0;
     now();
-    const LifetimeGuard::Token alive = m_guard.token();
-    OnPortState.raise(true, "opened at " + std::to_string(m_baud) + " bit/s");
-    if (!alive || !m_running)
-        return;
+    const bool quiet = std::exchange(m_quietReopen, false);
+    if (!quiet) {
+        const bool again = m_saidOpen == false;
+        m_saidOpen = true;
+        m_saidWhy.clear();
+        const LifetimeGuard::Token alive = m_guard.token();
+        OnPortState.raise(true, std::string(again ? "open again" : "opened") + " at " + std::to_string(m_baud) +
+                                    " bit/s");
+        if (!alive || !m_running)
+            return;
+    }
     m_cycleStart = now();
     beginCycle();
 }
@@ -285,8 +342,14 @@ void PortPoller::poll(std::size_t index)
 
 void PortPoller::finishPoll(std::size_t index, bool answered, bool portLost)
 {
+    if (portLost) {
+        // The port is said first, then every module on it, this one with its own poll.
+        lose(index);
+        return;
+    }
     ModuleState& state = *m_modules[index];
-    const bool changed = state.up != answered;
+    const bool changed = state.up != answered || !m_told[index];
+    m_told[index] = true;
     state.up = answered;
     const LifetimeGuard::Token alive = m_guard.token();
     OnPolled.raise(state);
@@ -296,10 +359,6 @@ void PortPoller::finishPoll(std::size_t index, bool answered, bool portLost)
         OnUpChanged.raise(state);
         if (!alive || !m_running)
             return;
-    }
-    if (portLost) {
-        lose("the port was lost");
-        return;
     }
     if (!m_inDeadPass)
         ++m_index;
@@ -337,13 +396,11 @@ void PortPoller::endCycle()
     if (m_cycleAsked)
         m_silentCycles = m_cycleAnswered ? 0 : m_silentCycles + 1;
     if (m_reopenWhenSilent && m_silentCycles >= m_timing.silentCyclesBeforeReopen) {
+        // A gateway that went away without closing the connection: connected afresh, without a
+        // word unless that fails (its modules have said that they are down).
         m_engine.close();
-        const LifetimeGuard::Token alive = m_guard.token();
-        OnPortState.raise(false, "no module answered in " + std::to_string(m_silentCycles) +
-                                     " cycles: connecting afresh");
-        if (!alive || !m_running)
-            return;
         m_silentCycles = 0;
+        m_quietReopen = true;
         after(0, &PortPoller::tryOpen);
         return;
     }
@@ -352,29 +409,25 @@ void PortPoller::endCycle()
           &PortPoller::beginCycle);
 }
 
-void PortPoller::lose(const std::string& why)
+void PortPoller::lose(std::size_t found)
 {
-    m_engine.close();
-    const LifetimeGuard::Token alive = m_guard.token();
-    for (std::size_t i = 0; i < m_modules.size(); ++i) {
-        ModuleState* state = m_modules[i];
-        state->temperatures.reset();
-        state->moduleTemperature.reset();
-        if (state->up) {
-            // Asked first thing once the port is back; a module that was down keeps its backoff.
-            m_slots[i] = Slot{};
-            state->up = false;
-            state->downSinceEpochMs = wallMs();
-            OnUpChanged.raise(*state);
-            if (!alive || !m_running)
-                return;
-        }
+    // The library's words for what happened, when it has them.
+    std::string why = "the port was lost";
+    if (const PortInfo* info = PortInfoOf(m_engine.library())) {
+        const std::string detail = info->portFaultDetail(m_port);
+        if (!detail.empty())
+            why += ": " + detail;
     }
-    OnPortState.raise(false, why + "; opening it again in " + std::to_string((m_backoffMs + 999) / 1000) + " s");
-    if (!alive || !m_running)
-        return;
-    after(m_backoffMs, &PortPoller::tryOpen);
+    m_engine.close();
+    const std::uint32_t wait = m_backoffMs;
     m_backoffMs = std::min(m_backoffMs * 2, m_timing.longestBackoffMs);
+    m_saidOpen = false;
+    m_saidWhy.clear();
+    const LifetimeGuard::Token alive = m_guard.token();
+    OnPortState.raise(false, why + "; opening it again in " + std::to_string((wait + 999) / 1000) + " s");
+    if (!alive || !m_running || !portLostForAll(found))
+        return;
+    after(wait, &PortPoller::tryOpen);
 }
 
 }  // namespace vx

@@ -31,6 +31,14 @@
 // gateway that does not answer its connection costs the event loop, and the other ports, nothing.
 // A connection still not made after `connectGiveUpMs` is given up as unreachable.
 //
+// What it tells is true and said once a change:
+// - OnPortState when the port opens, is lost, or does not open for a reason not said before (not
+//   at every attempt); a network port connected afresh after silent cycles says nothing unless the
+//   new connection fails;
+// - OnUpChanged at a module's first outcome and whenever it goes up or down;
+// - OnPolled after every poll, and for every module of a port that is lost or does not open, as a
+//   poll with the outcome "port_lost" (counted as one), so that no stale outcome is published.
+//
 // Events come from the engine's timer or the poller's own, never from inside a call to it.
 
 #include <cstdint>
@@ -123,6 +131,10 @@ private:
     void connectGivenUp();
     // The port did not open: says why and tries again after the backoff.
     void notOpened(const std::string& why);
+    // Every module's poll of this cycle cannot be made: the port is lost or does not open. Each is
+    // told as a poll with the outcome "port_lost" (the one whose own poll found the loss, `found`,
+    // is counted already). False when a handler destroyed the poller or stopped it.
+    bool portLostForAll(std::optional<std::size_t> found);
     void beginCycle();
     void pollNext();
     // The down module whose attempt is due and fits the cycle (or the budget); none otherwise.
@@ -132,7 +144,7 @@ private:
     void finishPoll(std::size_t index, bool answered, bool portLost);
     void readSlow(std::size_t index, std::function<void()> then);
     void endCycle();
-    void lose(const std::string& why);
+    void lose(std::size_t found);
     void after(std::uint32_t ms, void (PortPoller::*step)());
     std::int64_t wallMs() { return m_wall.now().epochMs; }
     // Milliseconds since the poller was made, without the tick's wrap.
@@ -168,6 +180,12 @@ private:
     // What dead modules' attempts may still push the next cycle back by, in milliseconds.
     double m_deadBudgetMs = 0;
     std::vector<Slot> m_slots;
+    std::vector<bool> m_told;  // the module's first outcome has been told (OnUpChanged)
+    // What OnPortState said last: open or not, and why not.
+    std::optional<bool> m_saidOpen;
+    std::string m_saidWhy;
+    // Connecting afresh after silent cycles: the opening is not news.
+    bool m_quietReopen = false;
     LifetimeGuard m_guard;
 };
 

@@ -272,7 +272,8 @@ TEST_F(PortPollerTest, ALostPortIsOpenedAgainWithGrowingBackoffAndTheModuleComes
     const ModuleState& state = *s->states()[0];
     EXPECT_FALSE(state.up);
     EXPECT_FALSE(state.temperatures);
-    EXPECT_EQ(state.polls.at("port_lost"), 1u);
+    // The poll that found it lost, and each of the four reopenings that failed.
+    EXPECT_EQ(state.polls.at("port_lost"), 5u);
     ASSERT_EQ(upChanges.size(), 2u);
     EXPECT_FALSE(upChanges[1].second);
     // Opened at start, then tried 1, 2, 4 and 8 s after each failure.
@@ -532,6 +533,126 @@ TEST_F(PortPollerTest, AModuleThatStopsAnsweringIsRetriedOnceThenAskedAloneEachT
     const std::size_t upAt = asked.size();
     clock.advance(10'000);
     EXPECT_GE(asked.size() - upAt, 9u);
+}
+
+TEST_F(PortPollerTest, EveryModuleOfALostBusIsPublishedAsPortLostAndEachChangeIsSaidOnce)
+{
+    line.addModule(1, Steady(1));
+    line.addModule(1, Steady(2));
+    auto s = session({Module("COM1", 1), Module("COM1", 2)});
+    std::vector<std::string> said;
+    std::vector<std::pair<std::string, std::string>> published;  // module, outcome
+    Subscription polled = s->OnPolled.subscribe([&](ModuleState& m) { published.emplace_back(m.module.name, m.lastOutcome); });
+    Subscription changed = s->OnUpChanged.subscribe([&](ModuleState& m) { said.push_back(m.module.name + ": " + UpDownText(m)); });
+    Subscription port = s->OnPortState.subscribe(
+        [&](const std::string& name, bool, const std::string& words) { said.push_back(name + ": " + words); });
+    s->start();
+    clock.advance(3000);
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1: opened at 9600 bit/s", "COM1/1: up: answers", "COM1/2: up: answers"}));
+
+    said.clear();
+    published.clear();
+    line.removePort(1);
+    clock.advance(60'000);
+    const auto states = s->states();
+    // Both modules were published as lost, never as answered with nothing in them.
+    ASSERT_GE(published.size(), 2u);
+    for (const auto& [module, outcome] : published)
+        EXPECT_EQ(outcome, "port_lost") << module;
+    for (const ModuleState* state : states) {
+        EXPECT_FALSE(state->up);
+        EXPECT_EQ(state->lastOutcome, "port_lost");
+        EXPECT_FALSE(state->temperatures);
+        ASSERT_TRUE(state->downSinceEpochMs);
+        // The poll that found the loss, or could not be made for it, and one a failed reopening.
+        EXPECT_GE(state->polls.at("port_lost"), 5u) << state->module.name;
+        EXPECT_EQ(state->polls.at("port_lost"), states[0]->polls.at("port_lost"));
+    }
+    // The port is said first, then each module, once; the failed reopenings once, not each time.
+    ASSERT_EQ(said.size(), 4u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("COM1: the port was lost", 0), 0u) << said[0];
+    EXPECT_EQ(said[1], "COM1/1: down: its port is lost or does not open");
+    EXPECT_EQ(said[2], "COM1/2: down: its port is lost or does not open");
+    EXPECT_EQ(said[3].rfind("COM1: it does not open; trying again in 2 s, then less often (at least every 30 s)", 0), 0u)
+        << said[3];
+
+    said.clear();
+    line.addModule(1, Steady(1));
+    line.addModule(1, Steady(2));
+    clock.advance(40'000);
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1: open again at 9600 bit/s", "COM1/1: up: answers", "COM1/2: up: answers"}));
+    EXPECT_FALSE(states[0]->downSinceEpochMs);
+}
+
+TEST_F(PortPollerTest, AModuleThatNeverAnswersIsSaidDownOnceWithWordsThatFit)
+{
+    line.addModule(1, Steady(1));
+    line.modules(1)[0]->faults().badCrc = true;
+    line.addModule(2, Steady(1));
+    line.modules(2)[0]->faults().exceptionCode = 4;
+    auto s = session({Module("COM1", 1), Module("COM2", 1), Module("COM3", 1)});
+    std::vector<std::string> said;
+    Subscription changed = s->OnUpChanged.subscribe([&](ModuleState& m) { said.push_back(m.module.name + ": " + UpDownText(m)); });
+    s->start();
+    clock.advance(120'000);
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1/1: down: answers with a bad CRC (noise, wiring or termination?)",
+                                              "COM2/1: down: refuses the read with a Modbus exception",
+                                              "COM3/1: down: its port is lost or does not open"}));
+    // A port that never opened: its module is counted as lost at every attempt, and down since the first.
+    const ModuleState& never = *s->states()[2];
+    EXPECT_GE(never.polls.at("port_lost"), 5u);
+    EXPECT_EQ(never.polls.size(), 1u);
+    EXPECT_TRUE(never.downSinceEpochMs);
+}
+
+TEST_F(PortPollerTest, TwoNamesOfOneDeviceShareOnePoller)
+{
+    for (int station = 1; station <= 3; ++station)
+        line.addModule(1, Steady(station));
+    ServeConfig config;
+    config.modules = {Module("COM1", 1), Module("/dev/ttyUSB0", 2), Module("/dev/serial/by-id/usb-FTDI-port0", 3)};
+    std::string error;
+    ASSERT_TRUE(FinishServeConfig(config, error)) << error;
+    std::vector<std::string> asked;
+    ServeSession s(
+        config,
+        [&](const std::string& name) {
+            asked.push_back(name);
+            ServePort port;
+            port.comm = &log;
+            port.number = 1;
+            port.identity = "/dev/ttyUSB0";
+            return port;
+        },
+        clock, clock, wall);
+    ASSERT_TRUE(s.prepare(error)) << error;
+    EXPECT_EQ(asked.size(), 3u);
+    ASSERT_EQ(s.pollers().size(), 1u);
+    EXPECT_EQ(s.pollers()[0]->modules().size(), 3u);
+    s.start();
+    clock.advance(10'000);
+    expectOneFrameAtATime(1);
+    for (const ModuleState* state : s.states())
+        EXPECT_EQ(state->polls.at("answered"), 10u) << state->module.name;
+
+    // One station twice on one device is refused, naming both names.
+    ServeConfig twice;
+    twice.modules = {Module("COM1", 1), Module("/dev/ttyUSB0", 1)};
+    ASSERT_TRUE(FinishServeConfig(twice, error)) << error;
+    ServeSession refused(
+        twice,
+        [&](const std::string&) {
+            ServePort port;
+            port.comm = &log;
+            port.number = 1;
+            port.identity = "/dev/ttyUSB0";
+            return port;
+        },
+        clock, clock, wall);
+    EXPECT_FALSE(refused.prepare(error));
+    EXPECT_EQ(error, "/dev/ttyUSB0 and COM1 are one device (/dev/ttyUSB0): station 1 is given twice");
+    EXPECT_TRUE(refused.pollers().empty());
 }
 
 }  // namespace

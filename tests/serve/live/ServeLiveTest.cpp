@@ -530,5 +530,67 @@ TEST_F(ServeLive, GatewaysThatNeverAcceptCostTheOtherModulesAndTheMetricsNothing
     serve.reset();
 }
 
+TEST_F(ServeLive, ALostTwoModuleBusIsPublishedAsPortLostForBothAndSaidOnce)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startBroker();
+    sims[0] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--address", "1", "--stations", "2",
+                                                                             "--link", link(0)});
+    ASSERT_TRUE(sims[0]->started()) << sims[0]->error();
+    ASSERT_FALSE(sims[0]->firstLine(kDeadlineMs).empty()) << sims[0]->err();
+    metricsPort = FreePort();
+    serve = std::make_unique<ChildProcess>(
+        kVx36, std::vector<std::string>{"serve", "--module", link(0) + ",station=1,name=one", "--module",
+                                        link(0) + ",station=2,name=two", "--interval", "0.2", "--metrics",
+                                        "127.0.0.1:" + std::to_string(metricsPort), "--mqtt",
+                                        "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/test/bus"});
+    ASSERT_TRUE(serve->started()) << serve->error();
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text;
+
+    // The bus goes: its simulator dies, its terminal with it.
+    sims[0]->signal(SIGKILL);
+    sims[0]->finish(kDeadlineMs);
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Sample(text, "vx36_polls_total{module=\"one\",outcome=\"port_lost\"}") >= 2 &&
+               Sample(text, "vx36_polls_total{module=\"two\",outcome=\"port_lost\"}") >= 2;
+    })) << text;
+    EXPECT_TRUE(Has(text, "vx36_up{module=\"one\"} 0")) << text;
+    EXPECT_TRUE(Has(text, "vx36_up{module=\"two\"} 0")) << text;
+    EXPECT_GT(Sample(text, "vx36_down_since_timestamp_seconds{module=\"two\"}"), 1.7e9) << text;
+    // Both published as lost: never "answered" with nothing in it.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> states = retained("test/bus/+/state", 2);
+        return states.size() == 2 && std::all_of(states.begin(), states.end(), [](const std::string& state) {
+                   return state.find("\"outcome\":\"port_lost\"") != std::string::npos;
+               });
+    })) << ::testing::PrintToString(retained("test/bus/+/state", 2));
+    EXPECT_EQ(retained("test/bus/two/availability", 1), std::vector<std::string>{"test/bus/two/availability offline"});
+
+    // It comes back: both answer again.
+    sims[0] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--address", "1", "--stations", "2",
+                                                                             "--link", link(0)});
+    ASSERT_TRUE(sims[0]->started()) << sims[0]->error();
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text;
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0) << serve->err();
+    const std::string& said = serve->err();
+    // Each change said once, in words that fit.
+    EXPECT_EQ(Count(said, "one: down: its port is lost"), 1u) << said;
+    EXPECT_EQ(Count(said, "two: down: its port is lost"), 1u) << said;
+    EXPECT_EQ(Count(said, "one: up: answers"), 2u) << said;
+    EXPECT_EQ(Count(said, ": the port was lost"), 1u) << said;
+    EXPECT_EQ(Count(said, ": open again at 9600 bit/s"), 1u) << said;
+    EXPECT_EQ(Count(said, "(answered)"), 0u) << said;
+    serve.reset();
+}
+
 }  // namespace
 }  // namespace vx
