@@ -214,12 +214,14 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     }
 
     std::unique_ptr<MetricsServer> http;
+    Subscription httpNotes;
     if (config.metricsHost) {
         http = env.metricsServer([&session] { return MetricsExposition(session.states()); });
         if (!http->listen(*config.metricsHost, config.metricsPort, error)) {
             SayError(env, "metrics: " + error);
             return Exit::kPort;
         }
+        httpNotes = http->Noted.subscribe([&env](const std::string& line) { SayNote(env, env.now() + " " + line); });
     }
     std::unique_ptr<StatePublisher> mqtt;
     if (config.mqtt) {
@@ -249,15 +251,20 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     std::string where = "serving " + std::to_string(config.modules.size()) + " module" +
                         (config.modules.size() == 1 ? "" : "s") + " on " + std::to_string(session.pollers().size()) +
                         " port" + (session.pollers().size() == 1 ? "" : "s");
+    std::string metricsAddress;
     if (http) {
         const bool v6 = config.metricsHost->find(':') != std::string::npos;
-        where += "; metrics at http://" + (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" +
-                 std::to_string(http->port()) + "/metrics";
+        metricsAddress = (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" + std::to_string(http->port());
+        where += "; metrics at http://" + metricsAddress + "/metrics";
     }
     if (config.mqtt)
         where += "; MQTT to " + config.mqtt->host + ":" + std::to_string(config.mqtt->port) + " under " +
                  config.mqtt->prefix + "/";
     SayNote(env, where);
+    if (http && http->reachableFromOtherMachines())
+        SayNote(env, "warning: the metrics listen on " + metricsAddress +
+                         ", where other machines can reach them: whoever reaches this address reads every module "
+                         "(--metrics 127.0.0.1:" + std::to_string(http->port()) + " keeps them on this machine)");
 
     session.start();
     env.loop.runUntil([&env] { return env.interrupted && env.interrupted(); });

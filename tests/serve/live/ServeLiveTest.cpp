@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -589,6 +591,268 @@ TEST_F(ServeLive, ALostTwoModuleBusIsPublishedAsPortLostForBothAndSaidOnce)
     EXPECT_EQ(Count(said, ": the port was lost"), 1u) << said;
     EXPECT_EQ(Count(said, ": open again at 9600 bit/s"), 1u) << said;
     EXPECT_EQ(Count(said, "(answered)"), 0u) << said;
+    serve.reset();
+}
+
+// A connection to 127.0.0.1:PORT, or -1.
+int ConnectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the server sends on `fd` within `ms` (less when it closes the connection: `closed`).
+std::string ReadFor(int fd, int ms, bool& closed)
+{
+    std::string received;
+    closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            closed = true;
+            break;
+        }
+        received.append(buffer, static_cast<std::size_t>(n));
+    }
+    return received;
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A field of /proc/PID/status, in kB ("VmRSS").
+long StatusKb(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// User and system CPU time of a process so far, in seconds.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15)
+            ticks += std::stol(field);
+    }
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+class ServeEndpoint : public ServeLive {
+protected:
+    void startServeOnOne(const std::string& metricsHost = "127.0.0.1")
+    {
+        startSim(0);
+        metricsPort = FreePort();
+        serve = std::make_unique<ChildProcess>(
+            kVx36, std::vector<std::string>{"serve", "--module", link(0) + ",name=one", "--interval", "0.2", "--metrics",
+                                            metricsHost + ":" + std::to_string(metricsPort)});
+        ASSERT_TRUE(serve->started()) << serve->error();
+        std::string text;
+        ASSERT_TRUE(WaitFor([&] {
+            text = metrics();
+            return Has(text, "vx36_up{module=\"one\"} 1");
+        })) << text;
+    }
+};
+
+TEST_F(ServeEndpoint, HeadHttp10AndConnectionCloseAreAnsweredAsHttpSaysAndClosed)
+{
+    startServeOnOne();
+    bool closed = false;
+    // HEAD: the head alone, its Content-Length that of the body GET would have.
+    int fd = ConnectTo(metricsPort);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string answer = ReadFor(fd, 1000, closed);
+    EXPECT_FALSE(closed) << "a kept HTTP/1.1 connection was closed";
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), "") << "HEAD sent a body";
+    EXPECT_NE(answer.find("Content-Length: "), std::string::npos);
+    // The same connection then serves a GET.
+    ASSERT_TRUE(SendAll(fd, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n"));
+    answer = ReadFor(fd, 1000, closed);
+    EXPECT_NE(answer.find("vx36_up{module=\"one\"} 1\n"), std::string::npos) << answer;
+    ::close(fd);
+
+    for (const std::string request : {"GET /metrics HTTP/1.0\r\n\r\n", "GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n"}) {
+        fd = ConnectTo(metricsPort);
+        ASSERT_GE(fd, 0);
+        const auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(SendAll(fd, request));
+        answer = ReadFor(fd, 5000, closed);
+        EXPECT_TRUE(closed) << request;
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2)) << request;
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("vx36_up{module=\"one\"} 1\n"), std::string::npos) << answer;
+        ::close(fd);
+    }
+}
+
+TEST_F(ServeEndpoint, ALongHeaderLineAndAHalfSentRequestCostBoundedMemoryAndTime)
+{
+    startServeOnOne();
+    const long rssBefore = StatusKb(serve->pid(), "VmRSS");
+    // A request sent by half: its head is given up 10 s after its first byte.
+    const int half = ConnectTo(metricsPort);
+    ASSERT_GE(half, 0);
+    const auto halfAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendAll(half, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+
+    // Two clients, each a header line of 256 MB that never ends: refused at 8 KiB, closed.
+    std::vector<std::thread> senders;
+    std::atomic<std::uint64_t> sent[2] = {0, 0};
+    std::string answers[2];
+    for (int i = 0; i < 2; ++i) {
+        senders.emplace_back([&, i] {
+            const int fd = ConnectTo(metricsPort);
+            if (fd < 0)
+                return;
+            SendAll(fd, "GET /metrics HTTP/1.1\r\nX-Endless: ");
+            const std::string chunk(1 << 20, 'a');
+            for (int mb = 0; mb < 256 && SendAll(fd, chunk); ++mb)
+                sent[i] += chunk.size();
+            bool closed = false;
+            answers[i] = ReadFor(fd, 2000, closed);
+            ::close(fd);
+        });
+    }
+    for (auto& sender : senders)
+        sender.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(answers[i].rfind("HTTP/1.1 431 Request Header Fields Too Large\r\n", 0), 0u) << answers[i].substr(0, 100);
+        EXPECT_LT(sent[i].load(), 64u << 20) << "the server kept reading";
+    }
+    const long rssAfter = StatusKb(serve->pid(), "VmRSS");
+    EXPECT_LT(rssAfter - rssBefore, 8 * 1024) << rssBefore << " kB before, " << rssAfter << " kB after";
+    // Scrapes meanwhile are answered.
+    EXPECT_TRUE(Has(metrics(), "vx36_up{module=\"one\"} 1"));
+
+    bool closed = false;
+    const std::string answer = ReadFor(half, 15000, closed);
+    const auto waited = std::chrono::steady_clock::now() - halfAt;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << answer;
+    EXPECT_GE(waited, std::chrono::milliseconds(9500));
+    EXPECT_LT(waited, std::chrono::milliseconds(12000));
+    ::close(half);
+}
+
+TEST_F(ServeEndpoint, WithDescriptorsUsedUpServeNeitherSpinsNorStopsPolling)
+{
+    startServeOnOne();
+    const pid_t pid = serve->pid();
+    // A kept connection to read the metrics through while no new one can be had.
+    const int kept = ConnectTo(metricsPort);
+    ASSERT_GE(kept, 0);
+    bool closed = false;
+    ASSERT_TRUE(SendAll(kept, "GET /metrics HTTP/1.1\r\n\r\n"));
+    ASSERT_NE(ReadFor(kept, 1000, closed).find("vx36_up{module=\"one\"} 1"), std::string::npos);
+
+    // Its descriptor limit lowered so that two more can be opened.
+    std::vector<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.push_back(std::stoi(entry.path().filename().string()));
+    int limit = 1;
+    while (limit < 4096 && limit - std::count_if(open.begin(), open.end(), [&](int fd) { return fd < limit; }) < 2)
+        ++limit;
+    // Its soft limit alone (the hard one may not be raised back).
+    std::string softBefore;
+    {
+        std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+        for (std::string line; std::getline(limits, line);) {
+            if (line.rfind("Max open files", 0) == 0) {
+                std::istringstream words(line.substr(14));
+                words >> softBefore;
+            }
+        }
+    }
+    ASSERT_FALSE(softBefore.empty());
+    ChildProcess lower("/usr/bin/prlimit", {"--pid", std::to_string(pid), "--nofile=" + std::to_string(limit) + ":"});
+    ASSERT_TRUE(lower.started()) << lower.error();
+    ASSERT_EQ(lower.finish(kDeadlineMs), 0) << lower.err();
+
+    std::vector<int> clients;
+    for (int i = 0; i < 8; ++i)
+        clients.push_back(ConnectTo(metricsPort));  // the system's queue takes them; serve cannot
+    const auto scrape = [&] {
+        SendAll(kept, "GET /metrics HTTP/1.1\r\n\r\n");
+        return ReadFor(kept, 1000, closed);
+    };
+    const double before = Sample(scrape(), "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
+    const double cpuBefore = CpuSeconds(pid);
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = (CpuSeconds(pid) - cpuBefore) / seconds;
+    const double after = Sample(scrape(), "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
+    EXPECT_LT(cpu, 0.1) << "serve spins: " << cpu * 100 << " % of a core";
+    // Five polls a second go on.
+    EXPECT_GE(after - before, 0.8 * 5 * seconds) << before << " → " << after;
+
+    // Descriptors again: the waiting connections are served.
+    ChildProcess raise("/usr/bin/prlimit", {"--pid", std::to_string(pid), "--nofile=" + softBefore + ":"});
+    ASSERT_TRUE(raise.started());
+    ASSERT_EQ(raise.finish(kDeadlineMs), 0) << raise.err();
+    for (int fd : clients) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::close(kept);
+    std::string text;
+    EXPECT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1");
+    }, 5000));
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+    EXPECT_EQ(Count(serve->err(), "metrics: cannot take a connection"), 1u) << serve->err();
+    EXPECT_EQ(Count(serve->err(), "metrics: taking connections again"), 1u) << serve->err();
+    serve.reset();
+}
+
+TEST_F(ServeEndpoint, ListeningBeyondLoopbackIsSaidOnceWithTheAddress)
+{
+    startServeOnOne("0.0.0.0");
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+    EXPECT_EQ(Count(serve->err(), "warning: the metrics listen on 0.0.0.0:" + std::to_string(metricsPort) +
+                                      ", where other machines can reach them"),
+              1u)
+        << serve->err();
     serve.reset();
 }
 
