@@ -276,6 +276,8 @@ Subscription TcpPComm::connectAhead(int port, std::function<void(const ConnectOu
     a.address = *parsed.address;
     auto* deadline = new QTimer(a.context.get());
     deadline->setSingleShot(true);
+    // A coarse timer may end the wait 5 % early: the wait is the wait.
+    deadline->setTimerType(Qt::PreciseTimer);
     QObject::connect(deadline, &QTimer::timeout, a.context.get(), [this, port, id] {
         aheadFinish(port, id,
                     ConnectOutcome{Sio::kConnectTimedOut, PortFault::TimedOut,
