@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,8 @@ namespace {
 constexpr std::uintmax_t kLargestConfigFile = 1 << 20;
 // How long a stop waits for the broker to take the modules' `offline`.
 constexpr int kOfflineWaitMs = 2000;
+// How often what happened to the broker's connection is looked at (it is said from this thread).
+constexpr int kMqttNotesEveryMs = 250;
 
 // The text of a small regular file; false with `error` otherwise.
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error)
@@ -52,6 +55,21 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
     content << file.rdbuf();
     text = content.str();
     return true;
+}
+
+// A file's mode ("0644") when users other than its owner may read or write it; empty otherwise.
+std::string OthersMayRead(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::perms perms = std::filesystem::status(path, failed).permissions();
+    if (failed)
+        return {};
+    using P = std::filesystem::perms;
+    if ((perms & (P::group_read | P::group_write | P::others_read | P::others_write)) == P::none)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(perms & P::mask));
+    return mode;
 }
 
 // The device a port reaches, the same for each of its names: a device path with its links resolved
@@ -151,6 +169,9 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         std::string text;
         if (!ReadSmallFile(config.mqtt->credentialsFile, text, error) || !ParseMqttCredentials(text, *config.mqtt, error))
             return UsageError(env, "MQTT credentials: " + config.mqtt->credentialsFile + ": " + error, "serve");
+        if (const std::string mode = OthersMayRead(config.mqtt->credentialsFile); !mode.empty())
+            SayNote(env, "warning: the MQTT credentials file " + config.mqtt->credentialsFile + " has mode " + mode +
+                             ": other users can read the password; chmod 600 " + config.mqtt->credentialsFile);
     }
     if (!FinishServeConfig(config, error))
         return UsageError(env, error, "serve");
@@ -266,12 +287,29 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
                          ", where other machines can reach them: whoever reaches this address reads every module "
                          "(--metrics 127.0.0.1:" + std::to_string(http->port()) + " keeps them on this machine)");
 
+    // What happens to the broker's connection is said from this thread.
+    const auto sayMqttNotes = [&env, &mqtt] {
+        if (!mqtt)
+            return;
+        for (const std::string& line : mqtt->takeNotes())
+            SayNote(env, env.now() + " " + line);
+    };
+    std::unique_ptr<Timer> mqttNotes = env.timers.createTimer();
+    Subscription mqttTick = mqttNotes->Tick.subscribe(sayMqttNotes);
+    if (mqtt) {
+        mqttNotes->setInterval(kMqttNotesEveryMs);
+        mqttNotes->setEnabled(true);
+    }
+
     session.start();
     env.loop.runUntil([&env] { return env.interrupted && env.interrupted(); });
 
     // Offline first, while the ports are still open; then the ports.
-    if (mqtt)
+    mqttNotes->setEnabled(false);
+    if (mqtt) {
         mqtt->shutdown(kOfflineWaitMs);
+        sayMqttNotes();
+    }
     session.stop();
     subscriptions.clear();
     SayNote(env, "stopped");

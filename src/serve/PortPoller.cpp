@@ -268,9 +268,12 @@ std::optional<std::size_t> PortPoller::nextDeadAttempt()
     if (cost <= left)
         return due;  // in time the cycle leaves free
     const double beyond = static_cast<double>(cost - left);
-    if (m_deadBudgetMs < beyond)
-        return std::nullopt;  // it waits for the budget, in a later cycle
-    m_deadBudgetMs -= beyond;
+    // It waits for the budget, in a later cycle; but never a whole backoff step more, so that a
+    // module that answers again is found within two steps whatever the bus.
+    const bool overdue = t - m_slots[*due].dueMs >= m_slots[*due].backoffMs;
+    if (m_deadBudgetMs < beyond && !overdue)
+        return std::nullopt;
+    m_deadBudgetMs = std::max(0.0, m_deadBudgetMs - beyond);
     return due;
 }
 

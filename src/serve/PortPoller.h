@@ -16,8 +16,9 @@
 //   answer ends it: the module is up again within one backoff step of answering;
 // - its attempts come after the cycle's live modules, in the time left before the next cycle when
 //   they fit there. An attempt that would push the next cycle back spends a budget that grows by
-//   `deadShare` of the time that passes: so the live modules' cycle is stretched by at most that
-//   share, however many modules are dead (their attempts then wait for the budget).
+//   `deadShare` of the time that passes: so the live modules' cycle is stretched by about that
+//   share at most, however many modules are dead (their attempts then wait for the budget, but
+//   never more than one backoff step: a module that answers again is found within two).
 //
 // Staying up:
 // - a port that does not open, or is lost (a pulled adapter, a gateway that closed the

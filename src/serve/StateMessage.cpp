@@ -19,6 +19,8 @@ std::string AvailabilityTopic(const std::string& prefix, const std::string& name
     return prefix + "/" + TopicLevel(name) + "/availability";
 }
 
+std::string ServeAvailabilityTopic(const std::string& prefix) { return prefix + "/availability"; }
+
 std::string UtcIsoTime(std::int64_t epochMs)
 {
     const LocalTime t = LocalTimeOf(WallTime{epochMs, 0});

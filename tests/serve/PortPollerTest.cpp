@@ -218,9 +218,9 @@ TEST_F(PortPollerTest, DifferentPortsArePolledAtOnceAndASlowBusDelaysNoOther)
     EXPECT_FALSE(states[3]->up);
     EXPECT_GT(states[3]->polls.at("no_reply"), 0u);
     // Its own modules lose a little to the station that never answers (asked once, then less and
-    // less often), never a whole cycle's pace.
+    // less often: here, in its first seconds, every 1, 2, 4 s), never a whole cycle's pace.
     EXPECT_LT(states[0]->polls.at("answered"), 40u);
-    EXPECT_GE(states[0]->polls.at("answered"), 30u);
+    EXPECT_GE(states[0]->polls.at("answered"), 25u);
     expectOneFrameAtATime(2);
 }
 
@@ -458,7 +458,7 @@ TEST_F(PortPollerTest, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInte
         const auto& at = asked[station];
         ASSERT_GE(at.size(), 10u);
         for (std::size_t i = 2; i < at.size(); ++i)
-            EXPECT_GE(at[i] - at[i - 1] + 1000, at[i - 1] - at[i - 2]) << "station " << station << " attempt " << i;
+            EXPECT_GE(at[i] - at[i - 1] + 6000, at[i - 1] - at[i - 2]) << "station " << station << " attempt " << i;
         for (std::size_t i = at.size() - 4; i < at.size(); ++i) {
             EXPECT_GE(at[i] - at[i - 1], 60'000u) << "station " << station << " attempt " << i;
             EXPECT_LE(at[i] - at[i - 1], 66'000u) << "station " << station << " attempt " << i;

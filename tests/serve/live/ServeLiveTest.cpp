@@ -856,5 +856,164 @@ TEST_F(ServeEndpoint, ListeningBeyondLoopbackIsSaidOnceWithTheAddress)
     serve.reset();
 }
 
+class ServeMqtt : public ServeLive {
+protected:
+    // A broker at `brokerPort` (a free one unless given), with `extra` lines in its config.
+    void startBrokerWith(const std::string& extra)
+    {
+        ASSERT_TRUE(Executable(kMosquitto)) << kMosquitto << " is missing";
+        if (brokerPort == 0)
+            brokerPort = FreePort();
+        const fs::path config = directory / "mosquitto.conf";
+        std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\npersistence false\nlog_dest stderr\n"
+                              << "log_type all\n" << extra;
+        broker = std::make_unique<ChildProcess>(kMosquitto, std::vector<std::string>{"-c", config.string()});
+        ASSERT_TRUE(broker->started()) << broker->error();
+        ASSERT_TRUE(WaitFor([&] { return Connects(brokerPort); })) << "mosquitto does not listen: " << broker->err();
+    }
+    // Everything the broker has said, once it has stopped.
+    std::string stopBroker()
+    {
+        broker->signal(SIGTERM);
+        broker->finish(kDeadlineMs);
+        const std::string said = broker->err();
+        broker.reset();
+        return said;
+    }
+    void startServeOn(const std::vector<std::string>& modules, const std::vector<std::string>& more = {})
+    {
+        metricsPort = FreePort();
+        std::vector<std::string> args = {"serve"};
+        for (const std::string& module : modules)
+            args.insert(args.end(), {"--module", module});
+        args.insert(args.end(), {"--interval", "0.5", "--metrics", "127.0.0.1:" + std::to_string(metricsPort), "--mqtt",
+                                 "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/test/line7"});
+        args.insert(args.end(), more.begin(), more.end());
+        serve = std::make_unique<ChildProcess>(kVx36, args);
+        ASSERT_TRUE(serve->started()) << serve->error();
+    }
+};
+
+TEST_F(ServeMqtt, SixModulesMakeOneBrokerConnectionWhoseLastWillSaysServeIsGone)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startBrokerWith("allow_anonymous true\n");
+    for (int i = 0; i < 2; ++i) {
+        sims[i] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--address", "1", "--stations", "3",
+                                                                                 "--link", link(i)});
+        ASSERT_TRUE(sims[i]->started()) << sims[i]->error();
+        ASSERT_FALSE(sims[i]->firstLine(kDeadlineMs).empty()) << sims[i]->err();
+    }
+    std::vector<std::string> modules;
+    for (int i = 0; i < 2; ++i) {
+        for (int station = 1; station <= 3; ++station)
+            modules.push_back(link(i) + ",station=" + std::to_string(station) + ",name=m" + std::to_string(i) +
+                              std::to_string(station));
+    }
+    startServeOn(modules);
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> online = retained("test/line7/+/availability", 6);
+        return online.size() == 6 && std::all_of(online.begin(), online.end(), [](const std::string& line) {
+                   return line.find(" online") != std::string::npos;
+               });
+    })) << ::testing::PrintToString(retained("test/line7/+/availability", 6));
+    EXPECT_EQ(retained("test/line7/availability", 1), std::vector<std::string>{"test/line7/availability online"});
+    EXPECT_EQ(retained("test/line7/+/state", 6).size(), 6u);
+
+    // serve dies without a word: the broker says it is gone, by its last will.
+    serve->signal(SIGKILL);
+    serve->finish(kDeadlineMs);
+    ASSERT_TRUE(WaitFor([&] {
+        return retained("test/line7/availability", 1) == std::vector<std::string>{"test/line7/availability offline"};
+    })) << ::testing::PrintToString(retained("test/line7/availability", 1));
+    // Each module's own stays as serve last said it: a consumer reads both (README).
+    EXPECT_EQ(retained("test/line7/m01/availability", 1), std::vector<std::string>{"test/line7/m01/availability online"});
+    serve.reset();
+
+    const std::string said = stopBroker();
+    EXPECT_EQ(Count(said, " as vx36-"), 1u) << said;
+}
+
+TEST_F(ServeMqtt, ABrokerLostAndFoundAgainIsSaidOnceEachAndGetsEverythingAgain)
+{
+    startSim(0);
+    startBrokerWith("allow_anonymous true\n");
+    startServeOn({link(0) + ",name=one"});
+    ASSERT_TRUE(WaitFor([&] {
+        return retained("test/line7/one/availability", 1) == std::vector<std::string>{"test/line7/one/availability online"};
+    }));
+    stopBroker();
+    // Down for a few seconds: serve polls on, and says so once.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_TRUE(Has(metrics(), "vx36_up{module=\"one\"} 1"));
+    startBrokerWith("allow_anonymous true\n");
+    ASSERT_TRUE(WaitFor([&] {
+        return retained("test/line7/one/availability", 1) == std::vector<std::string>{"test/line7/one/availability online"} &&
+               retained("test/line7/availability", 1) == std::vector<std::string>{"test/line7/availability online"} &&
+               retained("test/line7/one/state", 1).size() == 1;
+    }, 40000)) << serve->err();
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+    const std::string& said = serve->err();
+    EXPECT_EQ(Count(said, "MQTT: connected to 127.0.0.1:" + std::to_string(brokerPort) + "\n"), 1u) << said;
+    EXPECT_EQ(Count(said, "MQTT: lost the broker at 127.0.0.1:"), 1u) << said;
+    EXPECT_LE(Count(said, "MQTT: cannot reach the broker at 127.0.0.1:"), 1u) << said;
+    EXPECT_EQ(Count(said, "MQTT: connected to 127.0.0.1:" + std::to_string(brokerPort) + " again"), 1u) << said;
+    // A clean stop: serve said offline itself.
+    EXPECT_EQ(retained("test/line7/availability", 1), std::vector<std::string>{"test/line7/availability offline"});
+    serve.reset();
+}
+
+TEST_F(ServeMqtt, ABrokerThatWantsAUserRefusesAndServeSaysSoOnce)
+{
+    startSim(0);
+    startBrokerWith("allow_anonymous false\n");
+    startServeOn({link(0) + ",name=one"});
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1");
+    })) << text;
+    // Tried at once, after 1 s and after 2 s more: refused each time, said once.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+    const std::string& said = serve->err();
+    EXPECT_EQ(Count(said, "MQTT: the broker at 127.0.0.1:" + std::to_string(brokerPort) +
+                              " refuses the connection: Connection Refused: not authorised."),
+              1u)
+        << said;
+    const std::string brokerSaid = stopBroker();
+    EXPECT_GE(Count(brokerSaid, "not authorised"), 2u) << brokerSaid;
+    serve.reset();
+}
+
+TEST_F(ServeMqtt, ACredentialsFileOthersMayReadDrawsAWarningNamingItsMode)
+{
+    startSim(0);
+    startBrokerWith("allow_anonymous true\n");
+    const fs::path credentials = directory / "mqtt.credentials";
+    std::ofstream(credentials) << "username = vx36\npassword = hunter2\n";
+    const fs::path config = directory / "serve.ini";
+    std::ofstream(config) << "[serve]\nmqtt_credentials = " << credentials.string() << "\n";
+    for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                            fs::perms::owner_read | fs::perms::owner_write}) {
+        fs::permissions(credentials, mode);
+        startServeOn({link(0) + ",name=one"}, {"--config", config.string()});
+        ASSERT_TRUE(WaitFor([&] {
+            return retained("test/line7/one/availability", 1) == std::vector<std::string>{"test/line7/one/availability online"};
+        })) << serve->err();
+        serve->signal(SIGTERM);
+        EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+        const bool open = (mode & fs::perms::others_read) != fs::perms::none;
+        EXPECT_EQ(Count(serve->err(), "warning: the MQTT credentials file " + credentials.string() +
+                                          " has mode 0644: other users can read the password"),
+                  open ? 1u : 0u)
+            << serve->err();
+        EXPECT_EQ(serve->err().find("hunter2"), std::string::npos);
+        serve.reset();
+    }
+}
+
 }  // namespace
 }  // namespace vx
