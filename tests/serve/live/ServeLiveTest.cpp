@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -1013,6 +1015,124 @@ TEST_F(ServeMqtt, ACredentialsFileOthersMayReadDrawsAWarningNamingItsMode)
         EXPECT_EQ(serve->err().find("hunter2"), std::string::npos);
         serve.reset();
     }
+}
+
+std::string UrlEncoded(const std::string& text)
+{
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Every "expr" of a Grafana dashboard's JSON, its escapes undone.
+std::vector<std::string> DashboardQueries(const std::string& json)
+{
+    std::vector<std::string> queries;
+    const std::regex expr("\"expr\": \"((?:[^\"\\\\]|\\\\.)*)\"");
+    for (std::sregex_iterator it(json.begin(), json.end(), expr), end; it != end; ++it) {
+        std::string query;
+        const std::string raw = (*it)[1].str();
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size())
+                ++i;
+            query += raw[i];
+        }
+        queries.push_back(query);
+    }
+    return queries;
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+TEST_F(ServeLive, TheShippedRulesAndEveryDashboardQueryWorkOnTheLivePrometheus)
+{
+    ASSERT_TRUE(Executable(kPrometheus)) << kPrometheus << " is missing: install Debian's prometheus";
+    // Module one with an open sensor on channel 6.
+    sims[0] = std::make_unique<ChildProcess>(kSim, std::vector<std::string>{"--steady", "--open-circuit", "6", "--link", link(0)});
+    ASSERT_TRUE(sims[0]->started()) << sims[0]->error();
+    ASSERT_FALSE(sims[0]->firstLine(kDeadlineMs).empty()) << sims[0]->err();
+    startSim(1);
+    startServe(false);
+    std::string text;
+    ASSERT_TRUE(WaitFor([&] {
+        text = metrics();
+        return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
+    })) << text;
+
+    const fs::path source = fs::path(VX36_SOURCE_DIR);
+    const int prometheusPort = FreePort();
+    const fs::path config = directory / "prometheus.yml";
+    std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                             "rule_files:\n  - "
+                          << (source / "packaging/monitoring/vx36-rules.yml").string()
+                          << "\nscrape_configs:\n  - job_name: vx36\n    static_configs:\n"
+                             "      - targets: ['127.0.0.1:"
+                          << metricsPort << "']\n";
+    prometheus = std::make_unique<ChildProcess>(
+        kPrometheus, std::vector<std::string>{"--config.file=" + config.string(),
+                                              "--storage.tsdb.path=" + (directory / "tsdb").string(),
+                                              "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort)});
+    ASSERT_TRUE(prometheus->started()) << prometheus->error();
+    const auto query = [&](const std::string& promql) {
+        return HttpGet(prometheusPort, "/api/v1/query?query=" + UrlEncoded(promql));
+    };
+    // Enough scrapes for a rate over 15 s.
+    std::string answer;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            answer = query("count_over_time(vx36_up{module=\"one\"}[15s])");
+            std::smatch count;
+            return std::regex_search(answer, count, std::regex("\"value\":\\[[0-9.]+,\"(\\d+)\"\\]")) &&
+                   std::stoi(count[1].str()) >= 6;
+        },
+        40000))
+        << answer;
+
+    // The rules are loaded and healthy; the open sensor's alert is on its way.
+    ASSERT_TRUE(WaitFor([&] {
+        answer = HttpGet(prometheusPort, "/api/v1/alerts");
+        return answer.find("\"alertname\":\"VX36SensorOpen\"") != std::string::npos;
+    })) << answer;
+    EXPECT_NE(answer.find("\"channel\":\"6\""), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("VX36ModuleDown"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("VX36ServeAbsent"), std::string::npos) << answer;
+    const std::string rules = HttpGet(prometheusPort, "/api/v1/rules");
+    for (const char* alert : {"VX36ServeAbsent", "VX36ModuleDown", "VX36PortNoAnswers", "VX36SensorOpen",
+                              "VX36TemperatureOutOfRange"})
+        EXPECT_NE(rules.find(std::string("\"name\":\"") + alert + "\""), std::string::npos) << alert << "\n" << rules;
+    EXPECT_EQ(rules.find("\"health\":\"err"), std::string::npos) << rules;
+
+    // Every query of the dashboard, as Grafana sends it for module one, gives data.
+    std::ifstream file(source / "packaging/monitoring/vx36-dashboard.json");
+    const std::string dashboard((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> queries = DashboardQueries(dashboard);
+    ASSERT_GE(queries.size(), 8u) << dashboard.substr(0, 200);
+    for (const std::string& raw : queries) {
+        const std::string promql =
+            Replaced(Replaced(Replaced(raw, "$__rate_interval", "15s"), "$module", "one"), "$job", "vx36");
+        answer = query(promql);
+        EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << promql << "\n" << answer;
+        EXPECT_EQ(answer.find("\"result\":[]"), std::string::npos) << "no data: " << promql << "\n" << answer;
+    }
+    // The variables' queries too: every module, and the job.
+    answer = HttpGet(prometheusPort, "/api/v1/label/module/values?match[]=" + UrlEncoded("vx36_up{job=~\"vx36\"}"));
+    EXPECT_NE(answer.find("\"one\""), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"two\""), std::string::npos) << answer;
+    answer = HttpGet(prometheusPort, "/api/v1/label/job/values?match[]=vx36_up");
+    EXPECT_NE(answer.find("\"vx36\""), std::string::npos) << answer;
 }
 
 }  // namespace
