@@ -160,8 +160,17 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
             mqtt->certFile = config.mqtt->certFile;
             mqtt->keyFile = config.mqtt->keyFile;
             mqtt->credentialsFile = config.mqtt->credentialsFile;
+            mqtt->discoveryPrefix = config.mqtt->discoveryPrefix;
         }
         config.mqtt = mqtt;
+    }
+    if (options.mqttDiscovery) {
+        const std::string prefix = options.mqttDiscovery->empty() ? kDefaultDiscoveryPrefix : *options.mqttDiscovery;
+        if (!ValidTopicPrefix(prefix, error))
+            return UsageError(env, "--mqtt-discovery " + error, "serve");
+        if (!config.mqtt)
+            return UsageError(env, "--mqtt-discovery publishes to the broker of --mqtt: give it too", "serve");
+        config.mqtt->discoveryPrefix = prefix;
     }
     if (config.mqtt && config.mqtt->host.empty())
         return UsageError(env, "the config names MQTT files but no broker: give mqtt = mqtt://HOST[:PORT]/PREFIX", "serve");
@@ -278,9 +287,12 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         metricsAddress = (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" + std::to_string(http->port());
         where += "; metrics at http://" + metricsAddress + "/metrics";
     }
-    if (config.mqtt)
+    if (config.mqtt) {
         where += "; MQTT to " + config.mqtt->host + ":" + std::to_string(config.mqtt->port) + " under " +
                  config.mqtt->prefix + "/";
+        if (config.mqtt->discoveryPrefix)
+            where += ", Home Assistant's discovery under " + *config.mqtt->discoveryPrefix + "/";
+    }
     SayNote(env, where);
     if (http && http->reachableFromOtherMachines())
         SayNote(env, "warning: the metrics listen on " + metricsAddress +

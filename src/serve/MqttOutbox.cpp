@@ -1,5 +1,6 @@
 #include "serve/MqttOutbox.h"
 
+#include "serve/HomeAssistant.h"
 #include "serve/StateMessage.h"
 
 namespace vx {
@@ -44,9 +45,30 @@ std::vector<MqttMessage> MqttOutbox::polled(const ModuleState& state, bool conne
     return out;
 }
 
+void MqttOutbox::setDiscovery(std::string discoveryPrefix)
+{
+    std::vector<std::string> names;
+    for (const Module& module : m_modules)
+        names.push_back(module.name);
+    m_discovery = DiscoveryConfigs(discoveryPrefix, m_prefix, names);
+    m_discoveryTopics.clear();
+    for (const MqttMessage& config : m_discovery)
+        m_discoveryTopics.insert(config.topic);
+    m_discoverySubscription = DiscoverySubscription(discoveryPrefix, m_prefix);
+}
+
+std::vector<MqttMessage> MqttOutbox::received(const std::string& topic, const std::string& payload) const
+{
+    // Ours, or already removed: nothing to do.
+    if (m_discoverySubscription.empty() || payload.empty() || m_discoveryTopics.count(topic))
+        return {};
+    return {{topic, ""}};
+}
+
 std::vector<MqttMessage> MqttOutbox::connected() const
 {
     std::vector<MqttMessage> out = {{serveTopic(), kOnline}};
+    out.insert(out.end(), m_discovery.begin(), m_discovery.end());
     for (const Module& module : m_modules) {
         out.push_back({module.availabilityTopic, module.online ? kOnline : kOffline});
         if (!module.latestState.empty())

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,13 @@ public:
     // A clean stop: every module offline, then serve.
     std::vector<MqttMessage> stopping();
 
+    // Home Assistant's discovery (serve/HomeAssistant.h): its configs go out on every connection,
+    // after serve's `online`; a config that comes back on its subscription and is not one of them
+    // is answered with its removal.
+    void setDiscovery(std::string discoveryPrefix);
+    const std::string& discoverySubscription() const { return m_discoverySubscription; }
+    std::vector<MqttMessage> received(const std::string& topic, const std::string& payload) const;
+
     std::uint64_t droppedStates() const { return m_dropped; }
     int mostStatesInFlight() const { return m_mostStatesInFlight; }
 
@@ -66,6 +74,9 @@ private:
     std::vector<Module> m_modules;
     std::map<std::string, std::size_t> m_byName;
     int m_mostStatesInFlight;
+    std::vector<MqttMessage> m_discovery;
+    std::set<std::string> m_discoveryTopics;
+    std::string m_discoverySubscription;
     std::uint64_t m_dropped = 0;
 };
 

@@ -96,6 +96,19 @@ bool MqttPublisher::start(std::string& error)
         std::lock_guard<std::mutex> lock(publisher->m_outboxMutex);
         publisher->m_connected = true;
         publisher->send(publisher->m_outbox.connected());
+        // Home Assistant's configs of this serve come back: those of modules gone are removed.
+        const std::string& discovery = publisher->m_outbox.discoverySubscription();
+        if (!discovery.empty())
+            mosquitto_subscribe(publisher->m_client, nullptr, discovery.c_str(), kQos);
+    });
+    mosquitto_message_callback_set(m_client, [](mosquitto*, void* self, const mosquitto_message* message) {
+        auto* publisher = static_cast<MqttPublisher*>(self);
+        if (!message || !message->topic)
+            return;
+        const std::string payload(static_cast<const char*>(message->payload),
+                                  message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);
+        std::lock_guard<std::mutex> lock(publisher->m_outboxMutex);
+        publisher->send(publisher->m_outbox.received(message->topic, payload));
     });
     mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int) {
         auto* publisher = static_cast<MqttPublisher*>(self);
@@ -124,6 +137,8 @@ bool MqttPublisher::start(std::string& error)
         error = "the MQTT settings are refused: " + std::string(mosquitto_strerror(rc));
         return false;
     }
+    if (m_settings.discoveryPrefix)
+        m_outbox.setDiscovery(*m_settings.discoveryPrefix);
     m_started = true;
     m_thread = std::thread([this] { run(); });
     return true;

@@ -1135,5 +1135,43 @@ TEST_F(ServeLive, TheShippedRulesAndEveryDashboardQueryWorkOnTheLivePrometheus)
     EXPECT_NE(answer.find("\"vx36\""), std::string::npos) << answer;
 }
 
+TEST_F(ServeMqtt, HomeAssistantFindsADeviceAModuleAndLosesTheModulesThatLeaveTheConfig)
+{
+    ASSERT_TRUE(Executable(kMosquittoSub)) << kMosquittoSub << " is missing: install Debian's mosquitto-clients";
+    startBrokerWith("allow_anonymous true\n");
+    startSim(0);
+    startSim(1);
+    startServeOn({link(0) + ",name=one", link(1) + ",name=two"}, {"--mqtt-discovery"});
+    std::vector<std::string> configs;
+    ASSERT_TRUE(WaitFor([&] {
+        configs = retained("homeassistant/#", 34);
+        return configs.size() == 34;
+    })) << configs.size() << "\n" << serve->err();
+    int ofOne = 0;
+    for (const std::string& config : configs) {
+        EXPECT_NE(config.find("/vx36_test_line7/"), std::string::npos) << config;
+        EXPECT_NE(config.find("\"availability\":[{\"topic\":\"test/line7/availability\"}"), std::string::npos) << config;
+        ofOne += config.find("\"state_topic\":\"test/line7/one/state\"") != std::string::npos;
+    }
+    EXPECT_EQ(ofOne, 17);
+    serve->signal(SIGTERM);
+    EXPECT_EQ(serve->finish(kDeadlineMs), 0);
+    EXPECT_NE(serve->err().find("Home Assistant's discovery under homeassistant/"), std::string::npos) << serve->err();
+    serve.reset();
+
+    // Module two leaves the config: its seventeen configs go, one's stay.
+    startServeOn({link(0) + ",name=one"}, {"--mqtt-discovery=homeassistant"});
+    ASSERT_TRUE(WaitFor([&] {
+        configs = retained("homeassistant/#", 34);
+        return configs.size() == 17;
+    })) << configs.size();
+    for (const std::string& config : configs)
+        EXPECT_NE(config.find("\"state_topic\":\"test/line7/one/state\""), std::string::npos) << config;
+    // And the state they read: a temperature as Home Assistant's template finds it.
+    const std::vector<std::string> state = retained("test/line7/one/state", 1);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_NE(state[0].find("\"temperatures\":[23.1,"), std::string::npos) << state[0];
+}
+
 }  // namespace
 }  // namespace vx
