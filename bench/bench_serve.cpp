@@ -5,6 +5,10 @@
 //   - at --interval 0.1: the polls a second each port sustains when asked for more than its line
 //     carries (a read of eight at 9600 bit/s is 29 bytes, 30.2 ms, plus the answer time);
 //   - `vx36 watch --interval 0` on one of the ports: its polls a second.
+//   - at plant scale: 1024 modules on 64 buses of 16 stations (64 vx36-sim), about 10 % of them
+//     never installed (102 stations that do not answer), --interval 1, MQTT on: CPU, resident
+//     memory, threads, and each live module's achieved interval (goal: under 5 % of a core, under
+//     64 MiB, a fixed small number of threads, every live module within 10 % of its interval).
 // The figures come from the process's /proc entries and its own /metrics.
 
 #include <arpa/inet.h>
@@ -155,10 +159,117 @@ bool Serve(const std::vector<std::string>& ptys, const char* interval, Figures& 
     return true;
 }
 
+// Answered polls of every module, by its name.
+std::map<std::string, double> AnsweredByModule(const std::string& metrics)
+{
+    std::map<std::string, double> byModule;
+    const std::regex line("vx36_polls_total\\{module=\"(.*)\",outcome=\"answered\"\\} (\\d+)");
+    std::istringstream text(metrics);
+    for (std::string l; std::getline(text, l);) {
+        std::smatch m;
+        if (std::regex_match(l, m, line))
+            byModule[m[1].str()] = std::stod(m[2].str());
+    }
+    return byModule;
+}
+
+// 1024 modules on 64 buses of 16 stations, 102 of them not there, MQTT on.
+int Plant()
+{
+    constexpr int kBuses = 64;
+    constexpr int kStations = 16;
+    constexpr int kPlantWarmUpSeconds = 150;  // the dead stations' backoff reaches its minute
+    constexpr int kPlantMeasureSeconds = 60;
+    std::vector<std::unique_ptr<ChildProcess>> sims;
+    std::vector<std::string> ptys;
+    std::vector<int> live;
+    for (int i = 0; i < kBuses; ++i) {
+        // 38 buses with two stations missing, 26 with one: 102 dead of 1024.
+        live.push_back(i < 38 ? kStations - 2 : kStations - 1);
+        sims.push_back(std::make_unique<ChildProcess>(
+            VX36_SIM_PATH, std::vector<std::string>{"--steady", "--stations", std::to_string(live.back())}));
+        const std::string pty = sims.back()->firstLine(10000);
+        if (pty.empty()) {
+            std::fprintf(stderr, "bench_serve: vx36-sim did not start: %s\n", sims.back()->error().c_str());
+            return 1;
+        }
+        ptys.push_back(pty);
+    }
+    const int brokerPort = FreePort();
+    const std::string config = "/tmp/bench_serve_plant_" + std::to_string(::getpid()) + ".conf";
+    std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+    ChildProcess broker("/usr/sbin/mosquitto", {"-c", config});
+    if (!broker.started()) {
+        std::fprintf(stderr, "bench_serve: mosquitto: %s\n", broker.error().c_str());
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int metricsPort = FreePort();
+    std::vector<std::string> args = {"serve", "--interval", "1", "--metrics", "127.0.0.1:" + std::to_string(metricsPort),
+                                     "--mqtt", "mqtt://127.0.0.1:" + std::to_string(brokerPort) + "/plant"};
+    std::map<std::string, bool> alive;
+    for (int i = 0; i < kBuses; ++i) {
+        for (int s = 1; s <= kStations; ++s) {
+            const std::string name = "bus" + std::to_string(i) + "_" + std::to_string(s);
+            args.insert(args.end(), {"--module", ptys[i] + ",station=" + std::to_string(s) + ",name=" + name});
+            alive[name] = s <= live[i];
+        }
+    }
+    ChildProcess serve(VX36_CLI_PATH, args);
+    if (!serve.started()) {
+        std::fprintf(stderr, "bench_serve: %s\n", serve.error().c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "bench_serve: plant: %d s to settle, then %d s measured\n", kPlantWarmUpSeconds, kPlantMeasureSeconds);
+    std::this_thread::sleep_for(std::chrono::seconds(kPlantWarmUpSeconds));
+    const auto before = AnsweredByModule(Metrics(metricsPort));
+    const double cpuBefore = vx::bench::ProcessCpuSeconds(serve.pid());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(kPlantMeasureSeconds));
+    const auto after = AnsweredByModule(Metrics(metricsPort));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = 100 * (vx::bench::ProcessCpuSeconds(serve.pid()) - cpuBefore) / seconds;
+    const long rss = vx::bench::StatusField(std::to_string(serve.pid()), "VmRSS:");
+    const long threads = vx::bench::StatusField(std::to_string(serve.pid()), "Threads:");
+    double shortest = 1e9;
+    double longest = 0;
+    double sum = 0;
+    int counted = 0;
+    int within = 0;
+    int answeredDead = 0;
+    for (const auto& [name, up] : alive) {
+        const auto a = after.find(name);
+        const auto b = before.find(name);
+        const double polls = a == after.end() || b == before.end() ? 0 : a->second - b->second;
+        if (!up) {
+            answeredDead += polls > 0;
+            continue;
+        }
+        const double interval = polls > 0 ? seconds / polls : 1e9;
+        shortest = std::min(shortest, interval);
+        longest = std::max(longest, interval);
+        sum += interval;
+        ++counted;
+        within += interval <= 1.1;
+    }
+    std::printf("  plant: %zu modules on %d buses, %d live, --interval 1, MQTT on\n", alive.size(), kBuses, counted);
+    std::printf("    CPU %5.2f %% of a core  resident %6.1f MiB  threads %ld\n", cpu, rss / 1024.0, threads);
+    std::printf("    each live module's interval: mean %.3f s (%.3f to %.3f); %d of %d within 10 %%; dead ones answered: %d\n",
+                counted ? sum / counted : 0.0, shortest, longest, within, counted, answeredDead);
+    serve.signal(SIGTERM);
+    serve.finish(10000);
+    std::remove(config.c_str());
+    return 0;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // --plant: the plant-scale run alone (a few minutes).
+    if (argc > 1 && std::string(argv[1]) == "--plant")
+        return Plant();
+
     std::vector<std::unique_ptr<ChildProcess>> sims;
     std::vector<std::string> ptys;
     for (int i = 0; i < kPorts; ++i) {
@@ -181,7 +292,7 @@ int main()
                     interval, f.cpuPercent, f.rssKiB / 1024.0, f.threads, f.meanPerPort, f.minPerPort, f.maxPerPort);
     }
 
-    // With MQTT too: a connection (and a libmosquitto thread) a module, to a broker started here.
+    // With MQTT too: one connection to a broker started here.
     const int brokerPort = FreePort();
     const std::string config = "/tmp/bench_serve_mosquitto_" + std::to_string(::getpid()) + ".conf";
     std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
@@ -211,5 +322,6 @@ int main()
         return 1;
     }
     std::printf("  vx36 watch --interval 0 on one port: %s polls/s\n", m[1].str().c_str());
-    return 0;
+    sims.clear();
+    return Plant();
 }

@@ -35,6 +35,9 @@ install(FILES "${VX36_DOCS_DIR}/_vx36" DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/
 # configuration, kept as the administrator edits it.
 install(FILES packaging/vx36-serve.service DESTINATION lib/systemd/system)
 install(FILES packaging/serve.ini DESTINATION /etc/vx36)
+# Its Prometheus alerts and Grafana dashboard, for the plant's monitoring to load.
+install(FILES packaging/monitoring/vx36-rules.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/vx36/prometheus)
+install(FILES packaging/monitoring/vx36-dashboard.json DESTINATION ${CMAKE_INSTALL_DATADIR}/vx36/grafana)
 list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/conffiles")
 
 set(CPACK_PACKAGE_NAME "vx36-console")

@@ -254,7 +254,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
         {"serve", "serve", "watch many modules, publish to Prometheus and MQTT", RunServe,
          "Usage: vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] [--module ...]\n"
          "                  [--config FILE] [--interval SECONDS] [--metrics HOST:PORT]\n"
-         "                  [--mqtt mqtt://HOST[:PORT]/PREFIX]",
+         "                  [--mqtt mqtt://HOST[:PORT]/PREFIX] [--mqtt-discovery[=PREFIX]]",
          "Watches many modules at once and publishes them to Prometheus and MQTT, until SIGTERM or\n"
          "Ctrl-C. Modules on one port (one bus, each at its station) are asked one request at a time;\n"
          "different ports are polled at the same time. Read only: serve never writes to a module.",
@@ -263,8 +263,9 @@ const std::vector<CliCommandRow>& CliCommandTable()
            "(the name is its `module` label and topic; default: the port and station)"},
           {"--config", "FILE", CliValueKind::File,
            "an INI file with [serve] (interval, metrics, mqtt, mqtt_credentials,\n"
-           "mqtt_ca_file, mqtt_cert_file, mqtt_key_file) and a [module NAME] section\n"
-           "per module (port, baud, station, tag); /etc/vx36/serve.ini for the service"},
+           "mqtt_ca_file, mqtt_cert_file, mqtt_key_file, mqtt_discovery) and a [module\n"
+           "NAME] section per module (port, baud, station, tag); /etc/vx36/serve.ini\n"
+           "for the service"},
           {"--interval", "SECONDS", CliValueKind::Number,
            "time between polls of the temperatures, 0.1 to 86400 (default 1); the\n"
            "module temperature and the settings are read at start and every 10 min"},
@@ -272,12 +273,21 @@ const std::vector<CliCommandRow>& CliCommandTable()
            "serve the Prometheus text format at http://HOST:PORT/metrics (default\n"
            "127.0.0.1:9936 when neither --metrics nor --mqtt is given)"},
           {"--mqtt", "URL", CliValueKind::Text,
-           "publish to PREFIX/NAME/state (retained JSON a poll) and\n"
-           "PREFIX/NAME/availability (online/offline, last will); mqtts:// for TLS.\n"
-           "A user and password come only from the config's mqtt_credentials file"}},
+           "publish to PREFIX/NAME/state (retained JSON a poll),\n"
+           "PREFIX/NAME/availability (the module's online/offline) and\n"
+           "PREFIX/availability (serve's, its last will), over one connection;\n"
+           "mqtts:// for TLS. A user and password come only from the config's\n"
+           "mqtt_credentials file"},
+          {"--mqtt-discovery", "[=PREFIX]", CliValueKind::None,
+           "publish Home Assistant's MQTT discovery under PREFIX (default\n"
+           "homeassistant): a device a module, its eight temperatures, the module\n"
+           "temperature and an open-sensor problem a channel"}},
          "A port that does not open or is lost is opened again with backoff (1 s to 30 s); its modules\n"
-         "show vx36_up 0 and offline meanwhile. Changes of a port or of a module's state are noted on\n"
-         "standard error.",
+         "show vx36_up 0, offline and the outcome port_lost meanwhile. A network port connects in the\n"
+         "background: a gateway that does not answer holds nothing up. A module that stops answering\n"
+         "is asked once, 1 s later, then less and less often (up to a minute), so that a dead module\n"
+         "costs its bus little. Changes of a port, of a module's state and of the broker's connection\n"
+         "are noted on standard error, once a change.",
          {"vx36 serve --module /dev/ttyUSB0,station=1,name=kiln1 --module /dev/ttyUSB0,station=2,name=kiln2",
           "vx36 serve --module COM3 --metrics 127.0.0.1:9936 --mqtt mqtt://127.0.0.1/plant/line7",
           "vx36 serve --config /etc/vx36/serve.ini"},

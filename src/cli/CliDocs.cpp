@@ -80,7 +80,9 @@ std::string RoffOptions(const std::vector<CliOptionRow>& options)
     std::string out;
     for (const CliOptionRow& option : options) {
         out += ".TP\n\\fB" + Roff(option.name) + "\\fR";
-        if (option.value)
+        if (option.value && option.value[0] == '[')
+            out += "\\fI" + Roff(option.value) + "\\fR";
+        else if (option.value)
             out += " \\fI" + Roff(option.value) + "\\fR";
         out += "\n";
         std::string help = CliFilledText(option.help);

@@ -28,6 +28,9 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 std::string OptionHead(const CliOptionRow& option)
 {
+    // "--mqtt-discovery[=PREFIX]": an optional value goes with the name.
+    if (option.value && option.value[0] == '[')
+        return std::string(option.name) + option.value;
     return std::string(option.name) + (option.value ? std::string(" ") + option.value : std::string());
 }
 

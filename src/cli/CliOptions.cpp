@@ -167,6 +167,16 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
                 parse.error += ": " + guess;
             return parse;
         }
+        // "[=PREFIX]": a value only after '=', the option alone otherwise.
+        const bool optionalValue = row->value != nullptr && row->value[0] == '[';
+        if (optionalValue) {
+            if (!o.command.empty() && !CliCommandTakes(o.command, name)) {
+                parse.error = name + " does not apply to '" + o.command + "'";
+                return parse;
+            }
+            given.emplace_back(name, value.value_or(""));
+            continue;
+        }
         const bool takesValue = row->value != nullptr;
         if (!takesValue && value) {
             parse.error = name + " takes no value";
@@ -316,6 +326,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
                 o.modules.push_back(value);
             else
                 (name == "--config" ? o.configFile : name == "--metrics" ? o.metrics : o.mqtt) = value;
+        } else if (name == "--mqtt-discovery") {
+            o.mqttDiscovery = value;
         } else if (name == "--stations") {
             std::string why;
             const std::optional<std::vector<int>> stations = ParseStationList(value, why);

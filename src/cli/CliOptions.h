@@ -41,6 +41,7 @@ struct CliOptions {
     std::string configFile;                 // serve
     std::string metrics;                    // serve: HOST:PORT
     std::string mqtt;                       // serve: mqtt://HOST[:PORT]/PREFIX
+    std::optional<std::string> mqttDiscovery;  // serve: --mqtt-discovery[=PREFIX] (empty: the default)
 };
 
 struct CliParse {

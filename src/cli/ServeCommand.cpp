@@ -1,6 +1,9 @@
 // vx36 serve --module PORT[,baud=RATE][,station=N][,name=NAME] ... [--config FILE]
 //            [--interval SECONDS] [--metrics HOST:PORT] [--mqtt mqtt://HOST[:PORT]/PREFIX]
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -9,6 +12,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
+#include "cli/RepeatLimiter.h"
 #include "port/PortInfo.h"
 #include "port/net/NetAddress.h"
 #include "serve/MetricsText.h"
@@ -22,6 +26,8 @@ namespace {
 constexpr std::uintmax_t kLargestConfigFile = 1 << 20;
 // How long a stop waits for the broker to take the modules' `offline`.
 constexpr int kOfflineWaitMs = 2000;
+// How often what happened to the broker's connection is looked at (it is said from this thread).
+constexpr int kMqttNotesEveryMs = 250;
 
 // The text of a small regular file; false with `error` otherwise.
 bool ReadSmallFile(const std::string& path, std::string& text, std::string& error)
@@ -49,6 +55,39 @@ bool ReadSmallFile(const std::string& path, std::string& text, std::string& erro
     content << file.rdbuf();
     text = content.str();
     return true;
+}
+
+// A file's mode ("0644") when users other than its owner may read or write it; empty otherwise.
+std::string OthersMayRead(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::perms perms = std::filesystem::status(path, failed).permissions();
+    if (failed)
+        return {};
+    using P = std::filesystem::perms;
+    if ((perms & (P::group_read | P::group_write | P::others_read | P::others_write)) == P::none)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(perms & P::mask));
+    return mode;
+}
+
+// The device a port reaches, the same for each of its names: a device path with its links resolved
+// (a COM number's device, a link under /dev/serial/by-id/), a network address in its one form.
+std::string DeviceIdentity(const std::string& device)
+{
+    if (HasScheme(device)) {
+        const NetAddressParse parsed = ParseNetAddress(device);
+        if (!parsed.address)
+            return device;
+        NetAddress address = *parsed.address;
+        std::transform(address.host.begin(), address.host.end(), address.host.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return address.text();
+    }
+    std::error_code failed;
+    const std::filesystem::path canonical = std::filesystem::canonical(device, failed);
+    return failed || canonical.empty() ? device : canonical.string();
 }
 
 std::string OpenFailureText(const PortLibrary& library, const TransactionEngine::OpenResult& opened)
@@ -121,8 +160,17 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
             mqtt->certFile = config.mqtt->certFile;
             mqtt->keyFile = config.mqtt->keyFile;
             mqtt->credentialsFile = config.mqtt->credentialsFile;
+            mqtt->discoveryPrefix = config.mqtt->discoveryPrefix;
         }
         config.mqtt = mqtt;
+    }
+    if (options.mqttDiscovery) {
+        const std::string prefix = options.mqttDiscovery->empty() ? kDefaultDiscoveryPrefix : *options.mqttDiscovery;
+        if (!ValidTopicPrefix(prefix, error))
+            return UsageError(env, "--mqtt-discovery " + error, "serve");
+        if (!config.mqtt)
+            return UsageError(env, "--mqtt-discovery publishes to the broker of --mqtt: give it too", "serve");
+        config.mqtt->discoveryPrefix = prefix;
     }
     if (config.mqtt && config.mqtt->host.empty())
         return UsageError(env, "the config names MQTT files but no broker: give mqtt = mqtt://HOST[:PORT]/PREFIX", "serve");
@@ -130,6 +178,9 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         std::string text;
         if (!ReadSmallFile(config.mqtt->credentialsFile, text, error) || !ParseMqttCredentials(text, *config.mqtt, error))
             return UsageError(env, "MQTT credentials: " + config.mqtt->credentialsFile + ": " + error, "serve");
+        if (const std::string mode = OthersMayRead(config.mqtt->credentialsFile); !mode.empty())
+            SayNote(env, "warning: the MQTT credentials file " + config.mqtt->credentialsFile + " has mode " + mode +
+                             ": other users can read the password; chmod 600 " + config.mqtt->credentialsFile);
     }
     if (!FinishServeConfig(config, error))
         return UsageError(env, error, "serve");
@@ -150,8 +201,10 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     if (options.answerTimeMs)
         timing.answerTimeMs = *options.answerTimeMs;
     std::vector<Subscription> notes;
+    // Bytes a gateway sends that nobody asked for are said at most once a second.
+    RepeatLimiter chatty(env.clock, [&env](const std::string& line) { SayNote(env, line); });
     bool unknownKind = false;
-    const auto factory = [&env, &notes, &unknownKind](const std::string& name) {
+    const auto factory = [&env, &notes, &chatty, &unknownKind](const std::string& name) {
         auto library = std::make_shared<PortLibrary>(env.portLibrary(name));
         ServePort port;
         if (!library->comm) {
@@ -163,10 +216,25 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
         port.number = library->port;
         port.owner = library;
         port.network = HasScheme(library->device);
+        port.identity = DeviceIdentity(library->device.empty() ? name : library->device);
         port.explainOpenFailure = [library = library.get()](const TransactionEngine::OpenResult& opened) {
             return OpenFailureText(*library, opened);
         };
-        notes.push_back(ShowPortNotes(env, *library->comm, [label = library->label](int) { return label; }));
+        port.explainConnectFailure = [library = library.get()](int libraryResult) {
+            return library->explainOpenFailure ? library->explainOpenFailure(library->device, libraryResult)
+                                               : DescribeSioResult(libraryResult);
+        };
+        // The pollers say when a port opens, is lost or does not open, once a change; the library
+        // adds that a gateway sets its own rate (once), and what it drops.
+        if (PortInfo* info = PortInfoOf(*library->comm)) {
+            notes.push_back(info->Noted.subscribe(
+                [&env, &chatty, label = library->label, rateSaid = false](const PortNote& note) mutable {
+                    if (note.what == PortNote::What::Connected && !std::exchange(rateSaid, true))
+                        SayNote(env, PortNoteLine(note, label));
+                    else if (note.what == PortNote::What::Discarded)
+                        chatty.report(PortNoteLine(note, label));
+                }));
+        }
         return port;
     };
     ServeSession session(config, factory, env.clock, env.timers, *env.wall, ServeTiming{}, timing);
@@ -176,12 +244,14 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     }
 
     std::unique_ptr<MetricsServer> http;
+    Subscription httpNotes;
     if (config.metricsHost) {
         http = env.metricsServer([&session] { return MetricsExposition(session.states()); });
         if (!http->listen(*config.metricsHost, config.metricsPort, error)) {
             SayError(env, "metrics: " + error);
             return Exit::kPort;
         }
+        httpNotes = http->Noted.subscribe([&env](const std::string& line) { SayNote(env, env.now() + " " + line); });
     }
     std::unique_ptr<StatePublisher> mqtt;
     if (config.mqtt) {
@@ -196,16 +266,13 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     }
 
     std::vector<Subscription> subscriptions;
+    // Every poll, and every module of a port that is lost or does not open (as "port_lost").
     subscriptions.push_back(session.OnPolled.subscribe([&mqtt](ModuleState& state) {
         if (mqtt)
             mqtt->publish(state);
     }));
-    subscriptions.push_back(session.OnUpChanged.subscribe([&env, &mqtt](ModuleState& state) {
-        SayNote(env, env.now() + " " + state.module.name +
-                         (state.up ? ": answers" : ": does not answer (" + state.lastOutcome + ")"));
-        // A lost port makes its modules offline without a poll.
-        if (mqtt && !state.up)
-            mqtt->publish(state);
+    subscriptions.push_back(session.OnUpChanged.subscribe([&env](ModuleState& state) {
+        SayNote(env, env.now() + " " + state.module.name + ": " + UpDownText(state));
     }));
     subscriptions.push_back(session.OnPortState.subscribe([&env](const std::string& port, bool, const std::string& words) {
         SayNote(env, env.now() + " " + port + ": " + words);
@@ -214,22 +281,47 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     std::string where = "serving " + std::to_string(config.modules.size()) + " module" +
                         (config.modules.size() == 1 ? "" : "s") + " on " + std::to_string(session.pollers().size()) +
                         " port" + (session.pollers().size() == 1 ? "" : "s");
+    std::string metricsAddress;
     if (http) {
         const bool v6 = config.metricsHost->find(':') != std::string::npos;
-        where += "; metrics at http://" + (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" +
-                 std::to_string(http->port()) + "/metrics";
+        metricsAddress = (v6 ? "[" + *config.metricsHost + "]" : *config.metricsHost) + ":" + std::to_string(http->port());
+        where += "; metrics at http://" + metricsAddress + "/metrics";
     }
-    if (config.mqtt)
+    if (config.mqtt) {
         where += "; MQTT to " + config.mqtt->host + ":" + std::to_string(config.mqtt->port) + " under " +
                  config.mqtt->prefix + "/";
+        if (config.mqtt->discoveryPrefix)
+            where += ", Home Assistant's discovery under " + *config.mqtt->discoveryPrefix + "/";
+    }
     SayNote(env, where);
+    if (http && http->reachableFromOtherMachines())
+        SayNote(env, "warning: the metrics listen on " + metricsAddress +
+                         ", where other machines can reach them: whoever reaches this address reads every module "
+                         "(--metrics 127.0.0.1:" + std::to_string(http->port()) + " keeps them on this machine)");
+
+    // What happens to the broker's connection is said from this thread.
+    const auto sayMqttNotes = [&env, &mqtt] {
+        if (!mqtt)
+            return;
+        for (const std::string& line : mqtt->takeNotes())
+            SayNote(env, env.now() + " " + line);
+    };
+    std::unique_ptr<Timer> mqttNotes = env.timers.createTimer();
+    Subscription mqttTick = mqttNotes->Tick.subscribe(sayMqttNotes);
+    if (mqtt) {
+        mqttNotes->setInterval(kMqttNotesEveryMs);
+        mqttNotes->setEnabled(true);
+    }
 
     session.start();
     env.loop.runUntil([&env] { return env.interrupted && env.interrupted(); });
 
     // Offline first, while the ports are still open; then the ports.
-    if (mqtt)
+    mqttNotes->setEnabled(false);
+    if (mqtt) {
         mqtt->shutdown(kOfflineWaitMs);
+        sayMqttNotes();
+    }
     session.stop();
     subscriptions.clear();
     SayNote(env, "stopped");

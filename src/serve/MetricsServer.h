@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/Event.h"
+
 namespace vx {
 
 class MetricsServer {
@@ -15,6 +17,12 @@ public:
     virtual bool listen(const std::string& host, int port, std::string& error) = 0;
     // The port it listens on (the chosen one for port 0).
     virtual int port() const = 0;
+    // It listens where other machines may reach it (not on a loopback address alone).
+    virtual bool reachableFromOtherMachines() const { return false; }
+
+    // What is worth a line on standard error, once a change: connections refused for want of
+    // descriptors, and taken again.
+    Event<const std::string&> Noted;
 };
 
 }  // namespace vx

@@ -159,6 +159,14 @@ std::string MetricsExposition(const std::vector<const ModuleState*>& modules)
             w.sample("vx36_last_answer_timestamp_seconds", ModuleLabel(s), Seconds(*s.lastAnswerEpochMs));
     });
 
+    w.family("vx36_down_since_timestamp_seconds", "gauge",
+             "Since when the module has not answered (its first unanswered poll, or its port's first failure "
+             "to open), in Unix seconds; no sample while it answers.");
+    each([&](const ModuleState& s) {
+        if (!s.up && s.downSinceEpochMs)
+            w.sample("vx36_down_since_timestamp_seconds", ModuleLabel(s), Seconds(*s.downSinceEpochMs));
+    });
+
     w.family("vx36_polls_total", "counter", "Polls of the temperatures, by how they ended.");
     each([&](const ModuleState& s) {
         for (const std::string& outcome : OutcomeLabels()) {

@@ -32,4 +32,27 @@ const std::vector<std::string>& OutcomeLabels()
     return labels;
 }
 
+std::string UpDownText(const ModuleState& state)
+{
+    if (state.up)
+        return "up: answers";
+    const std::string& outcome = state.lastOutcome;
+    std::string why;
+    if (outcome == "no_reply")
+        why = "does not answer";
+    else if (outcome == "bad_crc")
+        why = "answers with a bad CRC (noise, wiring or termination?)";
+    else if (outcome == "exception")
+        why = "refuses the read with a Modbus exception";
+    else if (outcome == "misfit")
+        why = "answers with a frame that does not fit the request (another device at its station?)";
+    else if (outcome == "late")
+        why = "answers too late to be used (a longer --answer-time?)";
+    else if (outcome == "port_lost")
+        why = "its port is lost or does not open";
+    else
+        why = "not answered yet";
+    return "down: " + why;
+}
+
 }  // namespace vx

@@ -29,6 +29,9 @@ struct ModuleState {
     // Read at start and every few minutes; kept while the module is down (they change only by a write).
     std::optional<ModuleSettings> settings;
     std::optional<std::int64_t> lastAnswerEpochMs;
+    // Since when it has not answered: the first poll it did not answer (or the first failure to
+    // open its port) since it last answered; none while up.
+    std::optional<std::int64_t> downSinceEpochMs;
     std::int64_t lastPollEpochMs = 0;
     std::string lastOutcome;  // OutcomeLabel of the last poll; empty before the first
 
@@ -41,5 +44,9 @@ struct ModuleState {
 std::string OutcomeLabel(const std::optional<Failure>& failure);
 // Every label OutcomeLabel gives, in the order the metrics list them.
 const std::vector<std::string>& OutcomeLabels();
+
+// Whether the module is up or down and why, in words for a log line after its name: "up: answers",
+// "down: does not answer", "down: its port is lost", "down: answers with a bad CRC" ...
+std::string UpDownText(const ModuleState& state);
 
 }  // namespace vx

@@ -188,13 +188,20 @@ std::optional<MqttSettings> ParseMqttUrl(const std::string& text, std::string& e
         error = "\"" + text + "\": give a topic prefix after the broker, such as mqtt://127.0.0.1:1883/plant/line7";
         return std::nullopt;
     }
-    if (mqtt.prefix.find_first_of("+#") != std::string::npos || mqtt.prefix.find("//") != std::string::npos ||
-        mqtt.prefix[0] == '/' ||
-        std::any_of(mqtt.prefix.begin(), mqtt.prefix.end(), [](unsigned char c) { return IsControl(c); })) {
-        error = "\"" + mqtt.prefix + "\": a topic prefix has no '+', '#', control characters or empty levels";
+    if (!ValidTopicPrefix(mqtt.prefix, error))
         return std::nullopt;
-    }
     return mqtt;
+}
+
+bool ValidTopicPrefix(const std::string& prefix, std::string& error)
+{
+    if (prefix.empty() || prefix.find_first_of("+#") != std::string::npos || prefix.find("//") != std::string::npos ||
+        prefix.front() == '/' || prefix.back() == '/' ||
+        std::any_of(prefix.begin(), prefix.end(), [](unsigned char c) { return IsControl(c); })) {
+        error = "\"" + prefix + "\": a topic prefix has no '+', '#', control characters or empty levels";
+        return false;
+    }
+    return true;
 }
 
 bool ParseListenAddress(const std::string& text, std::string& host, int& port, std::string& error)
@@ -334,7 +341,14 @@ bool ParseServeIni(const std::string& text, ServeConfig& config, std::string& er
             merged.certFile = before.certFile;
             merged.keyFile = before.keyFile;
             merged.credentialsFile = before.credentialsFile;
+            merged.discoveryPrefix = before.discoveryPrefix;
             config.mqtt = merged;
+        } else if (key == "mqtt_discovery") {
+            const std::string prefix = value.empty() ? kDefaultDiscoveryPrefix : value;
+            if (!ValidTopicPrefix(prefix, error))
+                return fail("mqtt_discovery: " + error);
+            MqttSettings& mqtt = config.mqtt ? *config.mqtt : config.mqtt.emplace();
+            mqtt.discoveryPrefix = prefix;
         } else if (key == "mqtt_credentials" || key == "mqtt_ca_file" || key == "mqtt_cert_file" ||
                    key == "mqtt_key_file") {
             if (value.empty())
@@ -353,7 +367,7 @@ bool ParseServeIni(const std::string& text, ServeConfig& config, std::string& er
         } else {
             return fail("unknown key '" + key +
                         "' in [serve] (interval, metrics, mqtt, mqtt_credentials, mqtt_ca_file, mqtt_cert_file, "
-                        "mqtt_key_file)");
+                        "mqtt_key_file, mqtt_discovery)");
         }
     }
     for (std::size_t i = before; i < config.modules.size(); ++i) {

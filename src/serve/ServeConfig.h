@@ -17,6 +17,7 @@
 //     mqtt_ca_file = ...              ; TLS: mqtts:// or any of these
 //     mqtt_cert_file = ...
 //     mqtt_key_file = ...
+//     mqtt_discovery = homeassistant  ; Home Assistant's discovery, under this prefix
 //
 //     [module kiln1]                  ; the name after "module"
 //     port = /dev/ttyUSB0
@@ -52,6 +53,8 @@ struct MqttSettings {
     std::string credentialsFile;
     std::string username;  // read from credentialsFile by the caller
     std::string password;
+    // Home Assistant's MQTT discovery under this prefix ("homeassistant"); none: not published.
+    std::optional<std::string> discoveryPrefix;
 };
 
 struct ServeConfig {
@@ -76,6 +79,11 @@ constexpr std::size_t kMostServedModules = 1024;
 std::optional<ServeModule> ParseModuleArgument(const std::string& text, std::string& error);
 // mqtt://HOST[:PORT]/PREFIX or mqtts://...; the prefix may have several levels, never + or #.
 std::optional<MqttSettings> ParseMqttUrl(const std::string& text, std::string& error);
+// The prefix under which Home Assistant looks for discovery messages when none is given.
+constexpr const char* kDefaultDiscoveryPrefix = "homeassistant";
+// A topic prefix: levels without '+', '#' or control characters, none empty. False with `error`.
+bool ValidTopicPrefix(const std::string& prefix, std::string& error);
+
 // HOST:PORT, [IPv6]:PORT or HOST alone (the default port).
 bool ParseListenAddress(const std::string& text, std::string& host, int& port, std::string& error);
 // Seconds as --interval takes them: 0.1 to 86400.

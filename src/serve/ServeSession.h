@@ -1,6 +1,8 @@
 #pragma once
-// Everything `serve` polls: the modules of its configuration grouped by port, one PortPoller (one
-// transaction engine) for each port, and the state of every module for the publishers to read.
+// Everything `serve` polls: the modules of its configuration grouped by the device their port
+// reaches (so that two names of one device share one poller, one request at a time), one
+// PortPoller (one transaction engine) for each, and the state of every module for the publishers
+// to read.
 // The serial libraries come from a factory, as the command line's other commands get theirs.
 
 #include <cstdint>
@@ -23,7 +25,12 @@ struct ServePort {
     int number = 0;
     std::shared_ptr<void> owner;  // keeps the library alive
     bool network = false;         // a connection that may die without a word
+    // The device it reaches, the same for every name of it ("COM3" and the /dev/ttyUSB0 it names,
+    // a link under /dev/serial/by-id/); empty: the name itself.
+    std::string identity;
     std::function<std::string(const TransactionEngine::OpenResult&)> explainOpenFailure;
+    // Why a connection made ahead failed, in words, from its library result (optional).
+    std::function<std::string(int libraryResult)> explainConnectFailure;
     std::string error;
 };
 using ServePortFactory = std::function<ServePort(const std::string& portName)>;
@@ -39,8 +46,9 @@ public:
     ServeSession& operator=(const ServeSession&) = delete;
 
     // Gets every port's library; false with `error` for a port that cannot be had at all (a name of
-    // no known kind, a COM number this machine does not have). A device that is merely absent now
-    // is opened later, with backoff.
+    // no known kind, a COM number this machine does not have), or for two names of one device that
+    // give one station twice or two rates. A device that is merely absent now is opened later,
+    // with backoff.
     bool prepare(std::string& error);
     void start();
     // Closes every port; no more events.

@@ -19,6 +19,8 @@ std::string AvailabilityTopic(const std::string& prefix, const std::string& name
     return prefix + "/" + TopicLevel(name) + "/availability";
 }
 
+std::string ServeAvailabilityTopic(const std::string& prefix) { return prefix + "/availability"; }
+
 std::string UtcIsoTime(std::int64_t epochMs)
 {
     const LocalTime t = LocalTimeOf(WallTime{epochMs, 0});
@@ -40,6 +42,8 @@ std::string StateJson(const ModuleState& state)
     }
     json += "],\"module_temperature\":";
     json += state.up && state.moduleTemperature ? TenthsFixedText(*state.moduleTemperature) : "null";
+    if (!state.up && state.downSinceEpochMs)
+        json += ",\"down_since\":" + JsonString(UtcIsoTime(*state.downSinceEpochMs));
     return json + "}";
 }
 

@@ -3,6 +3,7 @@
 // publisher (serve/mqtt); the command's code knows only this.
 
 #include <string>
+#include <vector>
 
 #include "serve/ModuleState.h"
 
@@ -17,8 +18,12 @@ public:
     virtual bool start(std::string& error) = 0;
     // After a poll, or when a module stops answering: its state and availability.
     virtual void publish(const ModuleState& state) = 0;
-    // Says every module `offline`, waits until that is taken (at most `waitMs`), then disconnects.
+    // Says every module `offline`, and itself, waits until that is taken (at most `waitMs`), then
+    // disconnects.
     virtual void shutdown(int waitMs) = 0;
+    // What happened to the connection since the last call, a line a change ("MQTT: lost the
+    // broker ..."), for standard error; called from the program's thread.
+    virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
 }  // namespace vx

@@ -37,6 +37,24 @@ TEST(CliOptions, CsvIsAFlagForReadAndTakesTheFileForWatch)
     EXPECT_EQ(watch.options.count, 100);
 }
 
+TEST(CliOptions, MqttDiscoveryTakesAPrefixOnlyAfterAnEqualsSign)
+{
+    const CliParse alone = Parse({"serve", "--mqtt-discovery", "--module", "COM1"});
+    ASSERT_EQ(alone.error, "");
+    ASSERT_TRUE(alone.options.mqttDiscovery);
+    EXPECT_EQ(*alone.options.mqttDiscovery, "");
+    EXPECT_EQ(alone.options.modules, std::vector<std::string>{"COM1"});
+    // The word after it is never its value.
+    const CliParse before = Parse({"serve", "--module", "COM1", "--mqtt-discovery"});
+    ASSERT_EQ(before.error, "");
+    EXPECT_EQ(before.options.mqttDiscovery, std::optional<std::string>(""));
+    const CliParse prefix = Parse({"serve", "--mqtt-discovery=ha/plant"});
+    ASSERT_EQ(prefix.error, "");
+    EXPECT_EQ(prefix.options.mqttDiscovery, std::optional<std::string>("ha/plant"));
+    EXPECT_FALSE(Parse({"serve"}).options.mqttDiscovery);
+    EXPECT_EQ(Parse({"read", "--mqtt-discovery"}).error, "--mqtt-discovery does not apply to 'read'");
+}
+
 TEST(CliOptions, ScanTakesListsOfPortsAndStations)
 {
     const CliParse ports = Parse({"scan", "--ports", "com1,COM3-COM5,COM9-10,/dev/tty-USB0,tcp://10.0.0.5:4001,COM4"});

@@ -92,6 +92,13 @@ TEST(MetricsTextTest, AModuleThatIsDownHasNoReadingsButKeepsItsCounts)
     EXPECT_EQ(text.find("vx36_module_temperature_celsius{"), std::string::npos);
     EXPECT_TRUE(Has(text, "vx36_polls_total{module=\"kiln1\",outcome=\"answered\"} 41"));
     EXPECT_TRUE(Has(text, "vx36_last_answer_timestamp_seconds{module=\"kiln1\"} 1709618829.123"));
+    // Since when it is down: only while it is.
+    EXPECT_EQ(text.find("vx36_down_since_timestamp_seconds{"), std::string::npos);
+    s.downSinceEpochMs = 1709618830'500;
+    const std::string since = MetricsExposition({&s});
+    EXPECT_TRUE(Has(since, "vx36_down_since_timestamp_seconds{module=\"kiln1\"} 1709618830.500")) << since;
+    s.up = true;
+    EXPECT_EQ(MetricsExposition({&s}).find("vx36_down_since_timestamp_seconds{"), std::string::npos);
 }
 
 TEST(MetricsTextTest, FamiliesStayTogetherAcrossModulesAndLabelsAreEscaped)
@@ -119,6 +126,10 @@ TEST(StateMessageTest, TheStateCarriesTimeValuesWithNullForOpenAndTheOutcome)
     down.module.name = "a\"b";
     EXPECT_EQ(StateJson(down), "{\"time\":\"2024-03-05T06:07:09.123Z\",\"module\":\"a\\\"b\",\"outcome\":\"no_reply\","
                                "\"temperatures\":[null,null,null,null,null,null,null,null],\"module_temperature\":null}");
+    down.downSinceEpochMs = 1709618700'000;
+    EXPECT_EQ(StateJson(down), "{\"time\":\"2024-03-05T06:07:09.123Z\",\"module\":\"a\\\"b\",\"outcome\":\"no_reply\","
+                               "\"temperatures\":[null,null,null,null,null,null,null,null],\"module_temperature\":null,"
+                               "\"down_since\":\"2024-03-05T06:05:00.000Z\"}");
     EXPECT_EQ(StateTopic("plant/line7", "kiln1"), "plant/line7/kiln1/state");
     EXPECT_EQ(AvailabilityTopic("plant/line7", "/dev/ttyUSB0/3"), "plant/line7/_dev_ttyUSB0_3/availability");
     EXPECT_EQ(UtcIsoTime(0), "1970-01-01T00:00:00.000Z");

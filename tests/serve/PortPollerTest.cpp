@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
 #include "port/ForwardingPComm.h"
+#include "port/PortConnector.h"
 #include "serve/PortPoller.h"
 #include "serve/ServeSession.h"
 #include "sim/SimLine.h"
@@ -20,6 +23,7 @@ namespace {
 
 using sim::ModuleConfig;
 using sim::SimLine;
+using sim::SimModule;
 using test::VirtualScheduler;
 using test::VirtualWallClock;
 
@@ -58,6 +62,51 @@ private:
     VirtualScheduler& m_clock;
 };
 
+// Network ports whose connections are made ahead, in virtual time: a healthy gateway's after
+// `connectMs`, a refusing one's at once, and a hung gateway's never.
+class Gateways : public ForwardingPComm, public PortConnector {
+public:
+    Gateways(PComm& inner, VirtualScheduler& clock) : ForwardingPComm(inner), m_clock(clock) {}
+
+    Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override
+    {
+        attempts[port].push_back(m_clock.elapsed());
+        if (hung.count(port)) {
+            ++pending[port];
+            return Subscription([this, port] { --pending[port]; ++givenUp[port]; });
+        }
+        auto timer = m_clock.createTimer();
+        Timer* t = timer.get();
+        const bool refuse = refused.count(port) > 0;
+        auto tick = std::make_shared<Subscription>();
+        *tick = t->Tick.subscribe([t, done, refuse, tick] {
+            t->setEnabled(false);
+            ConnectOutcome outcome;
+            if (refuse) {
+                outcome.libraryResult = Sio::kConnectionRefused;
+                outcome.fault = PortFault::Refused;
+                outcome.detail = "Connection refused";
+            }
+            done(outcome);
+        });
+        t->setInterval(refuse ? 1 : connectMs);
+        t->restart();
+        m_timers.push_back(std::move(timer));
+        return Subscription([t] { t->setEnabled(false); });
+    }
+
+    std::set<int> hung;
+    std::set<int> refused;
+    int connectMs = 3;
+    std::map<int, std::vector<std::uint64_t>> attempts;
+    std::map<int, int> pending;
+    std::map<int, int> givenUp;
+
+private:
+    VirtualScheduler& m_clock;
+    std::vector<std::unique_ptr<Timer>> m_timers;
+};
+
 ModuleConfig Steady(int station)
 {
     ModuleConfig config;
@@ -89,7 +138,7 @@ protected:
             config,
             [this](const std::string& name) {
                 ServePort port;
-                port.comm = &log;
+                port.comm = viaGateways ? static_cast<PComm*>(&gateways) : &log;
                 port.number = std::stoi(name.substr(3));
                 port.network = network;
                 return port;
@@ -122,7 +171,9 @@ protected:
     VirtualWallClock wall{clock};
     SimLine line{clock};
     LineLog log{line, clock};
+    Gateways gateways{log, clock};
     bool network = false;
+    bool viaGateways = false;
 };
 
 TEST_F(PortPollerTest, ModulesOnOneBusNeverShareTheLineAndAllAnswer)
@@ -166,7 +217,10 @@ TEST_F(PortPollerTest, DifferentPortsArePolledAtOnceAndASlowBusDelaysNoOther)
     EXPECT_TRUE(states[4]->up);
     EXPECT_FALSE(states[3]->up);
     EXPECT_GT(states[3]->polls.at("no_reply"), 0u);
-    EXPECT_LT(states[0]->polls.at("answered"), 30u);  // its cycles are longer than the interval
+    // Its own modules lose a little to the station that never answers (asked once, then less and
+    // less often: here, in its first seconds, every 1, 2, 4 s), never a whole cycle's pace.
+    EXPECT_LT(states[0]->polls.at("answered"), 40u);
+    EXPECT_GE(states[0]->polls.at("answered"), 25u);
     expectOneFrameAtATime(2);
 }
 
@@ -218,7 +272,8 @@ TEST_F(PortPollerTest, ALostPortIsOpenedAgainWithGrowingBackoffAndTheModuleComes
     const ModuleState& state = *s->states()[0];
     EXPECT_FALSE(state.up);
     EXPECT_FALSE(state.temperatures);
-    EXPECT_EQ(state.polls.at("port_lost"), 1u);
+    // The poll that found it lost, and each of the four reopenings that failed.
+    EXPECT_EQ(state.polls.at("port_lost"), 5u);
     ASSERT_EQ(upChanges.size(), 2u);
     EXPECT_FALSE(upChanges[1].second);
     // Opened at start, then tried 1, 2, 4 and 8 s after each failure.
@@ -340,6 +395,339 @@ std::vector<PeerCase> PollerPeers()
 
 INSTANTIATE_TEST_SUITE_P(Peers, PortPollerPeers, ::testing::ValuesIn(PollerPeers()),
                          [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+
+TEST_F(PortPollerTest, GatewaysThatNeverConnectCostTheHealthyPortsNothing)
+{
+    network = true;
+    viaGateways = true;
+    line.addModule(1, Steady(1));
+    line.addModule(2, Steady(1));
+    for (int port = 3; port <= 6; ++port)
+        gateways.hung.insert(port);
+    gateways.refused.insert(7);
+    auto s = session({Module("COM1", 1), Module("COM3", 1), Module("COM4", 1), Module("COM2", 1), Module("COM5", 1),
+                      Module("COM6", 1), Module("COM7", 1)},
+                     500);
+    std::vector<std::string> said;
+    Subscription sub = s->OnPortState.subscribe(
+        [&](const std::string& port, bool, const std::string& words) { said.push_back(port + ": " + words); });
+    s->start();
+    // Every port's connection began at once, side by side.
+    for (int port = 1; port <= 7; ++port) {
+        ASSERT_EQ(gateways.attempts[port].size(), 1u) << port;
+        EXPECT_EQ(gateways.attempts[port][0], 0u) << port;
+    }
+    clock.advance(60'000);
+    const auto states = s->states();
+    // The healthy ports opened after their 3 ms connection and kept their pace: one poll each
+    // 500 ms, as if nothing else were configured.
+    for (const ModuleState* state : {states[0], states[3]}) {
+        EXPECT_TRUE(state->up) << state->module.name;
+        EXPECT_EQ(state->polls.at("answered"), 120u) << state->module.name;
+    }
+    ASSERT_FALSE(log.entries[1].empty());
+    EXPECT_EQ(log.entries[1].front().ms, 3u);
+    EXPECT_EQ(log.entries[2].front().ms, 3u);
+    for (std::size_t i = 1; i < log.entries[1].size(); ++i) {
+        if (log.entries[1][i].write && log.entries[1][i].bytes == ReadRequest(1, Reg::kTemperature1, 8)) {
+            EXPECT_EQ((log.entries[1][i].ms - 3) % 500, 0u) << "poll " << i << " at " << log.entries[1][i].ms;
+        }
+    }
+    // The hung gateways were never opened, given up after 10 s, and tried again with backoff.
+    for (int port = 3; port <= 6; ++port) {
+        EXPECT_TRUE(log.opens[port].empty()) << port;
+        const auto& attempts = gateways.attempts[port];
+        ASSERT_GE(attempts.size(), 3u) << port;
+        EXPECT_EQ(attempts[1], 10'000u + 1000u) << port;
+        EXPECT_EQ(attempts[2], attempts[1] + 10'000u + 2000u) << port;
+        EXPECT_EQ(gateways.pending[port], 1) << "one attempt at a time";
+    }
+    EXPECT_FALSE(states[1]->up);
+    EXPECT_FALSE(states[2]->up);
+    // The refused one is tried again 1, 2, 4 ... s after each refusal.
+    const auto& refusedAttempts = gateways.attempts[7];
+    ASSERT_GE(refusedAttempts.size(), 4u);
+    EXPECT_EQ(refusedAttempts[1] - refusedAttempts[0], 1u + 1000u);
+    EXPECT_EQ(refusedAttempts[2] - refusedAttempts[1], 1u + 2000u);
+    EXPECT_TRUE(log.opens[7].empty());
+    const auto saysUnreachable = [&](const std::string& port) {
+        return std::any_of(said.begin(), said.end(), [&](const std::string& line) {
+            return line.rfind(port + ": gateway unreachable: ", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(saysUnreachable("COM3"));
+    EXPECT_TRUE(saysUnreachable("COM7"));
+
+    // A stop gives up the connections under way.
+    s->stop();
+    for (int port = 3; port <= 6; ++port)
+        EXPECT_EQ(gateways.pending[port], 0) << port;
+}
+
+TEST_F(PortPollerTest, AGatewayThatConnectsLateIsOpenedThenAndPolled)
+{
+    network = true;
+    viaGateways = true;
+    line.addModule(1, Steady(1));
+    gateways.connectMs = 2500;
+    auto s = session({Module("COM1", 1)}, 1000);
+    s->start();
+    clock.advance(2499);
+    EXPECT_TRUE(log.opens[1].empty());
+    EXPECT_TRUE(s->pollers()[0]->connecting());
+    clock.advance(10'001);
+    ASSERT_EQ(log.opens[1].size(), 1u);
+    EXPECT_EQ(log.opens[1][0], 2500u);
+    EXPECT_FALSE(s->pollers()[0]->connecting());
+    EXPECT_TRUE(s->states()[0]->up);
+    EXPECT_EQ(s->states()[0]->polls.at("answered"), 10u);
+}
+
+// Writes of requests to `station` on `port`.
+std::size_t WritesTo(const std::vector<LineLog::Entry>& entries, int station)
+{
+    return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [station](const LineLog::Entry& e) {
+        return e.write && !e.bytes.empty() && e.bytes[0] == station;
+    }));
+}
+
+std::uint64_t PollsOf(const ModuleState& state)
+{
+    std::uint64_t total = 0;
+    for (const auto& [outcome, count] : state.polls)
+        total += count;
+    return total;
+}
+
+TEST_F(PortPollerTest, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInterval)
+{
+    // Sixteen stations configured on one bus at 9600 bit/s; four were never installed.
+    for (int station = 1; station <= 12; ++station)
+        line.addModule(1, Steady(station));
+    std::vector<ServeModule> modules;
+    for (int station = 1; station <= 16; ++station)
+        modules.push_back(Module("COM1", station));
+    auto s = session(modules, 1000);
+    std::map<int, std::vector<std::uint64_t>> asked;
+    Subscription sub = s->OnPolled.subscribe([&](ModuleState& m) { asked[m.module.station].push_back(clock.elapsed()); });
+    s->start();
+    clock.advance(12 * 60'000);
+    const auto states = s->states();
+    // From the second minute on (the dead stations' backoff has reached its minute), every live
+    // module is polled at least every 1.1 s on average.
+    for (int station = 1; station <= 12; ++station) {
+        const auto& at = asked[station];
+        const auto inWindow = std::count_if(at.begin(), at.end(), [](std::uint64_t t) { return t >= 120'000 && t < 720'000; });
+        EXPECT_GE(inWindow, 600 / 1.1) << "station " << station;
+        EXPECT_TRUE(states[station - 1]->up);
+        EXPECT_EQ(states[station - 1]->polls.size(), 1u) << "station " << station << " had a poll unanswered";
+    }
+    for (int station = 13; station <= 16; ++station) {
+        const ModuleState& state = *states[station - 1];
+        EXPECT_FALSE(state.up);
+        // One request an attempt: no retries for a module that does not answer.
+        EXPECT_EQ(WritesTo(log.entries[1], station), PollsOf(state)) << "station " << station;
+        EXPECT_EQ(state.polls.at("no_reply"), PollsOf(state));
+        // Asked less and less often, then once a minute (a little later when the budget is short).
+        const auto& at = asked[station];
+        ASSERT_GE(at.size(), 10u);
+        for (std::size_t i = 2; i < at.size(); ++i)
+            EXPECT_GE(at[i] - at[i - 1] + 6000, at[i - 1] - at[i - 2]) << "station " << station << " attempt " << i;
+        for (std::size_t i = at.size() - 4; i < at.size(); ++i) {
+            EXPECT_GE(at[i] - at[i - 1], 60'000u) << "station " << station << " attempt " << i;
+            EXPECT_LE(at[i] - at[i - 1], 66'000u) << "station " << station << " attempt " << i;
+        }
+        EXPECT_EQ(s->pollers()[0]->moduleBackoffMs(station - 1), 60'000u);
+        // Down since its first unanswered poll.
+        ASSERT_TRUE(state.downSinceEpochMs);
+        EXPECT_EQ(*state.downSinceEpochMs, wall.now().epochMs - static_cast<std::int64_t>(clock.elapsed() - at[0]));
+    }
+    // Station 14 is installed now: it is found within one backoff step, and the others keep going.
+    line.addModule(1, Steady(14));
+    const std::uint64_t installed = clock.elapsed();
+    ASSERT_TRUE(clock.advanceUntil([&] { return states[13]->up; }, 70'000));
+    EXPECT_LE(clock.elapsed() - installed, 66'000u);
+    EXPECT_FALSE(states[13]->downSinceEpochMs);
+    EXPECT_EQ(s->pollers()[0]->moduleBackoffMs(13), 0u);
+    const std::size_t before = asked[14].size();
+    clock.advance(10'000);
+    EXPECT_GE(asked[14].size() - before, 9u) << "polled at the interval again";
+    EXPECT_TRUE(states[0]->up);
+}
+
+TEST_F(PortPollerTest, AModuleThatStopsAnsweringIsRetriedOnceThenAskedAloneEachTime)
+{
+    line.addModule(1, Steady(1));
+    SimModule& second = line.addModule(1, Steady(2));
+    auto s = session({Module("COM1", 1), Module("COM1", 2)}, 1000);
+    std::vector<std::uint64_t> asked;
+    std::vector<std::pair<std::uint64_t, bool>> changes;
+    Subscription polled = s->OnPolled.subscribe([&](ModuleState& m) {
+        if (m.module.station == 2)
+            asked.push_back(clock.elapsed());
+    });
+    Subscription upDown = s->OnUpChanged.subscribe([&](ModuleState& m) {
+        if (m.module.station == 2)
+            changes.emplace_back(clock.elapsed(), m.up);
+    });
+    s->start();
+    clock.advance(5000);
+    ASSERT_TRUE(s->states()[1]->up);
+    second.faults().silent = true;
+    const std::size_t writesBefore = WritesTo(log.entries[1], 2);
+    const std::size_t pollsBefore = asked.size();
+    clock.advance(180'000);
+    const ModuleState& state = *s->states()[1];
+    EXPECT_FALSE(state.up);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_FALSE(changes[1].second);
+    // The poll that found it silent was tried three times (the engine's retries); each after it once.
+    const std::size_t polls = asked.size() - pollsBefore;
+    EXPECT_EQ(WritesTo(log.entries[1], 2) - writesBefore, polls + 2);
+    // Its attempts: 1, 2, 4, 8, 16, 32 s apart, then every minute (each at the end of a cycle, and
+    // later when the bus's budget for dead modules is short).
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t i = pollsBefore + 1; i < asked.size(); ++i)
+        gaps.push_back(asked[i] - asked[i - 1]);
+    ASSERT_GE(gaps.size(), 7u);
+    const std::uint64_t expected[] = {1000, 2000, 4000, 8000, 16'000, 32'000, 60'000};
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        const std::uint64_t backoff = expected[std::min<std::size_t>(i, 6)];
+        EXPECT_GE(gaps[i], backoff) << "gap " << i;
+        EXPECT_LE(gaps[i], backoff + 4000) << "gap " << i;
+    }
+    // Module 1 kept its interval meanwhile, within a tenth.
+    EXPECT_GE(s->states()[0]->polls.at("answered"), 185u / 1.1);
+    // It answers again: it is up within one backoff step, and polled every second after that.
+    second.faults().silent = false;
+    const std::uint64_t back = clock.elapsed();
+    ASSERT_TRUE(clock.advanceUntil([&] { return state.up; }, 70'000));
+    EXPECT_LE(clock.elapsed() - back, 64'000u);
+    ASSERT_EQ(changes.size(), 3u);
+    const std::size_t upAt = asked.size();
+    clock.advance(10'000);
+    EXPECT_GE(asked.size() - upAt, 9u);
+}
+
+TEST_F(PortPollerTest, EveryModuleOfALostBusIsPublishedAsPortLostAndEachChangeIsSaidOnce)
+{
+    line.addModule(1, Steady(1));
+    line.addModule(1, Steady(2));
+    auto s = session({Module("COM1", 1), Module("COM1", 2)});
+    std::vector<std::string> said;
+    std::vector<std::pair<std::string, std::string>> published;  // module, outcome
+    Subscription polled = s->OnPolled.subscribe([&](ModuleState& m) { published.emplace_back(m.module.name, m.lastOutcome); });
+    Subscription changed = s->OnUpChanged.subscribe([&](ModuleState& m) { said.push_back(m.module.name + ": " + UpDownText(m)); });
+    Subscription port = s->OnPortState.subscribe(
+        [&](const std::string& name, bool, const std::string& words) { said.push_back(name + ": " + words); });
+    s->start();
+    clock.advance(3000);
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1: opened at 9600 bit/s", "COM1/1: up: answers", "COM1/2: up: answers"}));
+
+    said.clear();
+    published.clear();
+    line.removePort(1);
+    clock.advance(60'000);
+    const auto states = s->states();
+    // Both modules were published as lost, never as answered with nothing in them.
+    ASSERT_GE(published.size(), 2u);
+    for (const auto& [module, outcome] : published)
+        EXPECT_EQ(outcome, "port_lost") << module;
+    for (const ModuleState* state : states) {
+        EXPECT_FALSE(state->up);
+        EXPECT_EQ(state->lastOutcome, "port_lost");
+        EXPECT_FALSE(state->temperatures);
+        ASSERT_TRUE(state->downSinceEpochMs);
+        // The poll that found the loss, or could not be made for it, and one a failed reopening.
+        EXPECT_GE(state->polls.at("port_lost"), 5u) << state->module.name;
+        EXPECT_EQ(state->polls.at("port_lost"), states[0]->polls.at("port_lost"));
+    }
+    // The port is said first, then each module, once; the failed reopenings once, not each time.
+    ASSERT_EQ(said.size(), 4u) << ::testing::PrintToString(said);
+    EXPECT_EQ(said[0].rfind("COM1: the port was lost", 0), 0u) << said[0];
+    EXPECT_EQ(said[1], "COM1/1: down: its port is lost or does not open");
+    EXPECT_EQ(said[2], "COM1/2: down: its port is lost or does not open");
+    EXPECT_EQ(said[3].rfind("COM1: it does not open; trying again in 2 s, then less often (at least every 30 s)", 0), 0u)
+        << said[3];
+
+    said.clear();
+    line.addModule(1, Steady(1));
+    line.addModule(1, Steady(2));
+    clock.advance(40'000);
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1: open again at 9600 bit/s", "COM1/1: up: answers", "COM1/2: up: answers"}));
+    EXPECT_FALSE(states[0]->downSinceEpochMs);
+}
+
+TEST_F(PortPollerTest, AModuleThatNeverAnswersIsSaidDownOnceWithWordsThatFit)
+{
+    line.addModule(1, Steady(1));
+    line.modules(1)[0]->faults().badCrc = true;
+    line.addModule(2, Steady(1));
+    line.modules(2)[0]->faults().exceptionCode = 4;
+    auto s = session({Module("COM1", 1), Module("COM2", 1), Module("COM3", 1)});
+    std::vector<std::string> said;
+    Subscription changed = s->OnUpChanged.subscribe([&](ModuleState& m) { said.push_back(m.module.name + ": " + UpDownText(m)); });
+    s->start();
+    clock.advance(120'000);
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{"COM1/1: down: answers with a bad CRC (noise, wiring or termination?)",
+                                              "COM2/1: down: refuses the read with a Modbus exception",
+                                              "COM3/1: down: its port is lost or does not open"}));
+    // A port that never opened: its module is counted as lost at every attempt, and down since the first.
+    const ModuleState& never = *s->states()[2];
+    EXPECT_GE(never.polls.at("port_lost"), 5u);
+    EXPECT_EQ(never.polls.size(), 1u);
+    EXPECT_TRUE(never.downSinceEpochMs);
+}
+
+TEST_F(PortPollerTest, TwoNamesOfOneDeviceShareOnePoller)
+{
+    for (int station = 1; station <= 3; ++station)
+        line.addModule(1, Steady(station));
+    ServeConfig config;
+    config.modules = {Module("COM1", 1), Module("/dev/ttyUSB0", 2), Module("/dev/serial/by-id/usb-FTDI-port0", 3)};
+    std::string error;
+    ASSERT_TRUE(FinishServeConfig(config, error)) << error;
+    std::vector<std::string> asked;
+    ServeSession s(
+        config,
+        [&](const std::string& name) {
+            asked.push_back(name);
+            ServePort port;
+            port.comm = &log;
+            port.number = 1;
+            port.identity = "/dev/ttyUSB0";
+            return port;
+        },
+        clock, clock, wall);
+    ASSERT_TRUE(s.prepare(error)) << error;
+    EXPECT_EQ(asked.size(), 3u);
+    ASSERT_EQ(s.pollers().size(), 1u);
+    EXPECT_EQ(s.pollers()[0]->modules().size(), 3u);
+    s.start();
+    clock.advance(10'000);
+    expectOneFrameAtATime(1);
+    for (const ModuleState* state : s.states())
+        EXPECT_EQ(state->polls.at("answered"), 10u) << state->module.name;
+
+    // One station twice on one device is refused, naming both names.
+    ServeConfig twice;
+    twice.modules = {Module("COM1", 1), Module("/dev/ttyUSB0", 1)};
+    ASSERT_TRUE(FinishServeConfig(twice, error)) << error;
+    ServeSession refused(
+        twice,
+        [&](const std::string&) {
+            ServePort port;
+            port.comm = &log;
+            port.number = 1;
+            port.identity = "/dev/ttyUSB0";
+            return port;
+        },
+        clock, clock, wall);
+    EXPECT_FALSE(refused.prepare(error));
+    EXPECT_EQ(error, "/dev/ttyUSB0 and COM1 are one device (/dev/ttyUSB0): station 1 is given twice");
+    EXPECT_TRUE(refused.pollers().empty());
+}
 
 }  // namespace
 }  // namespace vx

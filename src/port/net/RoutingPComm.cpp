@@ -45,6 +45,15 @@ int RoutingPComm::sio_close(int port)
     return result;
 }
 
+Subscription RoutingPComm::connectAhead(int port, std::function<void(const ConnectOutcome&)> done)
+{
+    // The backend the entry names now: the port is not open yet.
+    const std::optional<std::string> entry = m_lookup(port);
+    PComm& backend = entry && HasScheme(*entry) ? *m_network : *m_serial;
+    PortConnector* connector = PortConnectorOf(backend);
+    return connector ? connector->connectAhead(port, std::move(done)) : Subscription();
+}
+
 PortKind RoutingPComm::portKind(int port) const
 {
     if (const PortInfo* info = infoFor(port))

@@ -7,18 +7,20 @@
 //
 // A port stays with the backend that opened it until it is closed, even if the map changes
 // meanwhile. What the backends say about their ports (PortInfo) is passed on, notes included, and
-// so is the call when a port's bytes come (whenReadable).
+// so is the call when a port's bytes come (whenReadable), and a connection made ahead
+// (PortConnector) goes to the backend the entry names.
 
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "port/ForwardingPComm.h"
+#include "port/PortConnector.h"
 #include "port/PortInfo.h"
 
 namespace vx {
 
-class RoutingPComm : public ForwardingPComm, public PortInfo {
+class RoutingPComm : public ForwardingPComm, public PortInfo, public PortConnector {
 public:
     RoutingPComm(PortLookup lookup, std::unique_ptr<PComm> serial, std::unique_ptr<PComm> network);
     ~RoutingPComm() override;
@@ -32,6 +34,8 @@ public:
     std::string portAddress(int port) const override;
     PortFault portFault(int port) const override;
     std::string portFaultDetail(int port) const override;
+
+    Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override;
 
     PComm& serial() { return *m_serial; }
     PComm& network() { return *m_network; }

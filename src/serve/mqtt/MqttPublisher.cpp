@@ -1,11 +1,13 @@
 #include "serve/mqtt/MqttPublisher.h"
 
 #include <mosquitto.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <utility>
 
 #include "serve/StateMessage.h"
 
@@ -14,10 +16,10 @@ namespace vx {
 namespace {
 
 constexpr int kQos = 1;
-constexpr unsigned kFirstReconnectDelaySeconds = 1;
-constexpr unsigned kLongestReconnectDelaySeconds = 30;
 // Where Debian keeps the system's certificate authorities, for TLS without a CA file of its own.
 constexpr const char* kSystemCaPath = "/etc/ssl/certs";
+// How long one turn of the connection's loop waits for the network: a stop is seen within it.
+constexpr int kLoopWaitMs = 200;
 
 struct Library {
     Library() { mosquitto_lib_init(); }
@@ -29,213 +31,219 @@ void EnsureLibrary()
     static Library library;
 }
 
+// "vx36-1234-kilnhall": unique on the broker while this process runs, at most 23 characters (the
+// longest MQTT 3.1.1 promises to take).
+std::string ClientId()
+{
+    char host[64] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string id = "vx36-" + std::to_string(::getpid()) + "-" + host;
+    return id.substr(0, 23);
+}
+
+std::string ConnackWords(int rc)
+{
+    std::string words = mosquitto_connack_string(rc);
+    if (rc == 4)
+        words += " (check the user name and password in the mqtt_credentials file)";
+    else if (rc == 5)
+        words += " (the broker wants a user it knows: name one in the mqtt_credentials file)";
+    return words;
+}
+
 }  // namespace
 
-struct MqttPublisher::Connection {
-    std::string name;
-    std::string stateTopic;
-    std::string availabilityTopic;
-    mosquitto* client = nullptr;
-    std::atomic<bool> connected{false};
-    std::atomic<int> inFlight{0};
-
-    // What a (re)connection publishes again; written by the program's thread, read by the
-    // connection's.
-    std::mutex mutex;
-    bool online = false;
-    std::string latestState;
-
-    ~Connection()
-    {
-        if (client)
-            mosquitto_destroy(client);
-    }
-
-    // Counted before it is handed over: the broker's acknowledgement may come (on the connection's
-    // thread) before mosquitto_publish returns.
-    bool publish(const std::string& topic, const std::string& payload)
-    {
-        ++inFlight;
-        if (mosquitto_publish(client, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos,
-                              true) == MOSQ_ERR_SUCCESS)
-            return true;
-        --inFlight;
-        return false;
-    }
-
-    void republish()
-    {
-        std::string state;
-        bool on = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            state = latestState;
-            on = online;
-        }
-        publish(availabilityTopic, on ? kOnline : kOffline);
-        if (!state.empty())
-            publish(stateTopic, state);
-    }
-};
-
 MqttPublisher::MqttPublisher(MqttSettings settings, std::vector<std::string> moduleNames)
-    : m_settings(std::move(settings))
+    : m_settings(std::move(settings)),
+      m_where(m_settings.host + ":" + std::to_string(m_settings.port)),
+      m_outbox(m_settings.prefix, moduleNames, std::max(64, 2 * static_cast<int>(moduleNames.size())))
 {
-    for (const std::string& name : moduleNames) {
-        auto connection = std::make_unique<Connection>();
-        connection->name = name;
-        connection->stateTopic = StateTopic(m_settings.prefix, name);
-        connection->availabilityTopic = AvailabilityTopic(m_settings.prefix, name);
-        m_connections.push_back(std::move(connection));
-    }
 }
 
 MqttPublisher::~MqttPublisher()
 {
-    for (auto& connection : m_connections) {
-        if (connection->client && m_started) {
-            mosquitto_disconnect(connection->client);
-            mosquitto_loop_stop(connection->client, true);
-        }
-    }
-    m_connections.clear();
+    stop();
+    if (m_client)
+        mosquitto_destroy(m_client);
 }
 
 bool MqttPublisher::start(std::string& error)
 {
     EnsureLibrary();
-    for (auto& owned : m_connections) {
-        Connection& c = *owned;
-        // A random client identifier and a clean session: nothing is kept for us at the broker.
-        c.client = mosquitto_new(nullptr, true, &c);
-        if (!c.client) {
-            error = "cannot make an MQTT client (out of memory)";
-            return false;
-        }
-        mosquitto_int_option(c.client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        mosquitto_reconnect_delay_set(c.client, kFirstReconnectDelaySeconds, kLongestReconnectDelaySeconds, true);
-        mosquitto_max_inflight_messages_set(c.client, kMostInFlight);
-        mosquitto_connect_callback_set(c.client, [](mosquitto*, void* self, int rc) {
-            auto* connection = static_cast<Connection*>(self);
-            if (rc != 0)
-                return;
-            connection->connected = true;
-            connection->inFlight = 0;
-            connection->republish();
-        });
-        mosquitto_disconnect_callback_set(c.client, [](mosquitto*, void* self, int) {
-            auto* connection = static_cast<Connection*>(self);
-            connection->connected = false;
-        });
-        mosquitto_publish_callback_set(c.client, [](mosquitto*, void* self, int) {
-            auto* connection = static_cast<Connection*>(self);
-            if (connection->inFlight > 0)
-                --connection->inFlight;
-        });
-        int rc = mosquitto_will_set(c.client, c.availabilityTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
-                                    kOffline, kQos, true);
-        if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
-            rc = mosquitto_username_pw_set(c.client, m_settings.username.c_str(),
-                                           m_settings.password.empty() ? nullptr : m_settings.password.c_str());
-        if (rc == MOSQ_ERR_SUCCESS && m_settings.tls) {
-            rc = mosquitto_tls_set(c.client, m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str(),
-                                   m_settings.caFile.empty() ? kSystemCaPath : nullptr,
-                                   m_settings.certFile.empty() ? nullptr : m_settings.certFile.c_str(),
-                                   m_settings.keyFile.empty() ? nullptr : m_settings.keyFile.c_str(), nullptr);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                error = "the MQTT TLS settings are refused (" + std::string(mosquitto_strerror(rc)) +
-                        "): check mqtt_ca_file, mqtt_cert_file and mqtt_key_file";
-                return false;
-            }
-        }
-        if (rc != MOSQ_ERR_SUCCESS) {
-            error = "the MQTT settings are refused: " + std::string(mosquitto_strerror(rc));
-            return false;
-        }
-        rc = mosquitto_loop_start(c.client);
-        if (rc != MOSQ_ERR_SUCCESS) {
-            error = "cannot start the MQTT connection's thread: " + std::string(mosquitto_strerror(rc));
-            return false;
-        }
-        // A broker that is down now is tried again by the connection's thread, with backoff.
-        mosquitto_connect_async(c.client, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+    const std::string id = ClientId();
+    // A clean session: nothing is kept for us at the broker.
+    m_client = mosquitto_new(id.c_str(), true, this);
+    if (!m_client) {
+        error = "cannot make an MQTT client (out of memory)";
+        return false;
     }
+    // Published from the program's thread, run on the connection's.
+    mosquitto_threaded_set(m_client, true);
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_max_inflight_messages_set(m_client, 100);
+    mosquitto_connect_callback_set(m_client, [](mosquitto*, void* self, int rc) {
+        auto* publisher = static_cast<MqttPublisher*>(self);
+        if (rc != 0) {
+            publisher->m_refused = true;
+            publisher->note("MQTT: the broker at " + publisher->m_where + " refuses the connection: " + ConnackWords(rc) +
+                            "; trying again");
+            return;
+        }
+        publisher->note("MQTT: connected to " + publisher->m_where + (publisher->m_everConnected ? " again" : ""));
+        publisher->m_everConnected = true;
+        publisher->m_delaySeconds = kFirstReconnectDelaySeconds;
+        publisher->m_inFlight = 0;
+        std::lock_guard<std::mutex> lock(publisher->m_outboxMutex);
+        publisher->m_connected = true;
+        publisher->send(publisher->m_outbox.connected());
+        // Home Assistant's configs of this serve come back: those of modules gone are removed.
+        const std::string& discovery = publisher->m_outbox.discoverySubscription();
+        if (!discovery.empty())
+            mosquitto_subscribe(publisher->m_client, nullptr, discovery.c_str(), kQos);
+    });
+    mosquitto_message_callback_set(m_client, [](mosquitto*, void* self, const mosquitto_message* message) {
+        auto* publisher = static_cast<MqttPublisher*>(self);
+        if (!message || !message->topic)
+            return;
+        const std::string payload(static_cast<const char*>(message->payload),
+                                  message->payload ? static_cast<std::size_t>(message->payloadlen) : 0);
+        std::lock_guard<std::mutex> lock(publisher->m_outboxMutex);
+        publisher->send(publisher->m_outbox.received(message->topic, payload));
+    });
+    mosquitto_publish_callback_set(m_client, [](mosquitto*, void* self, int) {
+        auto* publisher = static_cast<MqttPublisher*>(self);
+        int now = publisher->m_inFlight.load();
+        while (now > 0 && !publisher->m_inFlight.compare_exchange_weak(now, now - 1)) {
+        }
+    });
+    const MqttMessage will = m_outbox.will();
+    int rc = mosquitto_will_set(m_client, will.topic.c_str(), static_cast<int>(will.payload.size()), will.payload.data(),
+                                kQos, true);
+    if (rc == MOSQ_ERR_SUCCESS && !m_settings.username.empty())
+        rc = mosquitto_username_pw_set(m_client, m_settings.username.c_str(),
+                                       m_settings.password.empty() ? nullptr : m_settings.password.c_str());
+    if (rc == MOSQ_ERR_SUCCESS && m_settings.tls) {
+        rc = mosquitto_tls_set(m_client, m_settings.caFile.empty() ? nullptr : m_settings.caFile.c_str(),
+                               m_settings.caFile.empty() ? kSystemCaPath : nullptr,
+                               m_settings.certFile.empty() ? nullptr : m_settings.certFile.c_str(),
+                               m_settings.keyFile.empty() ? nullptr : m_settings.keyFile.c_str(), nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            error = "the MQTT TLS settings are refused (" + std::string(mosquitto_strerror(rc)) +
+                    "): check mqtt_ca_file, mqtt_cert_file and mqtt_key_file";
+            return false;
+        }
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        error = "the MQTT settings are refused: " + std::string(mosquitto_strerror(rc));
+        return false;
+    }
+    if (m_settings.discoveryPrefix)
+        m_outbox.setDiscovery(*m_settings.discoveryPrefix);
     m_started = true;
+    m_thread = std::thread([this] { run(); });
     return true;
 }
 
-MqttPublisher::Connection* MqttPublisher::find(const std::string& name)
+void MqttPublisher::run()
 {
-    for (auto& connection : m_connections) {
-        if (connection->name == name)
-            return connection.get();
+    while (!m_stopping) {
+        m_refused = false;
+        // The name lookup waits here, on this thread; the connection itself does not.
+        int rc = mosquitto_connect_async(m_client, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
+        int failure = rc == MOSQ_ERR_ERRNO ? errno : 0;
+        while (rc == MOSQ_ERR_SUCCESS && !m_stopping) {
+            rc = mosquitto_loop(m_client, kLoopWaitMs, 1);
+            failure = rc == MOSQ_ERR_ERRNO ? errno : 0;
+        }
+        const bool wasConnected = m_connected.exchange(false);
+        if (m_stopping)
+            break;
+        std::string why = rc == MOSQ_ERR_ERRNO ? std::strerror(failure) : mosquitto_strerror(rc);
+        if (rc == MOSQ_ERR_EAI)
+            why = "its name cannot be resolved";
+        const unsigned delay = m_delaySeconds;
+        if (wasConnected)
+            note("MQTT: lost the broker at " + m_where + " (" + why + "); connecting again");
+        else if (!m_refused)
+            note("MQTT: cannot reach the broker at " + m_where + " (" + why + "); trying again, at least every " +
+                 std::to_string(kLongestReconnectDelaySeconds) + " s");
+        m_delaySeconds = std::min(m_delaySeconds * 2, kLongestReconnectDelaySeconds);
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        m_wake.wait_for(lock, std::chrono::seconds(wasConnected ? kFirstReconnectDelaySeconds : delay),
+                        [this] { return m_stopping.load(); });
     }
-    return nullptr;
 }
 
-bool MqttPublisher::send(Connection& c, const std::string& topic, const std::string& payload)
+void MqttPublisher::send(const std::vector<MqttMessage>& messages)
 {
-    if (!c.connected || c.inFlight >= kMostInFlight)
-        return false;
-    return c.publish(topic, payload);
+    for (const MqttMessage& message : messages) {
+        // Counted before it is handed over: the acknowledgement may come first.
+        ++m_inFlight;
+        if (mosquitto_publish(m_client, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                              message.payload.data(), kQos, true) != MOSQ_ERR_SUCCESS)
+            --m_inFlight;
+    }
+}
+
+void MqttPublisher::note(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_notesMutex);
+    if (line == m_lastNote)
+        return;
+    m_lastNote = line;
+    m_notes.push_back(line);
+}
+
+std::vector<std::string> MqttPublisher::takeNotes()
+{
+    std::lock_guard<std::mutex> lock(m_notesMutex);
+    return std::exchange(m_notes, {});
 }
 
 void MqttPublisher::publish(const ModuleState& state)
 {
-    Connection* c = find(state.module.name);
-    if (!c || !m_started)
+    if (!m_started)
         return;
-    const std::string json = StateJson(state);
-    bool changed = false;
-    {
-        std::lock_guard<std::mutex> lock(c->mutex);
-        c->latestState = json;
-        changed = c->online != state.up;
-        c->online = state.up;
-    }
-    if (!c->connected)
-        return;  // sent on reconnection
-    if (changed)
-        send(*c, c->availabilityTopic, state.up ? kOnline : kOffline);
-    if (!send(*c, c->stateTopic, json))
-        ++m_dropped;
+    std::lock_guard<std::mutex> lock(m_outboxMutex);
+    send(m_outbox.polled(state, m_connected, m_inFlight));
+}
+
+std::uint64_t MqttPublisher::dropped() const
+{
+    std::lock_guard<std::mutex> lock(m_outboxMutex);
+    return m_outbox.droppedStates();
 }
 
 void MqttPublisher::shutdown(int waitMs)
 {
     if (!m_started)
         return;
-    for (auto& c : m_connections) {
-        {
-            std::lock_guard<std::mutex> lock(c->mutex);
-            c->online = false;
-        }
-        if (c->connected)
-            c->publish(c->availabilityTopic, kOffline);
+    {
+        std::lock_guard<std::mutex> lock(m_outboxMutex);
+        const std::vector<MqttMessage> last = m_outbox.stopping();
+        if (m_connected)
+            send(last);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    const auto pending = [this] {
-        for (auto& c : m_connections) {
-            if (c->connected && c->inFlight > 0)
-                return true;
-        }
-        return false;
-    };
-    while (pending() && std::chrono::steady_clock::now() < deadline)
+    while (m_connected && m_inFlight > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    for (auto& c : m_connections) {
-        mosquitto_disconnect(c->client);
-        mosquitto_loop_stop(c->client, true);
-    }
-    m_started = false;
+    stop();
 }
 
-int MqttPublisher::connectedCount() const
+void MqttPublisher::stop()
 {
-    int count = 0;
-    for (const auto& c : m_connections)
-        count += c->connected ? 1 : 0;
-    return count;
+    if (!m_started)
+        return;
+    m_started = false;
+    {
+        std::lock_guard<std::mutex> lock(m_waitMutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    // A clean end: the broker keeps the last will to itself.
+    mosquitto_disconnect(m_client);
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 }  // namespace vx

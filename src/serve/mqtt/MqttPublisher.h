@@ -1,63 +1,92 @@
 #pragma once
-// The modules' state and availability on an MQTT broker, through Debian's libmosquitto.
+// The modules' state and availability on an MQTT broker, through Debian's libmosquitto: one
+// connection for the whole process, whatever the number of modules, run by one thread of its own.
 //
-// Each module has a connection of its own, because a connection carries one last will: the broker
-// publishes that module's `offline` (retained) when the process dies or its network goes. The
-// connections run in libmosquitto's threads and reconnect by themselves with backoff (1 s,
-// doubled up to 30 s). On every (re)connection a module's availability and its latest state are
-// published again.
+// What goes out, and when, is serve/MqttOutbox.h's: the connection's last will says serve itself
+// `offline` (PREFIX/availability), each module's availability stays retained as the polls find
+// it, a change of availability is never dropped, and every (re)connection publishes serve
+// `online`, then each module's availability and latest state again.
 //
-// Nothing is kept without bound: while a connection is down, only the latest state of its module
-// is kept (to be sent on reconnection); while the broker is slow to take messages, at most
-// kMostInFlight wait per connection and newer states are dropped (counted in dropped()).
+// The connection's thread makes the connection (the broker's name is looked up there, never on the
+// program's thread), runs it, and connects again after 1 s, then 2, 4 ... up to 30 s, whatever
+// ended it (down, refused, unreachable, a name not found). What happens to it is said once a change
+// (takeNotes): connected, connected again, refused and why, lost, unreachable.
 //
-// Call from the program's thread only (the callbacks of libmosquitto stay inside).
+// Nothing is kept without bound: while the connection is down only each module's latest state is
+// kept; while the broker is slow, states beyond the in-flight cap (twice the modules, at least 64)
+// are dropped (counted in dropped()).
+//
+// Call from the program's thread only.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serve/ModuleState.h"
+#include "serve/MqttOutbox.h"
 #include "serve/ServeConfig.h"
 #include "serve/StatePublisher.h"
+
+struct mosquitto;
 
 namespace vx {
 
 class MqttPublisher : public StatePublisher {
 public:
-    static constexpr int kMostInFlight = 32;
     static constexpr int kKeepAliveSeconds = 30;
+    static constexpr unsigned kFirstReconnectDelaySeconds = 1;
+    static constexpr unsigned kLongestReconnectDelaySeconds = 30;
 
     MqttPublisher(MqttSettings settings, std::vector<std::string> moduleNames);
     ~MqttPublisher() override;
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;
 
-    // Sets up the connections and starts connecting (in the background: a broker that is down now
-    // is connected to later). False with `error` for settings libmosquitto refuses (a TLS file it
-    // cannot read, ...).
+    // Sets up the connection and starts its thread (a broker that is down now is connected to
+    // later). False with `error` for settings libmosquitto refuses (a TLS file it cannot read, ...).
     bool start(std::string& error) override;
-
-    // After a poll: the module's state (retained), and its availability when that changed.
     void publish(const ModuleState& state) override;
-    // Publishes `offline` for every module, waits until the broker has them (at most `waitMs`),
-    // then disconnects cleanly (so that no last will follows).
     void shutdown(int waitMs) override;
+    std::vector<std::string> takeNotes() override;
 
-    // Connections up now, and states dropped because a broker was too slow.
-    int connectedCount() const;
-    std::uint64_t dropped() const { return m_dropped.load(); }
+    bool connected() const { return m_connected.load(); }
+    std::uint64_t dropped() const;
 
 private:
-    struct Connection;
-    Connection* find(const std::string& name);
-    bool send(Connection& connection, const std::string& topic, const std::string& payload);
+    void run();
+    // Hands the messages to the connection; the outbox's lock is held.
+    void send(const std::vector<MqttMessage>& messages);
+    // Says `line` unless it is what was said last (a change, not a repeat).
+    void note(const std::string& line);
+    void stop();
 
     MqttSettings m_settings;
-    std::vector<std::unique_ptr<Connection>> m_connections;
-    std::atomic<std::uint64_t> m_dropped{0};
+    std::string m_where;  // HOST:PORT, for the notes
+    mosquitto* m_client = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_connected{false};
+    std::atomic<int> m_inFlight{0};
+    // Set by the connection's thread: this attempt was refused (said by the callback).
+    bool m_refused = false;
+    bool m_everConnected = false;
+    unsigned m_delaySeconds = kFirstReconnectDelaySeconds;
+    std::mutex m_waitMutex;
+    std::condition_variable m_wake;
+
+    // The outbox, and what is handed to the connection, under one lock: a change of availability
+    // never overtakes another.
+    mutable std::mutex m_outboxMutex;
+    MqttOutbox m_outbox;
+
+    std::mutex m_notesMutex;
+    std::vector<std::string> m_notes;
+    std::string m_lastNote;
     bool m_started = false;
 };
 

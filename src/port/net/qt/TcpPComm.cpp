@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +33,28 @@ struct TcpPComm::Line : PortBackend::Port {
     mbap::MbapReader reader;
     std::uint16_t nextTransaction = 1;
     std::optional<std::uint16_t> awaited;
+    // Made ahead: writes hand their bytes to the system and never wait.
+    bool waitless = false;
 
     bool modbus() const { return address.scheme == NetScheme::ModbusTcp; }
+};
+
+// A connection being made ahead of its port's opening, or made and waiting for it.
+struct TcpPComm::Ahead {
+    std::uint64_t id = 0;
+    NetAddress address;
+    std::string entry;
+    std::function<void(const ConnectOutcome&)> done;
+    // The lookup's and the timer's calls die with it; the socket is its child until taken.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    QTcpSocket* socket = nullptr;
+    int lookupId = -1;
+    std::vector<std::string> candidates;
+    std::size_t next = 0;
+    PortFault fault = PortFault::None;  // of the last address tried
+    std::string detail;
+    bool ready = false;  // connected; sio_open takes it
+    bool finished = false;
 };
 
 namespace {
@@ -96,7 +118,12 @@ TcpPComm::TcpPComm(PortLookup lookup, HostResolver resolver, int connectWaitMs)
     Global::InitLineTables();
 }
 
-TcpPComm::~TcpPComm() { closeAll(); }
+TcpPComm::~TcpPComm()
+{
+    while (!m_ahead.empty())
+        dropAhead(m_ahead.begin()->first, true);
+    closeAll();
+}
 
 void TcpPComm::shutDown(Port& port)
 {
@@ -170,8 +197,200 @@ int TcpPComm::sio_open(int port)
     auto line = std::make_unique<Line>();
     line->address = *parsed.address;
     line->entry = *entry;
-    add(port, std::move(line));
+    Line& added = add(port, std::move(line));
+    // A connection made ahead to this very address is the line's.
+    const auto made = m_ahead.find(port);
+    if (made != m_ahead.end() && made->second->ready && made->second->entry == *entry) {
+        std::unique_ptr<Ahead> taken = std::move(made->second);
+        m_ahead.erase(made);
+        QTcpSocket* socket = std::exchange(taken->socket, nullptr);
+        socket->setParent(nullptr);
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        added.socket.reset(socket);
+        added.waitless = true;
+        if (socket->state() == QAbstractSocket::ConnectedState) {
+            watch(port, added);
+        } else {
+            added.state = Line::State::Failed;
+            added.failure = Sio::kNetworkError;
+            setFault(port, PortFault::NetworkError, "the connection closed before the port was opened");
+        }
+    }
     return Sio::kOk;
+}
+
+TcpPComm::Ahead* TcpPComm::ahead(int port, std::uint64_t id)
+{
+    const auto it = m_ahead.find(port);
+    return it != m_ahead.end() && it->second->id == id && !it->second->finished ? it->second.get() : nullptr;
+}
+
+void TcpPComm::dropAhead(int port, bool now)
+{
+    const auto it = m_ahead.find(port);
+    if (it == m_ahead.end())
+        return;
+    std::unique_ptr<Ahead> gone = std::move(it->second);
+    m_ahead.erase(it);
+    if (gone->lookupId >= 0)
+        QHostInfo::abortHostLookup(gone->lookupId);
+    if (gone->socket) {
+        QObject::disconnect(gone->socket, nullptr, nullptr, nullptr);
+        gone->socket->abort();
+    }
+    // This may run inside one of the socket's or the timer's own calls: they are deleted after it.
+    if (now)
+        gone->context.reset();
+    else
+        gone->context.release()->deleteLater();
+}
+
+Subscription TcpPComm::connectAhead(int port, std::function<void(const ConnectOutcome&)> done)
+{
+    const std::optional<std::string> entry = m_lookup(port);
+    if (!entry || !HasScheme(*entry))
+        return {};
+    dropAhead(port);
+    auto made = std::make_unique<Ahead>();
+    Ahead& a = *made;
+    a.id = ++m_aheadIds;
+    a.entry = *entry;
+    a.done = std::move(done);
+    const std::uint64_t id = a.id;
+    m_ahead[port] = std::move(made);
+    const LifetimeGuard::Token alive = m_guard.token();
+    Subscription cancel([this, alive, port, id] {
+        if (!alive)
+            return;
+        const auto it = m_ahead.find(port);
+        if (it != m_ahead.end() && it->second->id == id)
+            dropAhead(port);
+    });
+
+    const NetAddressParse parsed = ParseNetAddress(*entry);
+    if (!parsed.address) {
+        setFault(port, PortFault::BadAddress, parsed.error);
+        aheadFinish(port, id, ConnectOutcome{Sio::kBadAddress, PortFault::BadAddress, parsed.error});
+        return cancel;
+    }
+    a.address = *parsed.address;
+    auto* deadline = new QTimer(a.context.get());
+    deadline->setSingleShot(true);
+    // A coarse timer may end the wait 5 % early: the wait is the wait.
+    deadline->setTimerType(Qt::PreciseTimer);
+    QObject::connect(deadline, &QTimer::timeout, a.context.get(), [this, port, id] {
+        aheadFinish(port, id,
+                    ConnectOutcome{Sio::kConnectTimedOut, PortFault::TimedOut,
+                                   "no answer within " + std::to_string(m_connectWaitMs) + " ms"});
+    });
+    deadline->start(m_connectWaitMs);
+    if (a.address.hostKind != NetHostKind::Name) {
+        a.candidates.push_back(a.address.host);
+        // Started from the loop, as the lookup's answer would be.
+        QMetaObject::invokeMethod(a.context.get(), [this, port, id] { aheadTryNext(port, id); }, Qt::QueuedConnection);
+        return cancel;
+    }
+    a.lookupId = QHostInfo::lookupHost(QString::fromStdString(a.address.host), a.context.get(),
+                                       [this, port, id](const QHostInfo& info) {
+                                           Ahead* found = ahead(port, id);
+                                           if (!found)
+                                               return;
+                                           found->lookupId = -1;
+                                           for (const QHostAddress& address : info.addresses())
+                                               found->candidates.push_back(address.toString().toStdString());
+                                           if (found->candidates.empty()) {
+                                               const bool notFound = info.error() == QHostInfo::HostNotFound ||
+                                                                     info.error() == QHostInfo::NoError;
+                                               const std::string words = info.errorString().toStdString();
+                                               aheadFinish(port, id,
+                                                           notFound ? ConnectOutcome{Sio::kHostNotFound,
+                                                                                     PortFault::HostNotFound,
+                                                                                     words.empty() ? "no address for " +
+                                                                                                         found->address.host
+                                                                                                   : words}
+                                                                    : ConnectOutcome{Sio::kNetworkError,
+                                                                                     PortFault::NetworkError, words});
+                                               return;
+                                           }
+                                           aheadTryNext(port, id);
+                                       });
+    return cancel;
+}
+
+void TcpPComm::aheadTryNext(int port, std::uint64_t id)
+{
+    Ahead* a = ahead(port, id);
+    if (!a)
+        return;
+    if (a->socket) {
+        QObject::disconnect(a->socket, nullptr, nullptr, nullptr);
+        a->socket->abort();
+        a->socket->deleteLater();
+        a->socket = nullptr;
+    }
+    if (a->next >= a->candidates.size()) {
+        const PortFault fault = a->fault == PortFault::None ? PortFault::NetworkError : a->fault;
+        aheadFinish(port, id, ConnectOutcome{ResultOf(fault), fault, a->detail});
+        return;
+    }
+    const std::string candidate = a->candidates[a->next++];
+    auto* socket = new QTcpSocket(a->context.get());
+    a->socket = socket;
+    QObject::connect(socket, &QAbstractSocket::connected, a->context.get(), [this, port, id] {
+        Ahead* found = ahead(port, id);
+        if (!found)
+            return;
+        QObject::disconnect(found->socket, nullptr, nullptr, nullptr);
+        found->ready = true;
+        aheadFinish(port, id, ConnectOutcome{});
+    });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, a->context.get(),
+                     [this, port, id, socket](QAbstractSocket::SocketError error) {
+                         Ahead* found = ahead(port, id);
+                         if (!found || found->socket != socket)
+                             return;
+                         const auto [fault, result] = FaultOf(error);
+                         (void)result;
+                         // A refusal says more than a later address's silence: it is kept.
+                         if (found->fault != PortFault::Refused) {
+                             found->fault = fault;
+                             found->detail = socket->errorString().toStdString();
+                         }
+                         // Not from inside the socket's own signal.
+                         QMetaObject::invokeMethod(found->context.get(), [this, port, id] { aheadTryNext(port, id); },
+                                                   Qt::QueuedConnection);
+                     });
+    socket->connectToHost(QHostAddress(QString::fromStdString(candidate)), a->address.port);
+}
+
+void TcpPComm::aheadFinish(int port, std::uint64_t id, ConnectOutcome outcome)
+{
+    Ahead* a = ahead(port, id);
+    if (!a)
+        return;
+    a->finished = true;
+    if (!outcome.ok()) {
+        setFault(port, outcome.fault, outcome.detail);
+        if (a->socket) {
+            QObject::disconnect(a->socket, nullptr, nullptr, nullptr);
+            a->socket->abort();
+        }
+    }
+    // The caller hears it from the loop, outside this object's and the socket's own calls; a
+    // failed attempt is forgotten then (a made connection waits for sio_open).
+    const LifetimeGuard::Token alive = m_guard.token();
+    post([this, alive, port, id, outcome] {
+        if (!alive)
+            return;
+        const auto it = m_ahead.find(port);
+        if (it == m_ahead.end() || it->second->id != id)
+            return;  // given up meanwhile
+        std::function<void(const ConnectOutcome&)> done = it->second->done;
+        if (!outcome.ok())
+            dropAhead(port);
+        if (done)
+            done(outcome);
+    });
 }
 
 int TcpPComm::connectLine(int port, Line& line)
@@ -213,21 +432,7 @@ int TcpPComm::connectLine(int port, Line& line)
         socket.abort();
     }
     if (fault == PortFault::None && socket.state() == QAbstractSocket::ConnectedState) {
-        // Frames are small and each is awaited: send every one at once.
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // A peer that floods the line is held back by TCP's own flow control, not by our memory.
-        socket.setReadBufferSize(kReadBufferBytes);
-        line.errorConnection = QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
-                         [this, port, &socket](QAbstractSocket::SocketError error) {
-                             ++m_errorsReported;
-                             // A wait that ran out is no failure of the connection.
-                             if (error != QAbstractSocket::SocketTimeoutError)
-                                 onDropped(port, socket.errorString().toStdString());
-                         });
-        line.closeConnection = QObject::connect(&socket, &QAbstractSocket::disconnected, &socket,
-                         [this, port] { onDropped(port, "the peer closed the connection"); });
-        line.readyConnection = QObject::connect(&socket, &QIODevice::readyRead, &socket, [this, port] { readableNow(port); });
-        line.state = Line::State::Connected;
+        watch(port, line);
         return Sio::kOk;
     }
     if (sawTimeout && fault != PortFault::Refused) {
@@ -241,6 +446,27 @@ int TcpPComm::connectLine(int port, Line& line)
     setFault(port, fault, detail);
     note(PortNote::What::OpenFailed, port, line, fault, detail);
     return line.failure;
+}
+
+void TcpPComm::watch(int port, Line& line)
+{
+    QTcpSocket& socket = *line.socket;
+    // Frames are small and each is awaited: send every one at once.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A peer that floods the line is held back by TCP's own flow control, not by our memory.
+    socket.setReadBufferSize(kReadBufferBytes);
+    line.errorConnection = QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
+                                            [this, port, &socket](QAbstractSocket::SocketError error) {
+                                                ++m_errorsReported;
+                                                // A wait that ran out is no failure of the connection.
+                                                if (error != QAbstractSocket::SocketTimeoutError)
+                                                    onDropped(port, socket.errorString().toStdString());
+                                            });
+    line.closeConnection = QObject::connect(&socket, &QAbstractSocket::disconnected, &socket,
+                                            [this, port] { onDropped(port, "the peer closed the connection"); });
+    line.readyConnection =
+        QObject::connect(&socket, &QIODevice::readyRead, &socket, [this, port] { readableNow(port); });
+    line.state = Line::State::Connected;
 }
 
 void TcpPComm::onDropped(int port, const std::string& detail)
@@ -383,7 +609,17 @@ int TcpPComm::sio_write(int port, const std::uint8_t* buf, int len)
         onDropped(port, "the connection takes no data: " + socket.errorString().toStdString());
         return Sio::kIoError;
     }
+    // As much as the system takes now, without waiting.
     socket.flush();
+    if (line->waitless) {
+        if (line->state != Line::State::Connected)
+            return Sio::kIoError;
+        if (socket.bytesToWrite() > kMostUnsentBytes) {
+            onDropped(port, "the peer has left " + std::to_string(socket.bytesToWrite()) + " bytes untaken");
+            return Sio::kIoError;
+        }
+        return len;
+    }
     QElapsedTimer elapsed;
     elapsed.start();
     while (line->state == Line::State::Connected && socket.bytesToWrite() > 0) {

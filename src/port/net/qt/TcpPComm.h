@@ -26,6 +26,12 @@
 //
 // whenReadable is served from the socket's readyRead and from the drop. On a modbus-tcp port a
 // call may come for part of a reply, which sio_read keeps until the reply is whole.
+//
+// connectAhead (PortConnector) makes the connection without waiting: the name lookup with
+// QHostInfo::lookupHost, each address in turn with connectToHost and the socket's signals, all of
+// it within the connect wait (a timer). sio_open of that number then takes the connection, and
+// writes on it never wait: the bytes go to the system as it takes them, and a peer that leaves more
+// than kMostUnsentBytes untaken is gone (the connection is dropped, as a write time-out would).
 
 #include <QObject>
 
@@ -33,18 +39,23 @@
 #include <map>
 #include <memory>
 
+#include "platform/LifetimeGuard.h"
 #include "port/PortBackend.h"
+#include "port/PortConnector.h"
 #include "port/PortInfo.h"
 #include "port/net/qt/HostResolver.h"
 
 namespace vx {
 
-class TcpPComm : public PortBackend, public PortInfo {
+class TcpPComm : public PortBackend, public PortInfo, public PortConnector {
 public:
     static constexpr int kDefaultConnectWaitMs = 3000;
     static constexpr std::int32_t kDefaultWriteTimeoutMs = 1000;
     // What sio_getbaud reports before a rate was asked for.
     static constexpr std::int32_t kNominalRate = 9600;
+    // A connection made ahead: what may wait unsent before the peer counts as gone. A request is
+    // at most 260 bytes and each is awaited, so this many unsent means the peer stopped reading.
+    static constexpr qint64 kMostUnsentBytes = 4096;
 
     // The lookup must outlive this object; each sio_open asks it for the number's address.
     explicit TcpPComm(PortLookup lookup, HostResolver resolver = SystemResolver(),
@@ -71,12 +82,17 @@ public:
     PortFault portFault(int port) const override;
     std::string portFaultDetail(int port) const override;
 
+    Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override;
+    // Connections made ahead, under way or waiting for their sio_open (for tests).
+    std::size_t connectingAhead() const { return m_ahead.size(); }
+
     bool isConnected(int port) const;
     // Socket errors raised on this object's connections since it was made (for the log and tests).
     std::uint64_t errorsReported() const { return m_errorsReported; }
 
 private:
     struct Line;
+    struct Ahead;
     struct Fault {
         PortFault fault = PortFault::None;
         std::string detail;
@@ -95,13 +111,24 @@ private:
     void note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
               std::size_t count = 0);
     void setFault(int port, PortFault fault, std::string detail);
+    // Connecting ahead: the next address, the end (success or failure), and disposal.
+    void aheadTryNext(int port, std::uint64_t id);
+    void aheadFinish(int port, std::uint64_t id, ConnectOutcome outcome);
+    Ahead* ahead(int port, std::uint64_t id);
+    // Gives the attempt up; `now`: its objects are deleted at once, not from the loop.
+    void dropAhead(int port, bool now = false);
+    // Watches a connected socket as `port`'s line.
+    void watch(int port, Line& line);
 
     PortLookup m_lookup;
     HostResolver m_resolver;
     int m_connectWaitMs;
     std::map<int, Fault> m_faults;
     std::uint64_t m_errorsReported = 0;
+    std::map<int, std::unique_ptr<Ahead>> m_ahead;
+    std::uint64_t m_aheadIds = 0;
     QObject m_context;  // posted calls die with this object
+    LifetimeGuard m_guard;
 };
 
 }  // namespace vx

@@ -427,5 +427,205 @@ TEST_F(TcpPCommTest, WhenReadableTellsOfAModbusTcpReplyAsAWholeFrame)
     EXPECT_EQ(GetHEXString(got), GetHEXString(Rtu("00 03 02 01 38")));
 }
 
+// Connections made ahead (PortConnector): nothing waits for the network, and the opening takes the
+// connection.
+
+struct AheadResult {
+    bool called = false;
+    ConnectOutcome outcome;
+    qint64 afterMs = 0;
+};
+
+class TcpPCommAhead : public TcpPCommTest {
+protected:
+    Subscription connect(int port, AheadResult& result, QElapsedTimer& since)
+    {
+        return tcp.connectAhead(port, [&result, &since](const ConnectOutcome& outcome) {
+            EXPECT_FALSE(result.called) << "done was called twice";
+            result.called = true;
+            result.outcome = outcome;
+            result.afterMs = since.elapsed();
+        });
+    }
+};
+
+TEST_F(TcpPCommAhead, AConnectionMadeAheadIsTakenByTheOpeningAndCarriesTheModule)
+{
+    auto host = startHost(sim::GatewayMode::ModbusTcp);
+    ASSERT_TRUE(host);
+    entries[kModbusPort] = host->address();
+    QElapsedTimer since;
+    since.start();
+    AheadResult result;
+    Subscription attempt = connect(kModbusPort, result, since);
+    ASSERT_TRUE(attempt.active());
+    // Never from inside the call.
+    EXPECT_FALSE(result.called);
+    ASSERT_TRUE(RunEventsUntil([&] { return result.called; }, 3000));
+    EXPECT_TRUE(result.outcome.ok()) << result.outcome.detail;
+    EXPECT_EQ(tcp.connectingAhead(), 1u);
+    // The opening waits for nothing now.
+    QElapsedTimer opening;
+    opening.start();
+    ASSERT_EQ(comm.OpenComm(kModbusPort, 9600), cComm::kOpened);
+    EXPECT_LT(opening.elapsed(), 50);
+    EXPECT_EQ(tcp.connectingAhead(), 0u);
+    EXPECT_TRUE(tcp.isConnected(kModbusPort));
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+    attempt.reset();  // after the opening took it: changes nothing
+    EXPECT_TRUE(tcp.isConnected(kModbusPort));
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+}
+
+TEST_F(TcpPCommAhead, AHostNameIsLookedUpWithoutWaiting)
+{
+    auto host = startHost(sim::GatewayMode::RawTcp);
+    ASSERT_TRUE(host);
+    // localhost comes from the hosts file, never from a name service.
+    std::string address = host->address();
+    address.replace(address.find("127.0.0.1"), 9, "localhost");
+    entries[kRawPort] = address;
+    QElapsedTimer since;
+    since.start();
+    AheadResult result;
+    Subscription attempt = connect(kRawPort, result, since);
+    ASSERT_TRUE(RunEventsUntil([&] { return result.called; }, 5000));
+    EXPECT_TRUE(result.outcome.ok()) << result.outcome.detail;
+    EXPECT_TRUE(resolved.empty()) << "the blocking resolver was asked";
+    ASSERT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kOpened);
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+}
+
+TEST_F(TcpPCommAhead, AGatewayThatNeverAcceptsTimesOutWhileTheLoopRunsOn)
+{
+    const test::HangingPort hanging;
+    const test::RefusingPort refusing;
+    ASSERT_EQ(hanging.error() + refusing.error(), "");
+    entries[kRawPort] = "tcp://127.0.0.1:" + std::to_string(hanging.port());
+    entries[kModbusPort] = "modbus-tcp://127.0.0.1:" + std::to_string(refusing.port());
+    QElapsedTimer since;
+    since.start();
+    AheadResult hung;
+    AheadResult refused;
+    Subscription a = connect(kRawPort, hung, since);
+    Subscription b = connect(kModbusPort, refused, since);
+    // The calls returned at once, and a timer of 10 ms keeps ticking all along.
+    EXPECT_LT(since.elapsed(), 50);
+    QTimer ticker;
+    std::vector<qint64> ticks;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(since.elapsed()); });
+    ticker.start(10);
+    ASSERT_TRUE(RunEventsUntil([&] { return hung.called && refused.called; }, kConnectWaitMs + 2000));
+    ticker.stop();
+    EXPECT_EQ(refused.outcome.libraryResult, Sio::kConnectionRefused);
+    EXPECT_EQ(refused.outcome.fault, PortFault::Refused);
+    EXPECT_LT(refused.afterMs, kConnectWaitMs);
+    EXPECT_EQ(hung.outcome.libraryResult, Sio::kConnectTimedOut);
+    EXPECT_EQ(hung.outcome.fault, PortFault::TimedOut);
+    EXPECT_GE(hung.afterMs, kConnectWaitMs - 10);
+    EXPECT_LT(hung.afterMs, kConnectWaitMs + 500);
+    ASSERT_GT(ticks.size(), 10u);
+    qint64 longestGap = ticks.front();
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        longestGap = std::max(longestGap, ticks[i] - ticks[i - 1]);
+    EXPECT_LT(longestGap, 100) << "the event loop was held";
+    EXPECT_EQ(tcp.portFault(kRawPort), PortFault::TimedOut);
+    EXPECT_EQ(tcp.connectingAhead(), 0u);
+    // Nothing was noted: the caller says what it makes of it.
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(TcpPCommAhead, AnAttemptGivenUpCallsNothingAndClosesWhatItMade)
+{
+    const test::HangingPort hanging;
+    ASSERT_EQ(hanging.error(), "");
+    entries[kRawPort] = "tcp://127.0.0.1:" + std::to_string(hanging.port());
+    QElapsedTimer since;
+    since.start();
+    AheadResult result;
+    Subscription attempt = connect(kRawPort, result, since);
+    RunEventsFor(50);
+    attempt.reset();
+    EXPECT_EQ(tcp.connectingAhead(), 0u);
+    RunEventsFor(kConnectWaitMs + 200);
+    EXPECT_FALSE(result.called);
+
+    // A connection made and given up before the opening is closed: the gateway sees it go.
+    auto host = startHost(sim::GatewayMode::RawTcp);
+    ASSERT_TRUE(host);
+    entries[kModbusPort] = host->address();
+    AheadResult made;
+    Subscription second = connect(kModbusPort, made, since);
+    ASSERT_TRUE(RunEventsUntil([&] { return made.called; }, 3000));
+    ASSERT_TRUE(made.outcome.ok());
+    second.reset();
+    EXPECT_EQ(tcp.connectingAhead(), 0u);
+    // The opening then connects as it always has (the one wait of a one-shot command).
+    ASSERT_EQ(comm.OpenComm(kModbusPort, 9600), cComm::kOpened);
+    EXPECT_EQ(GetHEXString(exchange(Rtu("00 03 00 28 00 08"))), GetHEXString(Rtu(kChannelsReply)));
+}
+
+TEST_F(TcpPCommAhead, ANumberThatIsNoNetworkPortHasNothingToConnectAheadAndABadAddressSaysSo)
+{
+    entries[1] = "/dev/ttyUSB0";
+    QElapsedTimer since;
+    since.start();
+    AheadResult none;
+    EXPECT_FALSE(connect(1, none, since).active());
+    EXPECT_FALSE(connect(2, none, since).active());
+    entries[kRawPort] = "tcp://127.0.0.1:99999";
+    AheadResult bad;
+    Subscription attempt = connect(kRawPort, bad, since);
+    EXPECT_TRUE(attempt.active());
+    ASSERT_TRUE(RunEventsUntil([&] { return bad.called; }, 1000));
+    EXPECT_EQ(bad.outcome.libraryResult, Sio::kBadAddress);
+    RunEventsFor(20);
+    EXPECT_FALSE(none.called);
+}
+
+TEST_F(TcpPCommAhead, WritesOnAConnectionMadeAheadNeverWaitForThePeer)
+{
+    // A peer that accepts and never reads: its receive window fills, then ours.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        accepted.emplace_back(server.nextPendingConnection());
+        accepted.back()->setReadBufferSize(1);
+    });
+    entries[kRawPort] = "tcp://127.0.0.1:" + std::to_string(server.serverPort());
+    QElapsedTimer since;
+    since.start();
+    AheadResult result;
+    Subscription attempt = connect(kRawPort, result, since);
+    ASSERT_TRUE(RunEventsUntil([&] { return result.called && !accepted.empty(); }, 3000));
+    ASSERT_TRUE(result.outcome.ok());
+    ASSERT_EQ(tcp.sio_open(kRawPort), Sio::kOk);
+    ASSERT_EQ(tcp.sio_ioctl(kRawPort, 12, 3), Sio::kOk);
+    ASSERT_EQ(tcp.sio_SetWriteTimeouts(kRawPort, 1000), Sio::kOk);
+    // A raw port takes any bytes: 4 KiB a write fills the system's buffers sooner.
+    const ByteFrame chunk(4096, 0x55);
+    QElapsedTimer writing;
+    writing.start();
+    int rc = 0;
+    int writes = 0;
+    // Each write returns at once; the peer that takes nothing is dropped within a bounded backlog.
+    while (writes < 64 * 1024) {
+        QElapsedTimer one;
+        one.start();
+        rc = tcp.sio_write(kRawPort, chunk.data(), static_cast<int>(chunk.size()));
+        EXPECT_LT(one.elapsed(), 50);
+        ++writes;
+        if (rc < 0)
+            break;
+        if (writes % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(rc, Sio::kIoError);
+    EXPECT_LT(writing.elapsed(), 5000);
+    EXPECT_TRUE(tcp.isLost(kRawPort));
+    tcp.sio_close(kRawPort);
+}
+
 }  // namespace
 }  // namespace vx

@@ -1,0 +1,7 @@
+#include "port/PortConnector.h"
+
+namespace vx {
+
+PortConnector* PortConnectorOf(PComm& library) { return dynamic_cast<PortConnector*>(&library); }
+
+}  // namespace vx
