@@ -23,7 +23,7 @@ struct RefusedPort {
     std::string device;  // the path it names
     Why why;
     bool inSettings = true;  // false: a device the system reports (no [Ports] section)
-    std::string group;       // NoPermission: the group the device belongs to; empty when unknown
+    std::string group{};     // NoPermission: the group the device belongs to; empty when unknown
 };
 
 class PortDirectory {
