@@ -23,7 +23,7 @@ struct Failure {
     };
     Kind kind = Kind::NoReply;
     std::uint8_t exception = 0;  // for Refused
-    std::string text;            // what was being done and what happened, for people
+    std::string text{};          // what was being done and what happened, for people
     // A write the module confirmed before what failed (a read back): it took, or may have taken.
     bool written = false;
     // An answer came this long after its request's write, later than the request waited for it

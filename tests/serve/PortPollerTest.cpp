@@ -386,7 +386,9 @@ std::vector<PeerCase> PollerPeers()
 {
     std::vector<PeerCase> peers = {{"prompt_at_once", true, 0, 0, 1, true},
                                    {"prompt_after_450ms", true, 450, 0, 1, true},
-                                   {"wire_after_700ms", false, 700, 0, 1, true}};
+                                   // Past the allowance: serve asks a module it has not heard from once, so its
+                                   // first poll may end answered late before the allowance has grown.
+                                   {"wire_after_700ms", false, 700, 0, 1, false}};
     for (std::uint32_t seed : {1u, 2u, 3u})
         peers.push_back({"prompt_jitter_0_700_seed" + std::to_string(seed), true, 0, 700, seed, false});
     peers.push_back({"wire_jitter_0_700_seed4", false, 0, 700, 4, false});
