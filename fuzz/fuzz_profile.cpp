@@ -35,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     base.address = 1;
     base.moduleBaudCode = 5;
     const vx::ModuleSettings applied = profile.appliedTo(base);
-    const vx::ProfileParse again = vx::ParseProfile(vx::FormatProfile(applied, "written back"));
+    // Written back whole, the address included: `vx36 save --with-address`.
+    const vx::ProfileParse again =
+        vx::ParseProfile(vx::FormatProfile(applied, "written back", vx::ProfileAddress::Included));
     if (!again.profile)
         Violated("a profile written back does not read");
     if (!(again.profile->appliedTo(base) == applied))
