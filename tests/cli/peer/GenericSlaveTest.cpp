@@ -26,11 +26,14 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/LoopbackHttp.h"
 
 namespace vx {
 namespace {
 
 using test::ChildProcess;
+using test::FreePort;
+using test::HttpGet;
 namespace fs = std::filesystem;
 
 constexpr int kDeadlineMs = 20000;
@@ -89,22 +92,6 @@ std::string ExpectedTemperatures()
     return json + "]}";
 }
 
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms = kDeadlineMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -133,45 +120,6 @@ bool Listening(int port)
     return false;
 }
 
-// GET http://127.0.0.1:PORT/metrics; the body, or empty.
-std::string Metrics(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return {};
-    }
-    const std::string request = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    std::string response;
-    if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 200) <= 0)
-                continue;
-            char buffer[8192];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            response.append(buffer, static_cast<std::size_t>(n));
-            const auto headersEnd = response.find("\r\n\r\n");
-            std::smatch length;
-            const std::string headers = response.substr(0, headersEnd);
-            if (headersEnd != std::string::npos &&
-                std::regex_search(headers, length, std::regex("\r\ncontent-length: *(\\d+)", std::regex::icase)) &&
-                response.size() - headersEnd - 4 >= std::stoul(length[1].str()))
-                break;
-        }
-    }
-    ::close(fd);
-    const auto body = response.find("\r\n\r\n");
-    return body == std::string::npos ? std::string() : response.substr(body + 4);
-}
 
 class GenericSlave : public ::testing::Test {
 protected:
@@ -299,7 +247,7 @@ TEST_F(GenericSlave, ServePublishesTheSlavesValuesExactly)
     ASSERT_TRUE(serve.started()) << serve.error();
     std::string text;
     const bool up = WaitFor([&] {
-        text = Metrics(metricsPort);
+        text = HttpGet(metricsPort, "/metrics");
         return text.find("vx36_up{module=\"peer\"} 1\n") != std::string::npos &&
                text.find("vx36_offset_celsius{") != std::string::npos;
     });
