@@ -27,9 +27,37 @@ function(vx36_folder_test name folder)
     set(gtest_target GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE vx36_testsupport ${gtest_target} ${ARGN})
+  # The layer check judges what a test links by the layer its folder tests.
+  set_target_properties(${name} PROPERTIES VX36_TEST_FOLDER "${folder}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX36_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
                TIMEOUT 300)
+endfunction()
+
+# What each library and executable of the given source directories links, for the layer check: a
+# line a target, "name<TAB>tests folder (test executables only)<TAB>linked;names", written when
+# the build is generated, so that links added after this call count too.
+function(vx36_write_link_table output)
+  set(lines "")
+  foreach(dir IN LISTS ARGN)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        set(property INTERFACE_LINK_LIBRARIES)
+      elseif(type MATCHES "LIBRARY|EXECUTABLE")
+        set(property LINK_LIBRARIES)
+      else()
+        continue()
+      endif()
+      get_target_property(folder ${target} VX36_TEST_FOLDER)
+      if(NOT folder)
+        set(folder "")
+      endif()
+      string(APPEND lines "${target}\t${folder}\t$<TARGET_PROPERTY:${target},${property}>\n")
+    endforeach()
+  endforeach()
+  file(GENERATE OUTPUT "${output}" CONTENT "${lines}")
 endfunction()
