@@ -13,8 +13,14 @@ function(vx36_folder_library name folder)
   endif()
 endfunction()
 
-# One test executable per tests/ folder (every .cpp directly in it), each GoogleTest case a CTest test.
+# One test executable per tests/ folder (every .cpp directly in it). CTest runs it as one test, or
+# as SHARDS tests that each run a share of its cases (GoogleTest's sharding), so that ctest -j keeps
+# every core busy without a process a case; a failure's output names the failing case. COST orders
+# the long ones first on a fresh tree (ctest learns the times after its first run).
+# VX36_TEST_EACH_CASE makes each case a CTest test of its own instead (a process each: slower).
+#   vx36_folder_test(NAME FOLDER [SHARDS n] [COST seconds] LIBRARY...)
 function(vx36_folder_test name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "SHARDS;COST" "")
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
   if(NOT sources)
     return()
@@ -26,14 +32,108 @@ function(vx36_folder_test name folder)
   else()
     set(gtest_target GTest::gtest_main)
   endif()
-  target_link_libraries(${name} PRIVATE vx36_testsupport ${gtest_target} ${ARGN})
+  target_link_libraries(${name} PRIVATE vx36_testsupport ${gtest_target} ${arg_UNPARSED_ARGUMENTS})
   # The layer check judges what a test links by the layer its folder tests.
   set_target_properties(${name} PROPERTIES VX36_TEST_FOLDER "${folder}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VX36_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-               TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY VX36_TEST_TARGETS ${name})
+  set(environment "QT_QPA_PLATFORM=offscreen" "VX36_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(VX36_TEST_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+    return()
+  endif()
+  if(NOT arg_SHARDS)
+    set(arg_SHARDS 1)
+  endif()
+  if(NOT arg_COST)
+    set(arg_COST 1)
+  endif()
+  math(EXPR cost "${arg_COST} / ${arg_SHARDS} + 1")
+  foreach(shard RANGE 1 ${arg_SHARDS})
+    if(arg_SHARDS EQUAL 1)
+      set(test ${name})
+    else()
+      set(test ${name}.${shard}of${arg_SHARDS})
+    endif()
+    math(EXPR index "${shard} - 1")
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 300 COST ${cost})
+  endforeach()
+endfunction()
+
+# The Qt modules a target links, directly or through the targets it links.
+function(vx36_qt_modules target out)
+  set(todo ${target})
+  set(seen "")
+  set(modules "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t MATCHES "^Qt6?::(.+)$")
+      list(APPEND modules ${CMAKE_MATCH_1})
+    elseif(TARGET ${t})
+      get_target_property(imported ${t} IMPORTED)
+      get_target_property(type ${t} TYPE)
+      if(imported)
+        continue()
+      elseif(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(linked ${t} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(linked ${t} LINK_LIBRARIES)
+      endif()
+      if(linked)
+        list(APPEND todo ${linked})
+      endif()
+    endif()
+  endwhile()
+  set(${out} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# Precompiled headers, one set a kind of target, shared (REUSE_FROM) by every target of that kind:
+# the compiler flags that matter to a precompiled header (position-independent code, which comes
+# with Qt; the sanitizers) agree within a kind. The headers are named with their Qt module, so that
+# every target with Qt finds them on Qt's own include directory. A target's sources still include
+# what they use: the layer check reads their #include lines.
+set(VX36_PCH_STD <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <vector>)
+set(VX36_PCH_QTCORE <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDir> <QtCore/QElapsedTimer>
+                    <QtCore/QFile> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QTimer>)
+set(VX36_PCH_QTWIDGETS <QtGui/QFont> <QtWidgets/QApplication> <QtWidgets/QComboBox> <QtWidgets/QLabel>
+                       <QtWidgets/QLineEdit> <QtWidgets/QPlainTextEdit> <QtWidgets/QPushButton> <QtWidgets/QWidget>)
+function(vx36_precompile target)
+  if(NOT VX36_PCH)
+    return()
+  endif()
+  vx36_qt_modules(${target} modules)
+  get_target_property(type ${target} TYPE)
+  get_target_property(test_folder ${target} VX36_TEST_FOLDER)
+  set(headers ${VX36_PCH_STD})
+  if(test_folder)
+    set(kind test)
+    list(APPEND headers <gtest/gtest.h>)
+  else()
+    set(kind ${type})
+  endif()
+  if("Widgets" IN_LIST modules)
+    string(APPEND kind "-widgets")
+    list(APPEND headers ${VX36_PCH_QTCORE} ${VX36_PCH_QTWIDGETS})
+  elseif(modules)
+    string(APPEND kind "-qtcore")
+    list(APPEND headers ${VX36_PCH_QTCORE})
+  endif()
+  get_property(host GLOBAL PROPERTY VX36_PCH_HOST_${kind})
+  if(host)
+    target_precompile_headers(${target} REUSE_FROM ${host})
+  else()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set_property(GLOBAL PROPERTY VX36_PCH_HOST_${kind} ${target})
+  endif()
 endfunction()
 
 # What each library and executable of the given source directories links, for the layer check: a
