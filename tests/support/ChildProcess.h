@@ -103,6 +103,25 @@ public:
         return true;
     }
 
+    // Waits until standard error holds `text` `times` times (a program's log line: its own word
+    // that it is ready, or that something happened); false if it did not in time or the program
+    // closed it first.
+    bool waitForErr(const std::string& text, int deadlineMs, std::size_t times = 1)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+        const auto count = [&] {
+            std::size_t n = 0;
+            for (auto at = m_errText.find(text); at != std::string::npos; at = m_errText.find(text, at + 1))
+                ++n;
+            return n;
+        };
+        while (count() < times) {
+            if (m_err < 0 || MsLeft(deadline) == 0 || !pump(MsLeft(deadline)))
+                return false;
+        }
+        return true;
+    }
+
     // The first line of standard output, without its line feed; empty if none came in time.
     std::string firstLine(int deadlineMs)
     {

@@ -1,6 +1,11 @@
-// vx36 against a slow module and a slow line, in real time over a pseudo-terminal: a module that
-// answers 150 or 450 ms late reads right with no option given, and a module at 300 bit/s, whose
-// end-of-frame silence alone takes 117 ms, answers every request and is found by the scan.
+// vx36 against a slow module on a slow line, in real time over a pseudo-terminal: one smoke test
+// that the real serial path keeps the waits worked out in virtual time. A module at 300 bit/s,
+// whose end-of-frame silence alone takes 117 ms, answering 450 ms late, is read at the first attempt
+// with the default waits. The waits themselves, for every rate and answer time, are tested in virtual
+// time: tests/core/AnswerTimeSweepTest.cpp (read all, watch and apply, answers 0 to 1000 ms late at
+// 300 to 38400 bit/s), tests/core/TransactionEngineTest.cpp (Timeouts: a reply ending just before
+// the time-out is taken at the first attempt) and tests/scan/ModuleScanTest.cpp (the scan finds a
+// module at each rate, 300 bit/s included).
 
 #include <gtest/gtest.h>
 
@@ -42,40 +47,12 @@ protected:
     std::string err;
 };
 
-class LateAnswers : public Vx36SlowModule, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(LateAnswers, ReadRightWithDefaultOptions)
+TEST_F(Vx36SlowModule, AModuleAt300BitPerSecondAnswering450MsLateIsReadAtTheFirstAttempt)
 {
-    start({"--delay", GetParam()});
-    ASSERT_EQ(vx36({"read", "all", "--json", "--port", pty, "--baud", "9600"}), 0) << err;
-    EXPECT_EQ(out.rfind("{\"address\":1,\"baud\":9600,\"baud_code\":5,\"module_temperature\":31.2,\"channels\":["
-                        "{\"channel\":1,\"temperature\":23.1,\"open\":false,\"offset\":0.0,\"type\":\"PT100\"},",
-                        0),
-              0u)
-        << out;
+    start({"--baud", "300", "--delay", "450"});
+    EXPECT_EQ(vx36({"read", "baud", "--retries", "0", "--port", pty, "--baud", "300"}), 0) << out << err;
+    EXPECT_NE(out.find("300"), std::string::npos) << out;
     EXPECT_EQ(err, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Delay, LateAnswers, ::testing::Values("150", "450"));
-
-TEST_F(Vx36SlowModule, At300BitPerSecondEveryRequestIsAnsweredAtTheFirstAttempt)
-{
-    start({"--baud", "300"});
-    int answered = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (vx36({"read", "baud", "--retries", "0", "--port", pty, "--baud", "300"}) == 0)
-            ++answered;
-        else
-            ADD_FAILURE() << "read " << i << ": " << err;
-    }
-    EXPECT_EQ(answered, 10);
-}
-
-TEST_F(Vx36SlowModule, ScanFindsAModuleAt300BitPerSecond)
-{
-    start({"--baud", "300"});
-    ASSERT_EQ(vx36({"scan", "--ports", pty, "--json"}), 0) << out << err;
-    EXPECT_NE(out.find("\"rate\":300"), std::string::npos) << out;
 }
 
 }  // namespace

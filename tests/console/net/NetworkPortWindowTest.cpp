@@ -21,8 +21,6 @@
 #include "port/net/RoutingPComm.h"
 #include "port/net/qt/RoutedPorts.h"
 #include "port/net/qt/LoopbackPorts.h"
-#include "port/serial/CpuUse.h"
-#include "port/serial/EventLoopWait.h"
 #include "port/serial/PortMap.h"
 #include "sim/pty/SimProcess.h"
 #include "support/MemorySettingsStore.h"
@@ -127,11 +125,7 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return console.router.portFault(5) == PortFault::Dropped; }, 3000));
-    // (This wait sleeps between events; RunUntil above would spin and be counted.)
-    const test::CpuUse cpu;
-    test::RunEventsFor(300);
-    std::printf("%s dropped: CPU %.1f%% of wall time over 300 ms\n", GetParam(), cpu.fraction() * 100);
-    EXPECT_LT(cpu.fraction(), 0.25);
+    // (Its CPU while it waits is measured by bench/bench_net_waits.)
     EXPECT_NE(console.window.monitorText().find(Entry(text::kNetDropped, 5, address)), std::string::npos)
         << console.window.monitorText();
     // A read into the lost connection blanks the boxes, and nothing comes.

@@ -1,5 +1,7 @@
 // The window on the real serial path, in real time: the simulated module on a pseudo-terminal,
-// reached through the serial backend, Qt's timers and event loop.
+// reached through the serial backend, Qt's timers and event loop. The search is tested in virtual
+// time (tests/console/DetectWindowTest.cpp: every port and rate, the log's lines, the port closed
+// after it) and timed over pseudo-terminals by bench/bench_search_live.
 
 #include <gtest/gtest.h>
 
@@ -69,21 +71,6 @@ protected:
     std::unique_ptr<SerialPComm> comm;
     std::unique_ptr<frmMain> window;
 };
-
-TEST_F(RealSerialPath, SearchFindsTheModuleAt19200OnItsComNumber)
-{
-    ASSERT_EQ(combo("ComboPort")->count(), 1);
-    button("Command1")->click();
-    ASSERT_TRUE(RunUntil([&] { return button("Command1")->isEnabled(); }, 30000))
-        << window->monitorText();
-    EXPECT_EQ(combo("ComboPort")->currentText(), QStringLiteral("COM3"));
-    EXPECT_EQ(combo("Combt")->currentText(), QStringLiteral("19200"));
-    // The log stamps its entries with the desktop's time of day by default.
-    EXPECT_TRUE(std::regex_search(window->monitorText(),
-                                  std::regex(kTime + " 完成检测: COM-3, 波特率 = 19200, 通讯正常\r\n" + kTime + " 检测完成!\r\n")))
-        << window->monitorText();
-    EXPECT_FALSE(window->engine().oComm().PortOpen());
-}
 
 TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
 {

@@ -150,6 +150,18 @@ protected:
 
     std::string metrics() { return HttpGet(metricsPort, "/metrics"); }
 
+    // Prometheus on 127.0.0.1:`port`, waited for until it says it is ready (its own log line).
+    void startPrometheus(const fs::path& config, int port)
+    {
+        prometheus = std::make_unique<ChildProcess>(
+            kPrometheus, std::vector<std::string>{"--config.file=" + config.string(),
+                                                  "--storage.tsdb.path=" + (directory / "tsdb").string(),
+                                                  "--web.listen-address=127.0.0.1:" + std::to_string(port)});
+        ASSERT_TRUE(prometheus->started()) << prometheus->error();
+        ASSERT_TRUE(prometheus->waitForErr("Server is ready to receive web requests.", kDeadlineMs))
+            << prometheus->err();
+    }
+
     static bool Has(const std::string& text, const std::string& line)
     {
         return text.find(line + "\n") != std::string::npos;
@@ -379,22 +391,17 @@ TEST_F(ServeLive, PrometheusScrapesTheSixteenSeriesAndPromtoolPassesTheExpositio
 
     const int prometheusPort = FreePort();
     const fs::path config = directory / "prometheus.yml";
-    std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+    std::ofstream(config) << "global:\n  scrape_interval: 250ms\n  evaluation_interval: 250ms\n"
                              "scrape_configs:\n  - job_name: vx36\n    static_configs:\n"
                              "      - targets: ['127.0.0.1:"
                           << metricsPort << "']\n";
-    prometheus = std::make_unique<ChildProcess>(
-        kPrometheus, std::vector<std::string>{"--config.file=" + config.string(),
-                                              "--storage.tsdb.path=" + (directory / "tsdb").string(),
-                                              "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort)});
-    ASSERT_TRUE(prometheus->started()) << prometheus->error();
+    startPrometheus(config, prometheusPort);
     std::string answer;
     ASSERT_TRUE(WaitFor(
         [&] {
             answer = HttpGet(prometheusPort, "/api/v1/query?query=vx36_temperature_celsius");
             return Count(answer, "\"__name__\":\"vx36_temperature_celsius\"") == 16;
-        },
-        40000))
+        }))
         << answer;
     EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
     // Every value as the simulators give it.
@@ -450,10 +457,12 @@ TEST_F(ServeLive, GatewaysThatNeverAcceptCostTheOtherModulesAndTheMetricsNothing
     const double before = Sample(text, "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
     ASSERT_GE(before, 1) << text;
 
-    // 12 s: each hung gateway is tried at least three times (3 s a try, 1 s and 2 s between).
+    // 4 s: each hung gateway's first try runs out (3 s) and the next begins (1 s later). Whether the
+    // healthy modules keep their polls through every try and backoff is tested in virtual time
+    // (tests/serve/PortPollerTest.cpp, GatewaysThatNeverConnectCostTheHealthyPortsNothing).
     const auto start = std::chrono::steady_clock::now();
     std::vector<long> scrapes;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(12)) {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) {
         const auto asked = std::chrono::steady_clock::now();
         text = metrics();
         scrapes.push_back(static_cast<long>(
@@ -464,11 +473,11 @@ TEST_F(ServeLive, GatewaysThatNeverAcceptCostTheOtherModulesAndTheMetricsNothing
     const double seconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() / 1000.0;
     const double after = Sample(text, "vx36_polls_total{module=\"one\",outcome=\"answered\"}");
-    ASSERT_GT(scrapes.size(), 50u);
+    ASSERT_GT(scrapes.size(), 15u);
     for (std::size_t i = 0; i < scrapes.size(); ++i)
         EXPECT_LT(scrapes[i], 100) << "scrape " << i << " took " << scrapes[i] << " ms";
-    // Two polls a second, as if the gateways were not configured at all.
-    EXPECT_GE(after - before, 0.9 * seconds * 2) << (after - before) << " polls in " << seconds << " s\n" << serve->err();
+    // Two polls a second, as if the gateways were not configured at all (a poll's slack at either end).
+    EXPECT_GE(after - before, seconds * 2 - 2) << (after - before) << " polls in " << seconds << " s\n" << serve->err();
     for (int i = 1; i <= 4; ++i)
         EXPECT_TRUE(Has(text, "vx36_up{module=\"hung" + std::to_string(i) + "\"} 0")) << text;
     serve->signal(SIGTERM);
@@ -920,8 +929,8 @@ TEST_F(ServeMqtt, ABrokerThatWantsAUserRefusesAndServeSaysSoOnce)
         text = metrics();
         return Has(text, "vx36_up{module=\"one\"} 1");
     })) << text;
-    // Tried at once, after 1 s and after 2 s more: refused each time, said once.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    // Tried at once and again after 1 s: refused each time (the broker says so), said once.
+    ASSERT_TRUE(broker->waitForErr("not authorised", kDeadlineMs, 2)) << broker->err();
     serve->signal(SIGTERM);
     EXPECT_EQ(serve->finish(kDeadlineMs), 0);
     const std::string& said = serve->err();
@@ -1019,17 +1028,13 @@ TEST_F(ServeLive, TheShippedRulesAndEveryDashboardQueryWorkOnTheLivePrometheus)
     const fs::path source = fs::path(VX36_SOURCE_DIR);
     const int prometheusPort = FreePort();
     const fs::path config = directory / "prometheus.yml";
-    std::ofstream(config) << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+    std::ofstream(config) << "global:\n  scrape_interval: 250ms\n  evaluation_interval: 250ms\n"
                              "rule_files:\n  - "
                           << (source / "packaging/monitoring/vx36-rules.yml").string()
                           << "\nscrape_configs:\n  - job_name: vx36\n    static_configs:\n"
                              "      - targets: ['127.0.0.1:"
                           << metricsPort << "']\n";
-    prometheus = std::make_unique<ChildProcess>(
-        kPrometheus, std::vector<std::string>{"--config.file=" + config.string(),
-                                              "--storage.tsdb.path=" + (directory / "tsdb").string(),
-                                              "--web.listen-address=127.0.0.1:" + std::to_string(prometheusPort)});
-    ASSERT_TRUE(prometheus->started()) << prometheus->error();
+    startPrometheus(config, prometheusPort);
     const auto query = [&](const std::string& promql) {
         return HttpGet(prometheusPort, "/api/v1/query?query=" + UrlEncoded(promql));
     };
@@ -1041,8 +1046,7 @@ TEST_F(ServeLive, TheShippedRulesAndEveryDashboardQueryWorkOnTheLivePrometheus)
             std::smatch count;
             return std::regex_search(answer, count, std::regex("\"value\":\\[[0-9.]+,\"(\\d+)\"\\]")) &&
                    std::stoi(count[1].str()) >= 6;
-        },
-        40000))
+        }))
         << answer;
 
     // The rules are loaded and healthy; the open sensor's alert is on its way.
