@@ -16,14 +16,12 @@
 #include "platform/qtcore/QtTimer.h"
 #include "port/cComm.h"
 #include "port/net/qt/TcpPComm.h"
-#include "port/serial/CpuUse.h"
 #include "port/serial/EventLoopWait.h"
 #include "sim/net/TcpHost.h"
 
 namespace vx {
 namespace {
 
-using test::CpuUse;
 using test::RunEventsFor;
 using test::RunEventsUntil;
 
@@ -333,18 +331,15 @@ TEST_F(TcpPCommTest, ADroppedConnectionMidSessionIsALostDeviceWithoutABusyLoop)
     ASSERT_EQ(comm.OpenComm(kRawPort, 9600), cComm::kOpened);
     ASSERT_EQ(exchange(Rtu("00 03 00 28 00 08")).size(), 21u);
 
+    // No busy loop: the socket's error is taken once or twice in 300 ms, not again and again (the
+    // CPU while it waits is measured by bench/bench_net_waits).
     const std::uint64_t errorsBefore = tcp.errorsReported();
-    const CpuUse cpu;
     host->dropConnections();
     RunEventsFor(300);
-    const double cpuShare = cpu.fraction();
     const std::uint64_t errors = tcp.errorsReported() - errorsBefore;
-    std::printf("dropped connection: %llu socket errors, CPU %.1f%% of wall time over 300 ms\n",
-                static_cast<unsigned long long>(errors), cpuShare * 100);
     EXPECT_TRUE(tcp.isLost(kRawPort));
     EXPECT_EQ(losses, 1);
     EXPECT_LE(errors, 2u);
-    EXPECT_LT(cpuShare, 0.25);
     EXPECT_EQ(notes.back().what, PortNote::What::Dropped);
 
     // Requests into the lost connection fail at once, and the loss is told once.
