@@ -5,16 +5,22 @@
 //   - once the failure is known, a write into it gives the reason at once (goal: under 100 ms);
 //   - listing ports connects nowhere and asks no name service (goal: under 100 ms);
 //   - the port object over a gateway that went away idles (goal: under 25 % of a core over 300 ms;
-//     the main window on the same dropped gateway adds only its log line).
+//     the main window on the same dropped gateway adds only its log line);
+//   - writes to a peer that reads nothing return at once (goal: each under 50 ms) until the backlog
+//     is full and the port is lost (goal: under 5 s in all).
 // Each figure is printed with its goal; the exit status is 1 when one misses it.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "port/cComm.h"
 #include "port/net/qt/LoopbackPorts.h"
@@ -126,6 +132,42 @@ int main(int argc, char** argv)
         const test::CpuUse cpu;
         test::RunEventsFor(300);
         Report("a dropped gateway's port object: CPU over 300 ms", cpu.fraction() * 100, "%", 25);
+    }
+
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost)) {
+            std::fprintf(stderr, "bench_net_waits: no loopback listener\n");
+            return 2;
+        }
+        std::vector<std::unique_ptr<QTcpSocket>> accepted;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            accepted.emplace_back(server.nextPendingConnection());
+            accepted.back()->setReadBufferSize(1);
+        });
+        Backend backend({{kPort, "tcp://127.0.0.1:" + std::to_string(server.serverPort())}});
+        if (backend.comm.OpenComm(kPort, 9600) != cComm::kOpened) {
+            std::fprintf(stderr, "bench_net_waits: the listener would not open\n");
+            return 2;
+        }
+        backend.tcp.sio_SetWriteTimeouts(kPort, 1000);
+        const std::vector<std::uint8_t> chunk(4096, 0x55);
+        QElapsedTimer all;
+        all.start();
+        qint64 longest = 0;
+        for (int writes = 1; writes <= 64 * 1024; ++writes) {
+            QElapsedTimer one;
+            one.start();
+            const int rc = backend.tcp.sio_write(kPort, chunk.data(), static_cast<int>(chunk.size()));
+            longest = std::max(longest, one.elapsed());
+            if (rc < 0)
+                break;
+            if (writes % 64 == 0)
+                QCoreApplication::processEvents();
+        }
+        Report("a peer that reads nothing: the longest write takes", static_cast<double>(longest), "ms", 50);
+        Report("a peer that reads nothing: writes until the port is lost take", static_cast<double>(all.elapsed()),
+               "ms", 5000);
     }
     return g_missed == 0 ? 0 : 1;
 }
