@@ -17,7 +17,7 @@
 #include "port/cComm.h"
 #include "port/net/qt/TcpPComm.h"
 #include "port/serial/CpuUse.h"
-#include "port/serial/EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "sim/net/TcpHost.h"
 
 namespace vx {
