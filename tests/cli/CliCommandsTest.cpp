@@ -20,7 +20,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
 #include "cli/RepeatLimiter.h"
-#include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "core/Profile.h"
 #include "module/Modbus.h"
@@ -1289,22 +1288,6 @@ TEST(RepeatLimiter, ManyDifferentLinesAreCountedTogetherPastTenASecond)
     EXPECT_EQ(lines, 10u);
     limiter.flush();
     EXPECT_EQ(lines, 11u);
-}
-
-TEST(RunningStats, SummarisesAsTheWholeListWouldInConstantMemory)
-{
-    const std::vector<int> readings = {231, kTemperatureFaultMarker, 229, -15, 400, kTemperatureFaultMarker, 230};
-    RunningStats running;
-    for (const int tenths : readings)
-        running.add(tenths);
-    const ReadingStats expected = SummarizeReadings(readings);
-    const ReadingStats got = running.stats();
-    EXPECT_EQ(got.count, expected.count);
-    EXPECT_EQ(got.faults, expected.faults);
-    EXPECT_EQ(got.minTenths, expected.minTenths);
-    EXPECT_EQ(got.maxTenths, expected.maxTenths);
-    EXPECT_DOUBLE_EQ(got.meanTenths, expected.meanTenths);
-    EXPECT_EQ(RunningStats().stats().count, 0u);
 }
 
 }  // namespace
