@@ -8,6 +8,7 @@
 #include "cli/CliCommandTable.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSuggest.h"
+#include "codec/Text.h"
 #include "module/Values.h"
 #include "port/Global.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 // Longest interval between polls: a day.
 constexpr double kLongestIntervalSeconds = 86400;
-
-std::optional<long> WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
 
 bool LooksLikeNumber(const std::string& arg)
 {
@@ -43,12 +37,6 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
             return items;
         start = comma + 1;
     }
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // "COM3" → 3 (any case, no leading zero).

@@ -1,21 +1,9 @@
 #include "cli/PortLibrary.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "codec/Text.h"
 #include "port/PortDirectory.h"
 
 namespace vx {
-
-namespace {
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-}  // namespace
 
 bool PortLibrary::chooseCom(int number)
 {
