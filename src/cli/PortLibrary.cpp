@@ -2,8 +2,17 @@
 
 #include "codec/Text.h"
 #include "port/PortDirectory.h"
+#include "port/PortInfo.h"
 
 namespace vx {
+
+std::string PortLibrary::openFailureWhy(const std::string& device, const LineOpenResult& line) const
+{
+    if ((line.failedAt == LineOpenResult::Step::Open || IsConnectionFailure(line.libraryResult)) && explainOpenFailure)
+        return explainOpenFailure(device, line.libraryResult);
+    return "the port refused its line settings (" + std::string(LineStepName(line.failedAt)) + " answered " +
+           std::to_string(line.libraryResult) + ")";
+}
 
 bool PortLibrary::chooseCom(int number)
 {
