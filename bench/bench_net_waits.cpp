@@ -26,7 +26,7 @@
 #include "port/net/qt/LoopbackPorts.h"
 #include "port/net/qt/TcpPComm.h"
 #include "port/serial/CpuUse.h"
-#include "port/serial/EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "platform/qtcore/QtCorePlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "sim/net/TcpHost.h"

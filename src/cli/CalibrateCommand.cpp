@@ -12,7 +12,6 @@
 #include "cli/CliProgress.h"
 #include "cli/CliQuestion.h"
 #include "cli/CliSession.h"
-#include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "module/Values.h"
 
@@ -66,7 +65,6 @@ int RunCalibrate(CliEnvironment& env, const CliOptions& options)
 
     const double interval = options.intervalSeconds.value_or(kDefaultIntervalSeconds);
     const auto intervalMs = static_cast<std::uint32_t>(std::llround(interval * 1000));
-    std::vector<int> readings;
     // On a terminal, each reading as it comes and the mean so far: twenty readings take ten seconds.
     CliProgress progress(env);
     RunningStats running;
@@ -85,14 +83,13 @@ int RunCalibrate(CliEnvironment& env, const CliOptions& options)
             SayError(env, name + " reads open: connect its sensor before calibrating");
             return Exit::kRefused;
         }
-        readings.push_back(reading->value);
         running.add(reading->value);
         progress.show(name + ": reading " + std::to_string(i + 1) + " of " + std::to_string(options.samples) + ", " +
-                      TenthsFixedText(reading->value) + " °C, mean " + Degrees(running.stats().meanTenths, 2) + " °C");
+                      TenthsFixedText(reading->value) + " °C, mean " + Degrees(running.meanTenths(), 2) + " °C");
     }
     progress.clear();
 
-    const ReadingStats stats = SummarizeReadings(readings);
+    const ReadingStats stats = running.stats();
     const OffsetProposal proposal = ProposeOffset(offset->value, stats.meanTenths, referenceTenths);
     env.out << name << ": " << stats.count << " readings, mean " << Degrees(stats.meanTenths, 2) << " °C, spread "
             << TenthsFixedText(stats.spreadTenths()) << " °C (" << TenthsFixedText(stats.minTenths) << " to "

@@ -13,28 +13,28 @@ namespace vx {
 const std::vector<CliOptionRow>& CliCommonOptions()
 {
     static const std::vector<CliOptionRow> options = {
-        {"--port", "PORT", CliValueKind::Port,
+        {"--port", "PORT", CliValueKind::Port, CliSet::Port,
          "COM<n> as the console numbers its ports ('vx36 ports' lists them; the\n"
          "[Ports] section of the console's settings applies), a device path such\n"
          "as /dev/ttyUSB0 or /dev/serial/by-id/..., or a network port:\n"
          "tcp://HOST:PORT (a serial device server's raw TCP port) or\n"
          "modbus-tcp://HOST[:PORT] (a Modbus TCP gateway, port 502 by default)"},
-        {"--baud", "RATE", CliValueKind::Rate,
+        {"--baud", "RATE", CliValueKind::Rate, CliSet::Baud,
          "the line's rate in bit/s. The module runs at 1200, 2400, 4800, 9600,\n"
          "19200 and 38400; 300 and 600 are not supported by the module's maker\n"
          "(the window lists them \"(不支持)\") but can still be written and used.\n"
          "A network port's gateway sets its line's rate itself: vx36 does not\n"
          "set it, says so on standard error, and times its waits by --baud"},
-        {"--station", "N", CliValueKind::Number,
+        {"--station", "N", CliValueKind::Number, CliSet::Station,
          "0 (default: whichever module is on the line, as the console asks) or the\n"
          "module's own address, 1 to 247, on a line shared by several modules"},
-        {"--retries", "N", CliValueKind::Number, "repeats of a request that gets no usable answer (default 2)"},
-        {"--answer-time", "MS", CliValueKind::Number,
+        {"--retries", "N", CliValueKind::Number, CliSet::Retries, "repeats of a request that gets no usable answer (default 2)"},
+        {"--answer-time", "MS", CliValueKind::Number, CliSet::AnswerTime,
          "the module's time to answer, 0 to 10000 ms, in each wait (default {answer});\n"
          "a slow module or gateway needs more"},
-        {"--verbose", nullptr, CliValueKind::None, "show every frame sent and received, in hexadecimal, on standard error"},
-        {"--help", nullptr, CliValueKind::None, "show the help of vx36 or of the command, and exit"},
-        {"--version", nullptr, CliValueKind::None, "show the version of vx36, and exit"},
+        {"--verbose", nullptr, CliValueKind::None, CliSet::Verbose, "show every frame sent and received, in hexadecimal, on standard error"},
+        {"--help", nullptr, CliValueKind::None, CliSet::Help, "show the help of vx36 or of the command, and exit"},
+        {"--version", nullptr, CliValueKind::None, CliSet::Version, "show the version of vx36, and exit"},
     };
     return options;
 }
@@ -64,7 +64,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "now (free, busy, no permission). The port last opened in the console's window is marked '*'.\n"
          "On Linux the numbers come from the [Ports] section of the console's settings when it has any,\n"
          "and otherwise go to the serial devices found, USB adapters first.",
-         {{"--json", nullptr, CliValueKind::None, "one JSON array: [{\"port\":\"COM1\",\"device\":...,\"state\":...}]"}},
+         {{"--json", nullptr, CliValueKind::None, CliSet::Json, "one JSON array: [{\"port\":\"COM1\",\"device\":...,\"state\":...}]"}},
          "",
          {"vx36 ports", "vx36 ports --json"},
          {},
@@ -88,19 +88,19 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "its station address, the baud-rate setting it holds, and its own temperature. Ports without a\n"
          "module follow, with why: no answer (and what came instead), or why the port cannot be opened.\n"
          "On a terminal, a bus scan shows the station it is at and the modules found so far.",
-         {{"--ports", "LIST", CliValueKind::Port,
+         {{"--ports", "LIST", CliValueKind::Port, CliSet::Ports,
            "ports to scan, separated by commas: COM numbers, ranges of them\n"
            "(COM3-COM5), device paths and network ports"},
-          {"--port", "PORT", CliValueKind::Port, "one port (with --stations, the bus to scan)"},
-          {"--baud", "RATE", CliValueKind::Rate,
+          {"--port", "PORT", CliValueKind::Port, CliSet::Port, "one port (with --stations, the bus to scan)"},
+          {"--baud", "RATE", CliValueKind::Rate, CliSet::Baud,
            "try this rate only; on a bus, the bus's rate (default: the one the\n"
            "console's window saved, else 9600)"},
-          {"--station", "N", CliValueKind::Number, "probe station N instead of 0 (every port, every rate)"},
-          {"--stations", "LIST", CliValueKind::Text, "the stations of a bus: 1-247, or numbers and ranges such as 3,12,40-45"},
-          {"--answer-time", "MS", CliValueKind::Number,
+          {"--station", "N", CliValueKind::Number, CliSet::Station, "probe station N instead of 0 (every port, every rate)"},
+          {"--stations", "LIST", CliValueKind::Text, CliSet::Stations, "the stations of a bus: 1-247, or numbers and ranges such as 3,12,40-45"},
+          {"--answer-time", "MS", CliValueKind::Number, CliSet::AnswerTime,
            "the module's time to answer, in every wait (default {scan-answer}); no probe is\n"
            "repeated (--retries does not apply)"},
-          {"--json", nullptr, CliValueKind::None, "one JSON object: {\"modules\":[...],\"ports\":[...],\"elapsed_ms\":...}"}},
+          {"--json", nullptr, CliValueKind::None, CliSet::Json, "one JSON object: {\"modules\":[...],\"ports\":[...],\"elapsed_ms\":...}"}},
          "Exit status: 0 when a module was found; 4 when no module answered on any port that opened;\n"
          "3 when no port could be opened; 2 usage.",
          {"vx36 scan", "vx36 scan --ports COM1,COM3-COM5", "vx36 scan --ports /dev/ttyUSB0,tcp://10.0.0.5:4001 --json",
@@ -119,8 +119,8 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "  all          everything above\n"
          "A channel whose sensor is open reads \"open\" (null in JSON): that is a reading, not a failure,\n"
          "and the exit status stays 0.",
-         {{"--json", nullptr, CliValueKind::None, "one JSON object: {\"channels\":[{\"channel\":1,\"temperature\":23.1},...]}"},
-          {"--csv", nullptr, CliValueKind::None, "CSV with a header line, one row a channel"}},
+         {{"--json", nullptr, CliValueKind::None, CliSet::Json, "one JSON object: {\"channels\":[{\"channel\":1,\"temperature\":23.1},...]}"},
+          {"--csv", nullptr, CliValueKind::None, CliSet::Csv, "CSV with a header line, one row a channel"}},
          "",
          {"vx36 read", "vx36 read all --port COM3 --baud 19200", "vx36 read temps --json | jq '.channels[].temperature'",
           "vx36 read offsets --csv > offsets.csv"},
@@ -131,14 +131,14 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "Reads the eight temperatures over and over and prints each poll as a line: the time (ISO 8601,\n"
          "local, milliseconds) and the eight values. Ctrl-C ends it; a summary (polls, failures, minimum,\n"
          "maximum and mean of each channel) goes to standard error at the end.",
-         {{"--interval", "SECONDS", CliValueKind::Number,
+         {{"--interval", "SECONDS", CliValueKind::Number, CliSet::Interval,
            "time from one poll's start to the next (default 1; 0 polls as fast as\n"
            "the line allows)"},
-          {"--count", "N", CliValueKind::Number, "stop after N polls"},
-          {"--csv", "FILE", CliValueKind::File,
+          {"--count", "N", CliValueKind::Number, CliSet::PollCount, "stop after N polls"},
+          {"--csv", "FILE", CliValueKind::File, CliSet::CsvFile,
            "also record every poll to FILE (CSV, created or replaced), a row\n"
            "whole or not at all; a FIFO needs its reader first"},
-          {"--json", nullptr, CliValueKind::None, "one JSON object a line instead of text"}},
+          {"--json", nullptr, CliValueKind::None, CliSet::Json, "one JSON object a line instead of text"}},
          "A poll that fails is counted and reported on standard error, and watching goes on; a lost port\n"
          "ends it, and so does a record that cannot be written (status 5, with the number of polls\n"
          "recorded). Ctrl-C is its normal end, not an interruption: the exit status is then 0 when at\n"
@@ -162,7 +162,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "After 'address' the module is read back at its new station. After 'baud' the module is asked at\n"
          "the new rate, then at the old one: a module may take a new rate at once or at its next\n"
          "power-up, and the command says which rate it answers at.",
-         {{"--yes", nullptr, CliValueKind::None,
+         {{"--yes", nullptr, CliValueKind::None, CliSet::Yes,
            "write a rate the module's maker does not support (300, 600) without\n"
            "asking; needed when standard input is not a terminal"}},
          "",
@@ -178,7 +178,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "to the modules of a shared bus must not give them all one address. FILE '-' is standard\n"
          "output. FILE is replaced whole or not at all; a symbolic link is followed and its target\n"
          "replaced. A directory, a device or a FIFO is refused, and nothing is touched.",
-         {{"--with-address", nullptr, CliValueKind::None, "write the module's station address into the profile too"}},
+         {{"--with-address", nullptr, CliValueKind::None, CliSet::WithAddress, "write the module's station address into the profile too"}},
          "",
          {"vx36 save line7.ini", "vx36 save kiln3.ini --with-address"},
          {},
@@ -192,7 +192,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "compared; the first failure stops it, and the command says what was and was not written. So\n"
          "does Ctrl-C, which also names the rate the module may now answer at. A profile is a file of at\n"
          "most 1 MiB in which each key is given once. On a terminal, each step is shown as it starts.",
-         {{"--record", "RECORD", CliValueKind::File,
+         {{"--record", "RECORD", CliValueKind::File, CliSet::RecordFile,
            "append one line to the CSV file RECORD (created with its header): time,\n"
            "port, rate, station, result, the settings before and after, and the\n"
            "eight temperatures at the end. A failed or interrupted apply is\n"
@@ -212,9 +212,9 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "channel before and after. A proposal outside the module's range (-12.8 to 12.7 °C) is refused\n"
          "(status 1); so is a channel whose sensor reads open. On a terminal, each reading is shown as it\n"
          "comes, with the running mean.",
-         {{"--samples", "N", CliValueKind::Number, "readings to take, 1 to 1000 (default 10)"},
-          {"--interval", "SECONDS", CliValueKind::Number, "time between readings (default 0.5)"},
-          {"--yes", nullptr, CliValueKind::None, "write the proposed offset without asking"}},
+         {{"--samples", "N", CliValueKind::Number, CliSet::Samples, "readings to take, 1 to 1000 (default 10)"},
+          {"--interval", "SECONDS", CliValueKind::Number, CliSet::Interval, "time between readings (default 0.5)"},
+          {"--yes", nullptr, CliValueKind::None, CliSet::Yes, "write the proposed offset without asking"}},
          "",
          {"vx36 calibrate 3 100.0 --samples 20"},
          {},
@@ -229,8 +229,8 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "0x0000 to 0xFFFF. A read the module refuses (a register it does not have) is read again one\n"
          "register at a time, and the refused ones are shown as such; the exit status is 1 when it\n"
          "refused every one.",
-         {{"--from", "ADDR", CliValueKind::Number, "the first register (default 0)"},
-          {"--count", "N", CliValueKind::Number, "registers to read, 1 to 125 (default 8)"}},
+         {{"--from", "ADDR", CliValueKind::Number, CliSet::FromRegister, "the first register (default 0)"},
+          {"--count", "N", CliValueKind::Number, CliSet::RegisterCount, "registers to read, 1 to 125 (default 8)"}},
          "",
          {"vx36 registers", "vx36 registers --from 0x01F4 --count 8", "vx36 registers --from 40 --count 2 --verbose"},
          {},
@@ -245,7 +245,7 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "terminal the command then asks, showing the old and the new value, and in a script it needs\n"
          "--yes. The station address (0x0001) and the baud-rate code (0x0003) are written with 'vx36 set\n"
          "address' and 'vx36 set baud', which follow the module to its new station or rate.",
-         {{"--yes", nullptr, CliValueKind::None,
+         {{"--yes", nullptr, CliValueKind::None, CliSet::Yes,
            "write without asking; needed when standard input is not a terminal"}},
          "",
          {"vx36 write-register 0x01F4 12", "vx36 write-register 0x0258 1 --yes"},
@@ -258,27 +258,27 @@ const std::vector<CliCommandRow>& CliCommandTable()
          "Watches many modules at once and publishes them to Prometheus and MQTT, until SIGTERM or\n"
          "Ctrl-C. Modules on one port (one bus, each at its station) are asked one request at a time;\n"
          "different ports are polled at the same time. Read only: serve never writes to a module.",
-         {{"--module", "MODULE", CliValueKind::Port,
+         {{"--module", "MODULE", CliValueKind::Port, CliSet::Module,
            "a module: its port (as --port takes it), then baud=, station= and name=\n"
            "(the name is its `module` label and topic; default: the port and station)"},
-          {"--config", "FILE", CliValueKind::File,
+          {"--config", "FILE", CliValueKind::File, CliSet::ConfigFile,
            "an INI file with [serve] (interval, metrics, mqtt, mqtt_credentials,\n"
            "mqtt_ca_file, mqtt_cert_file, mqtt_key_file, mqtt_discovery) and a [module\n"
            "NAME] section per module (port, baud, station, tag); /etc/vx36/serve.ini\n"
            "for the service"},
-          {"--interval", "SECONDS", CliValueKind::Number,
+          {"--interval", "SECONDS", CliValueKind::Number, CliSet::Interval,
            "time between polls of the temperatures, 0.1 to 86400 (default 1); the\n"
            "module temperature and the settings are read at start and every 10 min"},
-          {"--metrics", "HOST:PORT", CliValueKind::Text,
+          {"--metrics", "HOST:PORT", CliValueKind::Text, CliSet::Metrics,
            "serve the Prometheus text format at http://HOST:PORT/metrics (default\n"
            "127.0.0.1:9936 when neither --metrics nor --mqtt is given)"},
-          {"--mqtt", "URL", CliValueKind::Text,
+          {"--mqtt", "URL", CliValueKind::Text, CliSet::Mqtt,
            "publish to PREFIX/NAME/state (retained JSON a poll),\n"
            "PREFIX/NAME/availability (the module's online/offline) and\n"
            "PREFIX/availability (serve's, its last will), over one connection;\n"
            "mqtts:// for TLS. A user and password come only from the config's\n"
            "mqtt_credentials file"},
-          {"--mqtt-discovery", "[=PREFIX]", CliValueKind::None,
+          {"--mqtt-discovery", "[=PREFIX]", CliValueKind::None, CliSet::MqttDiscovery,
            "publish Home Assistant's MQTT discovery under PREFIX (default\n"
            "homeassistant): a device a module, its eight temperatures, the module\n"
            "temperature and an open-sensor problem a channel"}},

@@ -2,7 +2,8 @@
 // The one table of vx36's commands: for each its name, the function that runs it, its options and
 // its help. The parser, the dispatch, the help (general and per command), the man page and the
 // shell completions are all read from here, so that a command cannot be known to one and not to
-// another. A new command is one row of CliCommandTable() (and its run function).
+// another. A new command is one row of CliCommandTable() (and its run function); a new option is
+// one row too, with what it sets (CliSet).
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct CliOptionRow {
     const char* name;     // "--port"
     const char* value;    // "PORT" as the help shows it; nullptr for a flag
     CliValueKind kind;
+    CliSetter set;        // checks the value and sets its field of CliOptions (cli/CliOptions.h)
     const char* help;     // lines of help; the first is its summary
 };
 

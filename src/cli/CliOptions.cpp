@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "cli/CliCommandTable.h"
 #include "cli/CliCommands.h"
 #include "cli/CliSuggest.h"
+#include "codec/Text.h"
 #include "module/Values.h"
 #include "port/Global.h"
 
@@ -17,13 +19,6 @@ namespace {
 
 // Longest interval between polls: a day.
 constexpr double kLongestIntervalSeconds = 86400;
-
-std::optional<long> WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
 
 bool LooksLikeNumber(const std::string& arg)
 {
@@ -43,12 +38,6 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
             return items;
         start = comma + 1;
     }
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
 }
 
 // "COM3" → 3 (any case, no leading zero).
@@ -131,6 +120,163 @@ std::optional<std::vector<int>> ParseStationList(const std::string& text, std::s
     return stations;
 }
 
+namespace CliSet {
+
+namespace {
+
+std::string Raise(bool& flag)
+{
+    flag = true;
+    return {};
+}
+
+// A value kept as given; an empty one is refused with `why`.
+std::string Keep(std::string& field, const std::string& value, const char* why)
+{
+    if (value.empty())
+        return why;
+    field = value;
+    return {};
+}
+
+// A whole number from `low` to `high` into `field`; anything else is refused with `why`.
+template <typename Field>
+std::string Whole(Field& field, const std::string& value, long low, long high, const char* why)
+{
+    const std::optional<long> number = WholeNumber(value);
+    if (!number || *number < low || *number > high)
+        return why;
+    field = static_cast<typename Field::value_type>(*number);
+    return {};
+}
+
+std::string Whole(int& field, const std::string& value, long low, long high, const char* why)
+{
+    std::optional<int> number;
+    const std::string refused = Whole(number, value, low, high, why);
+    if (number)
+        field = *number;
+    return refused;
+}
+
+// What `parse` makes of a list into `field`; anything else is refused with the parser's words.
+template <typename List>
+std::string Listed(List& field, std::optional<List> (*parse)(const std::string&, std::string&), const std::string& value)
+{
+    std::string why;
+    std::optional<List> list = parse(value, why);
+    if (!list)
+        return why;
+    field = std::move(*list);
+    return {};
+}
+
+}  // namespace
+
+std::string Verbose(CliOptions& o, const std::string&) { return Raise(o.verbose); }
+std::string Help(CliOptions& o, const std::string&) { return Raise(o.help); }
+std::string Version(CliOptions& o, const std::string&) { return Raise(o.version); }
+std::string Json(CliOptions& o, const std::string&) { return Raise(o.json); }
+std::string Csv(CliOptions& o, const std::string&) { return Raise(o.csv); }
+std::string Yes(CliOptions& o, const std::string&) { return Raise(o.yes); }
+std::string WithAddress(CliOptions& o, const std::string&) { return Raise(o.withAddress); }
+
+std::string Port(CliOptions& o, const std::string& value)
+{
+    if (value.empty())
+        return "give COM<n>, a device path or a network address (tcp://HOST:PORT, modbus-tcp://HOST[:PORT])";
+    o.port = value;
+    return {};
+}
+
+std::string Baud(CliOptions& o, const std::string& value)
+{
+    const std::optional<long> rate = WholeNumber(value);
+    if (!rate || Global::BaudToCode(static_cast<std::int32_t>(*rate)) < 0)
+        return "not a rate a port takes (50, 75, 110, 134, 150, 300, 600, 1200, 1800, 2400, 4800, 7200, 9600, "
+               "19200, 38400, 57600, 115200, 230400, 460800, 921600)";
+    o.baud = static_cast<std::int32_t>(*rate);
+    return {};
+}
+
+std::string Station(CliOptions& o, const std::string& value)
+{
+    return Whole(o.station, value, 0, 247, "a station is 0 (whichever module is on the line) or 1 to 247");
+}
+
+std::string Retries(CliOptions& o, const std::string& value) { return Whole(o.retries, value, 0, 10, "give 0 to 10"); }
+
+std::string AnswerTime(CliOptions& o, const std::string& value)
+{
+    return Whole(o.answerTimeMs, value, 0, 10000, "give 0 to 10000 ms");
+}
+
+std::string Interval(CliOptions& o, const std::string& value)
+{
+    const std::optional<double> seconds = ParseDecimal(value);
+    if (!seconds || *seconds < 0 || *seconds > kLongestIntervalSeconds)
+        return "give seconds from 0 to 86400 (0: as fast as the line allows)";
+    o.intervalSeconds = *seconds;
+    return {};
+}
+
+std::string PollCount(CliOptions& o, const std::string& value)
+{
+    return Whole(o.count, value, 1, std::numeric_limits<long>::max(), "give a number of polls from 1");
+}
+
+std::string RegisterCount(CliOptions& o, const std::string& value)
+{
+    return Whole(o.count, value, 1, 125, "give 1 to 125 registers, as a Modbus read allows");
+}
+
+std::string FromRegister(CliOptions& o, const std::string& value)
+{
+    const std::optional<long> first = ParseRegisterAddress(value);
+    if (!first)
+        return "give a register from 0 to 65535, or 0x0000 to 0xFFFF";
+    o.fromRegister = *first;
+    return {};
+}
+
+std::string Samples(CliOptions& o, const std::string& value)
+{
+    return Whole(o.samples, value, 1, 1000, "give 1 to 1000 readings");
+}
+
+std::string CsvFile(CliOptions& o, const std::string& value) { return Keep(o.csvFile, value, "give the file to record to"); }
+
+std::string RecordFile(CliOptions& o, const std::string& value)
+{
+    return Keep(o.recordFile, value, "give the file to append the record to");
+}
+
+std::string Ports(CliOptions& o, const std::string& value) { return Listed(o.ports, ParsePortList, value); }
+std::string Stations(CliOptions& o, const std::string& value) { return Listed(o.stations, ParseStationList, value); }
+
+// serve's --module, --config, --metrics and --mqtt are checked by serve, which reads them with its
+// config file: here only that there is a value.
+std::string Module(CliOptions& o, const std::string& value)
+{
+    std::string module;
+    const std::string why = Keep(module, value, "give a value");
+    if (why.empty())
+        o.modules.push_back(module);
+    return why;
+}
+
+std::string ConfigFile(CliOptions& o, const std::string& value) { return Keep(o.configFile, value, "give a value"); }
+std::string Metrics(CliOptions& o, const std::string& value) { return Keep(o.metrics, value, "give a value"); }
+std::string Mqtt(CliOptions& o, const std::string& value) { return Keep(o.mqtt, value, "give a value"); }
+
+std::string MqttDiscovery(CliOptions& o, const std::string& value)
+{
+    o.mqttDiscovery = value;
+    return {};
+}
+
+}  // namespace CliSet
+
 CliParse ParseCliArguments(const std::vector<std::string>& args)
 {
     CliParse parse;
@@ -206,136 +352,14 @@ CliParse ParseCliArguments(const std::vector<std::string>& args)
 
     // Values, checked now that the command is known.
     for (const auto& [name, value] : given) {
-        auto fail = [&, name = name, value = value](const std::string& why) {
-            parse.error = name + " " + value + ": " + why;
-        };
         if (!CliCommandTakes(o.command, name)) {
             parse.error = o.command.empty() ? name + " needs a command" : CliNotTakenError(o.command, name);
             return parse;
         }
-        if (name == "--port") {
-            if (value.empty()) {
-                fail("give COM<n>, a device path or a network address (tcp://HOST:PORT, modbus-tcp://HOST[:PORT])");
-                return parse;
-            }
-            o.port = value;
-        } else if (name == "--baud") {
-            const std::optional<long> rate = WholeNumber(value);
-            if (!rate || Global::BaudToCode(static_cast<std::int32_t>(*rate)) < 0) {
-                fail("not a rate a port takes (50, 75, 110, 134, 150, 300, 600, 1200, 1800, 2400, 4800, 7200, 9600, "
-                     "19200, 38400, 57600, 115200, 230400, 460800, 921600)");
-                return parse;
-            }
-            o.baud = static_cast<std::int32_t>(*rate);
-        } else if (name == "--station") {
-            const std::optional<long> station = WholeNumber(value);
-            if (!station || *station > 247) {
-                fail("a station is 0 (whichever module is on the line) or 1 to 247");
-                return parse;
-            }
-            o.station = static_cast<int>(*station);
-        } else if (name == "--retries") {
-            const std::optional<long> retries = WholeNumber(value);
-            if (!retries || *retries > 10) {
-                fail("give 0 to 10");
-                return parse;
-            }
-            o.retries = static_cast<int>(*retries);
-        } else if (name == "--answer-time") {
-            const std::optional<long> ms = WholeNumber(value);
-            if (!ms || *ms > 10000) {
-                fail("give 0 to 10000 ms");
-                return parse;
-            }
-            o.answerTimeMs = static_cast<int>(*ms);
-        } else if (name == "--verbose") {
-            o.verbose = true;
-        } else if (name == "--help") {
-            o.help = true;
-        } else if (name == "--version") {
-            o.version = true;
-        } else if (name == "--json") {
-            o.json = true;
-        } else if (name == "--csv") {
-            if (o.command == "watch") {
-                if (value.empty()) {
-                    fail("give the file to record to");
-                    return parse;
-                }
-                o.csvFile = value;
-            } else {
-                o.csv = true;
-            }
-        } else if (name == "--interval") {
-            const std::optional<double> seconds = ParseDecimal(value);
-            if (!seconds || *seconds < 0 || *seconds > kLongestIntervalSeconds) {
-                fail("give seconds from 0 to 86400 (0: as fast as the line allows)");
-                return parse;
-            }
-            o.intervalSeconds = *seconds;
-        } else if (name == "--count") {
-            const std::optional<long> count = WholeNumber(value);
-            if (o.command == "registers" && (!count || *count < 1 || *count > 125)) {
-                fail("give 1 to 125 registers, as a Modbus read allows");
-                return parse;
-            }
-            if (!count || *count < 1) {
-                fail("give a number of polls from 1");
-                return parse;
-            }
-            o.count = *count;
-        } else if (name == "--from") {
-            const std::optional<long> first = ParseRegisterAddress(value);
-            if (!first) {
-                fail("give a register from 0 to 65535, or 0x0000 to 0xFFFF");
-                return parse;
-            }
-            o.fromRegister = *first;
-        } else if (name == "--record") {
-            if (value.empty()) {
-                fail("give the file to append the record to");
-                return parse;
-            }
-            o.recordFile = value;
-        } else if (name == "--samples") {
-            const std::optional<long> samples = WholeNumber(value);
-            if (!samples || *samples < 1 || *samples > 1000) {
-                fail("give 1 to 1000 readings");
-                return parse;
-            }
-            o.samples = static_cast<int>(*samples);
-        } else if (name == "--yes") {
-            o.yes = true;
-        } else if (name == "--with-address") {
-            o.withAddress = true;
-        } else if (name == "--ports") {
-            std::string why;
-            const std::optional<std::vector<std::string>> ports = ParsePortList(value, why);
-            if (!ports) {
-                fail(why);
-                return parse;
-            }
-            o.ports = *ports;
-        } else if (name == "--module" || name == "--config" || name == "--metrics" || name == "--mqtt") {
-            // Checked by serve, which reads them with its config file.
-            if (value.empty()) {
-                fail("give a value");
-                return parse;
-            }
-            if (name == "--module")
-                o.modules.push_back(value);
-            else
-                (name == "--config" ? o.configFile : name == "--metrics" ? o.metrics : o.mqtt) = value;
-        } else if (name == "--mqtt-discovery") {
-            o.mqttDiscovery = value;
-        } else if (name == "--stations") {
-            std::string why;
-            const std::optional<std::vector<int>> stations = ParseStationList(value, why);
-            if (!stations) {
-                fail(why);
-                return parse;
-            }
-            o.stations = *stations;
+        // The row as this command takes it sets the option (watch's --csv is a file, read's a flag).
+        if (const std::string why = FindCliOption(name, o.command)->set(o, value); !why.empty()) {
+            parse.error = name + " " + value + ": " + why;
+            return parse;
         }
     }
     const auto wasGiven = [&given](const char* name) {

@@ -51,6 +51,41 @@ struct CliParse {
 
 CliParse ParseCliArguments(const std::vector<std::string>& args);
 
+// What an option does with its value, as the command table's rows name it (cli/CliCommandTable):
+// it checks the value and sets its field of `options`; it returns why the value is wrong, or
+// nothing when it is right.
+using CliSetter = std::string (*)(CliOptions& options, const std::string& value);
+
+namespace CliSet {
+// Flags: each sets its field.
+std::string Verbose(CliOptions& options, const std::string& value);
+std::string Help(CliOptions& options, const std::string& value);
+std::string Version(CliOptions& options, const std::string& value);
+std::string Json(CliOptions& options, const std::string& value);
+std::string Csv(CliOptions& options, const std::string& value);  // read's --csv
+std::string Yes(CliOptions& options, const std::string& value);
+std::string WithAddress(CliOptions& options, const std::string& value);
+std::string Port(CliOptions& options, const std::string& value);
+std::string Baud(CliOptions& options, const std::string& value);
+std::string Station(CliOptions& options, const std::string& value);
+std::string Retries(CliOptions& options, const std::string& value);
+std::string AnswerTime(CliOptions& options, const std::string& value);
+std::string Interval(CliOptions& options, const std::string& value);
+std::string PollCount(CliOptions& options, const std::string& value);      // watch's --count
+std::string RegisterCount(CliOptions& options, const std::string& value);  // registers' --count
+std::string FromRegister(CliOptions& options, const std::string& value);
+std::string CsvFile(CliOptions& options, const std::string& value);  // watch's --csv
+std::string RecordFile(CliOptions& options, const std::string& value);
+std::string Samples(CliOptions& options, const std::string& value);
+std::string Ports(CliOptions& options, const std::string& value);
+std::string Stations(CliOptions& options, const std::string& value);
+std::string Module(CliOptions& options, const std::string& value);
+std::string ConfigFile(CliOptions& options, const std::string& value);
+std::string Metrics(CliOptions& options, const std::string& value);
+std::string Mqtt(CliOptions& options, const std::string& value);
+std::string MqttDiscovery(CliOptions& options, const std::string& value);
+}  // namespace CliSet
+
 // --ports: names separated by commas, COM<a>-COM<b> (or COM<a>-<b>) for a range of COM numbers:
 // "COM1,COM3-COM5,/dev/ttyUSB0" → COM1, COM3, COM4, COM5, /dev/ttyUSB0, each once. None (and
 // `error` set) for an empty name, a backward range or more than 256 ports.

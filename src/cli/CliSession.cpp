@@ -80,17 +80,10 @@ int CliSession::open()
         ShowPortNotes(m_env, *m_library.comm, [label = m_library.label](int) { return label; }, m_chatty.get()));
     const TransactionEngine::OpenResult opened = m_engine->open(m_library.port, baud);
     if (!opened.opened()) {
-        std::string why;
-        // A network port connects in the first line routine after sio_open, and fails there.
-        const bool connection = IsConnectionFailure(opened.line.libraryResult);
-        if ((opened.line.failedAt == LineOpenResult::Step::Open || connection) && m_library.explainOpenFailure)
-            why = m_library.explainOpenFailure(m_library.device, opened.line.libraryResult);
-        else
-            why = "the port refused its line settings (" + std::string(LineStepName(opened.line.failedAt)) +
-                  " answered " + std::to_string(opened.line.libraryResult) + ")";
         // A network port's rate is the gateway's: naming one would mislead.
+        const bool connection = IsConnectionFailure(opened.line.libraryResult);
         SayError(m_env, "cannot open " + m_library.label + (connection ? "" : " at " + std::to_string(baud) + " bit/s") +
-                            ": " + why);
+                            ": " + m_library.openFailureWhy(m_library.device, opened.line));
         return Exit::kPort;
     }
     m_client = std::make_unique<ModuleClient>(*m_engine, m_options.station);

@@ -1,21 +1,18 @@
 #include "cli/PortLibrary.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "codec/Text.h"
 #include "port/PortDirectory.h"
+#include "port/PortInfo.h"
 
 namespace vx {
 
-namespace {
-
-std::string Upper(std::string text)
+std::string PortLibrary::openFailureWhy(const std::string& device, const LineOpenResult& line) const
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+    if ((line.failedAt == LineOpenResult::Step::Open || IsConnectionFailure(line.libraryResult)) && explainOpenFailure)
+        return explainOpenFailure(device, line.libraryResult);
+    return "the port refused its line settings (" + std::string(LineStepName(line.failedAt)) + " answered " +
+           std::to_string(line.libraryResult) + ")";
 }
-
-}  // namespace
 
 bool PortLibrary::chooseCom(int number)
 {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "port/LineOpener.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -28,6 +29,11 @@ struct PortLibrary {
     bool unknownKind = false;  // the name is of no kind of port this program knows (a usage error)
     // Why opening `device` failed, in words, from the library's result of sio_open ("busy: ...").
     std::function<std::string(const std::string& device, int libraryResult)> explainOpenFailure;
+
+    // Why `device` did not open, in words: explainOpenFailure's when sio_open failed or a network
+    // port could not connect (in the first line routine after sio_open), else the line routine that
+    // refused and what it answered.
+    std::string openFailureWhy(const std::string& device, const LineOpenResult& line) const;
 
     // Chooses COM `number` of `comNumbers`; false when there is no such number.
     bool chooseCom(int number);

@@ -7,6 +7,7 @@
 #include "cli/CliFormat.h"
 #include "cli/CliMessages.h"
 #include "core/ConsoleChoice.h"
+#include "port/OpenFailure.h"
 #include "port/PortInfo.h"
 
 namespace vx {
@@ -25,9 +26,14 @@ std::string StateOf(PortLibrary& library, int number, const std::string& device,
     }
     if (why && library.explainOpenFailure)
         *why = library.explainOpenFailure(device, rc);
-    if (why && why->rfind("permission denied", 0) == 0)
+    switch (OpenFailureCauseOf(rc)) {
+    case OpenFailureCause::NoPermission:
         return "no permission";
-    return rc == Sio::kBusy ? "busy" : "unavailable";
+    case OpenFailureCause::Busy:
+        return "busy";
+    default:
+        return "unavailable";
+    }
 }
 
 // The reason as the list shows it: it is the list that the reason would send the user to.

@@ -105,13 +105,7 @@ std::string UnusableText(const Row& row, const PortScanResult& r)
         return network ? "the connection was lost while it was scanned" + (r.faultDetail.empty() ? "" : " (" + r.faultDetail + ")")
                        : "the device went away while it was scanned";
     }
-    std::string why;
-    const bool connection = IsConnectionFailure(r.open.libraryResult);
-    if ((r.open.failedAt == LineOpenResult::Step::Open || connection) && row.library->explainOpenFailure)
-        why = row.library->explainOpenFailure(row.device, r.open.libraryResult);
-    else
-        why = "the port refused its line settings (" + std::string(LineStepName(r.open.failedAt)) + " answered " +
-              std::to_string(r.open.libraryResult) + ")";
+    std::string why = row.library->openFailureWhy(row.device, r.open);
     if (r.fault == PortFault::NetworkError && !r.faultDetail.empty())
         why += " (" + r.faultDetail + ")";
     return "cannot be opened: " + why;

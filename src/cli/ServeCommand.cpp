@@ -94,15 +94,7 @@ std::string OpenFailureText(const PortLibrary& library, const TransactionEngine:
 {
     if (opened.code == TransactionEngine::OpenResult::Code::UnknownRate)
         return "cannot open " + library.label + ": the rate is not one the line takes";
-    // A network port connects in the first line routine after sio_open, and fails there.
-    const bool connection = !DescribeSioResult(opened.line.libraryResult).empty();
-    std::string why;
-    if ((opened.line.failedAt == LineOpenResult::Step::Open || connection) && library.explainOpenFailure)
-        why = library.explainOpenFailure(library.device, opened.line.libraryResult);
-    else
-        why = "the port refused its line settings (" + std::string(LineStepName(opened.line.failedAt)) + " answered " +
-              std::to_string(opened.line.libraryResult) + ")";
-    return "cannot open: " + why;
+    return "cannot open: " + library.openFailureWhy(library.device, opened.line);
 }
 
 }  // namespace

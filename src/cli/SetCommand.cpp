@@ -10,6 +10,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliQuestion.h"
 #include "cli/CliSession.h"
+#include "codec/Text.h"
 #include "module/Values.h"
 
 namespace vx {
@@ -22,13 +23,6 @@ constexpr std::int32_t kLowestSupportedRate = 1200;
 constexpr const char* kModuleRatesText =
     "the module runs at 1200, 2400, 4800, 9600, 19200 or 38400 bit/s (300 and 600 are not supported by its "
     "maker, but can be written)";
-
-std::optional<long> WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
 
 std::optional<int> Channel(const std::string& text)
 {

@@ -10,8 +10,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliSession.h"
 #include "cli/OutputFile.h"
-#include "cli/RunningStats.h"
-#include "core/Calibration.h"
+#include "core/ReadingStats.h"
 #include "module/Values.h"
 
 namespace vx {

@@ -8,29 +8,6 @@
 
 namespace vx {
 
-ReadingStats SummarizeReadings(const std::vector<int>& tenths)
-{
-    ReadingStats stats;
-    double sum = 0;
-    for (const int value : tenths) {
-        if (IsSensorFault(value)) {
-            ++stats.faults;
-            continue;
-        }
-        if (stats.count == 0) {
-            stats.minTenths = value;
-            stats.maxTenths = value;
-        }
-        stats.minTenths = std::min(stats.minTenths, value);
-        stats.maxTenths = std::max(stats.maxTenths, value);
-        sum += value;
-        ++stats.count;
-    }
-    if (stats.count > 0)
-        stats.meanTenths = sum / static_cast<double>(stats.count);
-    return stats;
-}
-
 OffsetProposal ProposeOffset(int currentOffsetTenths, double meanTenths, double referenceTenths)
 {
     OffsetProposal proposal;

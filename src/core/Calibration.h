@@ -1,23 +1,10 @@
 #pragma once
-// The arithmetic of calibrating a channel against a reference: the mean and spread of a run of
-// readings, and the offset that would make the mean equal the reference.
+// The arithmetic of calibrating a channel against a reference: the offset that would make the mean
+// of a run of readings (ReadingStats) equal the reference.
 
-#include <cstddef>
-#include <vector>
+#include "core/ReadingStats.h"
 
 namespace vx {
-
-// Readings in tenths. An open sensor's reading (-2048) is counted apart and kept out of the rest.
-struct ReadingStats {
-    std::size_t count = 0;   // readings that are temperatures
-    std::size_t faults = 0;  // open-sensor readings
-    double meanTenths = 0;
-    int minTenths = 0;
-    int maxTenths = 0;
-    int spreadTenths() const { return maxTenths - minTenths; }
-};
-
-ReadingStats SummarizeReadings(const std::vector<int>& tenths);
 
 struct OffsetProposal {
     int currentTenths = 0;

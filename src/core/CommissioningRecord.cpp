@@ -45,21 +45,8 @@ void ReadingSpan::add(const WallTime& at, const ChannelValues& tenths)
         first = at;
     last = at;
     for (std::size_t i = 0; i < tenths.size(); ++i) {
-        ReadingStats& s = channels[i];
-        const int value = tenths[i];
-        if (IsSensorFault(value)) {
-            ++s.faults;
-            continue;
-        }
-        if (s.count == 0) {
-            s.minTenths = value;
-            s.maxTenths = value;
-        }
-        s.minTenths = std::min(s.minTenths, value);
-        s.maxTenths = std::max(s.maxTenths, value);
-        ++s.count;
-        // A running mean: no sum to overflow however long the session runs.
-        s.meanTenths += (value - s.meanTenths) / static_cast<double>(s.count);
+        running[i].add(tenths[i]);
+        channels[i] = running[i].stats();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/Calibration.h"
+#include "core/ReadingStats.h"
 #include "core/Failure.h"
 #include "core/ModuleData.h"
 #include "platform/WallClock.h"
@@ -68,7 +69,8 @@ struct ReadingSpan {
     std::size_t polls = 0;
     WallTime first;  // of the first poll in the span
     WallTime last;   // of the last
-    std::array<ReadingStats, kChannels> channels{};
+    std::array<ReadingStats, kChannels> channels{};  // as the record gives them
+    std::array<RunningStats, kChannels> running{};   // what add() computes them from
 
     void add(const WallTime& at, const ChannelValues& tenths);
     std::int64_t lengthMs() const { return polls ? last.epochMs - first.epochMs : 0; }

@@ -1,31 +1,16 @@
 #include "core/Profile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <map>
 #include <sstream>
 
+#include "codec/Text.h"
+#include "core/IniReader.h"
 #include "module/Values.h"
 
 namespace vx {
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return "";
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // "CH3" → 3, for channels 1 to 8 only.
 std::optional<int> ChannelKey(const std::string& key)
@@ -38,13 +23,6 @@ std::optional<int> ChannelKey(const std::string& key)
 
 // Longest piece of a profile's text an error repeats.
 constexpr std::size_t kLongestEcho = 40;
-
-std::optional<long> WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
 
 }  // namespace
 
@@ -101,47 +79,37 @@ ProfileParse ParseProfile(const std::string& text)
     ProfileParse parse;
     Profile profile;
     std::string section;
-    std::istringstream lines(text);
-    std::string raw;
-    int number = 0;
+    IniReader reader(text);
+    IniLine line;
     auto fail = [&](const std::string& error) {
-        parse.errorLine = number;
+        parse.errorLine = line.number;
         parse.error = error;
         return parse;
     };
     // Where each key was given, by section and key in lower case: a key given twice is an error.
-    std::map<std::string, int> given;
-    while (std::getline(lines, raw)) {
-        ++number;
-        // An editor may put a byte-order mark before the first line.
-        if (number == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            raw.erase(0, 3);
-        const std::string line = Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                return fail("a section name needs a closing ']'");
-            section = Lower(Trim(line.substr(1, line.size() - 2)));
+    IniKeys given;
+    while (reader.next(line)) {
+        if (line.kind == IniLine::Kind::UnclosedSection)
+            return fail("a section name needs a closing ']'");
+        if (line.kind == IniLine::Kind::Section) {
+            section = Lower(line.name);
             if (section != "module" && section != "sensortypes" && section != "offsets")
-                return fail("unknown section [" + PrintableProfileText(Trim(line.substr(1, line.size() - 2))) +
+                return fail("unknown section [" + PrintableProfileText(line.name) +
                             "]: the sections are [Module], [SensorTypes] and [Offsets]");
             continue;
         }
-        const auto equals = line.find('=');
-        if (equals == std::string::npos)
+        if (line.kind == IniLine::Kind::NoEquals)
             return fail("expected KEY = VALUE");
-        const std::string key = Trim(line.substr(0, equals));
-        const std::string value = Trim(line.substr(equals + 1));
+        const std::string& key = line.key;
+        const std::string& value = line.value;
         // What an error repeats of the line.
         const std::string keyShown = PrintableProfileText(key);
         const std::string valueShown = PrintableProfileText(value);
         if (section.empty())
             return fail("\"" + keyShown + "\" comes before any section");
-        const auto [earlier, first] = given.emplace(section + "/" + Lower(key), number);
-        if (!first)
-            return fail(keyShown + " is given twice, on lines " + std::to_string(earlier->second) + " and " +
-                        std::to_string(number) + ": keep one");
+        if (const std::optional<int> earlier = given.earlier(section + "/" + Lower(key), line.number))
+            return fail(keyShown + " is given twice, on lines " + std::to_string(*earlier) + " and " +
+                        std::to_string(line.number) + ": keep one");
         if (section == "module") {
             if (Lower(key) == "address") {
                 const std::optional<long> address = WholeNumber(value);

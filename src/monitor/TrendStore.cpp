@@ -12,40 +12,6 @@ constexpr std::size_t kSecondCapacity =
     static_cast<std::size_t>((TrendStore::kRawSpanMs + TrendStore::kSecondSpanMs) / TrendStore::kSecondWidthMs) + 2;
 }  // namespace
 
-void TrendStore::Aggregate::add(int tenths)
-{
-    if (IsSensorFault(tenths)) {
-        ++faults;
-        return;
-    }
-    const auto value = static_cast<std::int16_t>(tenths);
-    if (count == 0) {
-        min = value;
-        max = value;
-    } else {
-        min = std::min(min, value);
-        max = std::max(max, value);
-    }
-    sum += tenths;
-    ++count;
-}
-
-void TrendStore::Aggregate::merge(const Aggregate& other)
-{
-    faults += other.faults;
-    if (other.count == 0)
-        return;
-    if (count == 0) {
-        min = other.min;
-        max = other.max;
-    } else {
-        min = std::min(min, other.min);
-        max = std::max(max, other.max);
-    }
-    sum += other.sum;
-    count += other.count;
-}
-
 std::int64_t TrendStore::Floor(std::int64_t timeMs, std::int64_t width)
 {
     const std::int64_t q = timeMs / width;
@@ -167,7 +133,7 @@ void TrendStore::visit(std::int64_t fromMs, Visit&& visitor) const
     walk(
         fromMs, [&](std::int64_t middle, const Bucket& bucket) { visitor(middle, bucket.channels); },
         [&](const Raw& raw) {
-            std::array<Aggregate, kChannels> channels{};
+            std::array<RunningStats, kChannels> channels{};
             if (!(raw.flags & kGap)) {
                 for (std::size_t i = 0; i < channels.size(); ++i)
                     channels[i].add(raw.tenths[i]);
@@ -182,7 +148,7 @@ void TrendStore::visitChannel(std::int64_t fromMs, std::size_t index, Visit&& vi
     walk(
         fromMs, [&](std::int64_t middle, const Bucket& bucket) { visitor(middle, bucket.channels[index]); },
         [&](const Raw& raw) {
-            Aggregate channel;
+            RunningStats channel;
             if (!(raw.flags & kGap))
                 channel.add(raw.tenths[index]);
             visitor(raw.timeMs, channel);
@@ -200,15 +166,9 @@ ChannelSummary TrendStore::summary(int channel, std::int64_t fromMs) const
         summary.current = last;
         summary.currentFault = IsSensorFault(last);
     }
-    Aggregate total;
-    visitChannel(fromMs, index, [&](std::int64_t, const Aggregate& aggregate) { total.merge(aggregate); });
-    summary.count = total.count;
-    summary.faults = total.faults;
-    if (total.count > 0) {
-        summary.minTenths = total.min;
-        summary.maxTenths = total.max;
-        summary.meanTenths = static_cast<double>(total.sum) / total.count;
-    }
+    RunningStats total;
+    visitChannel(fromMs, index, [&](std::int64_t, const RunningStats& stats) { total.merge(stats); });
+    static_cast<ReadingStats&>(summary) = total.stats();
     return summary;
 }
 
@@ -218,12 +178,12 @@ std::vector<TrendPoint> TrendStore::series(int channel, std::int64_t fromMs, std
     if (channel < 1 || channel > kChannels || maxPoints == 0)
         return points;
     const auto index = static_cast<std::size_t>(channel - 1);
-    std::vector<std::pair<std::int64_t, Aggregate>> all;
-    visitChannel(fromMs, index, [&](std::int64_t time, const Aggregate& aggregate) { all.emplace_back(time, aggregate); });
-    const auto valueOf = [](const Aggregate& a) -> std::optional<double> {
-        if (a.count == 0)
+    std::vector<std::pair<std::int64_t, RunningStats>> all;
+    visitChannel(fromMs, index, [&](std::int64_t time, const RunningStats& stats) { all.emplace_back(time, stats); });
+    const auto valueOf = [](const RunningStats& a) -> std::optional<double> {
+        if (a.count() == 0)
             return std::nullopt;
-        return static_cast<double>(a.sum) / a.count;
+        return a.meanTenths();
     };
     if (all.size() <= maxPoints) {
         points.reserve(all.size());
@@ -237,7 +197,7 @@ std::vector<TrendPoint> TrendStore::series(int channel, std::int64_t fromMs, std
     std::size_t i = 0;
     while (i < all.size()) {
         const std::int64_t binEnd = first + ((all[i].first - first) / width + 1) * width;
-        Aggregate bin;
+        RunningStats bin;
         std::int64_t timeSum = 0;
         std::int64_t n = 0;
         for (; i < all.size() && all[i].first < binEnd; ++i) {
@@ -252,16 +212,17 @@ std::vector<TrendPoint> TrendStore::series(int channel, std::int64_t fromMs, std
 
 std::optional<std::pair<int, int>> TrendStore::range(const std::vector<int>& channels, std::int64_t fromMs) const
 {
-    Aggregate total;
-    visit(fromMs, [&](std::int64_t, const std::array<Aggregate, kChannels>& all) {
+    RunningStats total;
+    visit(fromMs, [&](std::int64_t, const std::array<RunningStats, kChannels>& all) {
         for (const int channel : channels) {
             if (channel >= 1 && channel <= kChannels)
                 total.merge(all[static_cast<std::size_t>(channel - 1)]);
         }
     });
-    if (total.count == 0)
+    if (total.count() == 0)
         return std::nullopt;
-    return std::make_pair(static_cast<int>(total.min), static_cast<int>(total.max));
+    const ReadingStats stats = total.stats();
+    return std::make_pair(stats.minTenths, stats.maxTenths);
 }
 
 std::size_t TrendStore::memoryBytes() const

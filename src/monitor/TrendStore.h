@@ -20,19 +20,14 @@
 #include <vector>
 
 #include "core/ModuleData.h"
+#include "core/ReadingStats.h"
 
 namespace vx {
 
-// What a channel did over a span of time.
-struct ChannelSummary {
+// What a channel did over a span of time: its statistics, and its last reading.
+struct ChannelSummary : ReadingStats {
     std::optional<int> current;  // the last reading (tenths), none when there was none
     bool currentFault = false;   // the last reading was an open sensor
-    std::size_t count = 0;       // readings that are temperatures
-    std::size_t faults = 0;      // open-sensor readings
-    int minTenths = 0;
-    int maxTenths = 0;
-    double meanTenths = 0;
-    int spreadTenths() const { return maxTenths - minTenths; }
 };
 
 // One point of a channel's line: a time and a value in tenths; no value is a gap in the line.
@@ -81,19 +76,10 @@ private:
         std::array<std::int16_t, kChannels> tenths;
         std::uint8_t flags;
     };
-    struct Aggregate {
-        std::uint32_t count = 0;
-        std::uint32_t faults = 0;
-        std::int16_t min = 0;
-        std::int16_t max = 0;
-        std::int64_t sum = 0;
-        void add(int tenths);
-        void merge(const Aggregate& other);
-    };
     struct Bucket {
         std::int64_t startMs = 0;
         std::int64_t endMs = 0;
-        std::array<Aggregate, kChannels> channels{};
+        std::array<RunningStats, kChannels> channels{};
     };
 
     // The buckets and raw readings from `fromMs` on, oldest first: a bucket with the time of its

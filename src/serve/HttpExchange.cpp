@@ -4,20 +4,15 @@
 #include <cctype>
 #include <vector>
 
+#include "codec/Text.h"
 #include "serve/MetricsText.h"
 
 namespace vx {
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
-std::string_view Trim(std::string_view text)
+// Without HTTP's optional white space (spaces and tabs) at either end.
+std::string_view TrimOws(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -42,7 +37,7 @@ std::vector<std::string> Tokens(std::string_view value)
     std::vector<std::string> tokens;
     while (!value.empty()) {
         const std::size_t comma = value.find(',');
-        const std::string_view token = Trim(value.substr(0, comma));
+        const std::string_view token = TrimOws(value.substr(0, comma));
         if (!token.empty())
             tokens.push_back(Lower(token));
         if (comma == std::string_view::npos)
@@ -146,7 +141,7 @@ HeadStatus ReadRequestHead(std::string_view bytes, std::size_t mostBytes, HttpRe
         if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)))
             return HeadStatus::Malformed;
         const std::string name = Lower(line.substr(0, colon));
-        const std::string_view value = Trim(line.substr(colon + 1));
+        const std::string_view value = TrimOws(line.substr(colon + 1));
         if (name == "connection") {
             for (const std::string& token : Tokens(value)) {
                 if (token == "close")

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "codec/Text.h"
+#include "core/IniReader.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
 #include "port/Global.h"
@@ -14,28 +16,6 @@
 namespace vx {
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::optional<long> WholeNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    return std::stol(text);
-}
 
 bool SetRate(const std::string& value, ServeModule& module, std::string& error)
 {
@@ -263,28 +243,21 @@ std::optional<std::uint32_t> ParseIntervalSeconds(const std::string& text, std::
 
 bool ParseServeIni(const std::string& text, ServeConfig& config, std::string& error)
 {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
+    IniReader reader(text);
+    IniLine line;
     enum class Section { None, Serve, Module } section = Section::None;
     ServeModule* module = nullptr;
-    std::set<std::string> keys;  // of the current section, each once
+    IniKeys keys;  // of the current section, each once
     const auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
+        error = "line " + std::to_string(line.number) + ": " + why;
         return false;
     };
     const std::size_t before = config.modules.size();
-    while (std::getline(lines, line)) {
-        ++number;
-        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
-            line.erase(0, 3);
-        const std::string trimmed = Trim(line);
-        if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#')
-            continue;
-        if (trimmed[0] == '[') {
-            if (trimmed.back() != ']')
-                return fail("a section header ends with ']'");
-            const std::string header = Trim(trimmed.substr(1, trimmed.size() - 2));
+    while (reader.next(line)) {
+        if (line.kind == IniLine::Kind::UnclosedSection)
+            return fail("a section header ends with ']'");
+        if (line.kind == IniLine::Kind::Section) {
+            const std::string& header = line.name;
             keys.clear();
             if (Lower(header) == "serve") {
                 section = Section::Serve;
@@ -300,15 +273,14 @@ bool ParseServeIni(const std::string& text, ServeConfig& config, std::string& er
             if (!name.empty() && !SetName(name, *module, error))
                 return fail(error);
             if (!name.empty())
-                keys.insert("name");
+                keys.earlier("name", line.number);
             continue;
         }
-        const auto equals = trimmed.find('=');
-        if (equals == std::string::npos)
+        if (line.kind == IniLine::Kind::NoEquals)
             return fail("give KEY = VALUE");
-        const std::string key = Lower(Trim(trimmed.substr(0, equals)));
-        const std::string value = Trim(trimmed.substr(equals + 1));
-        if (!keys.insert(key).second)
+        const std::string key = Lower(line.key);
+        const std::string& value = line.value;
+        if (keys.earlier(key, line.number))
             return fail(key + " is given twice in this section");
         if (section == Section::None)
             return fail("a key before any section: begin with [serve] or [module NAME]");

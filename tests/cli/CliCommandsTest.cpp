@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include <fcntl.h>
@@ -20,7 +21,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
 #include "cli/RepeatLimiter.h"
-#include "cli/RunningStats.h"
 #include "core/Calibration.h"
 #include "core/Profile.h"
 #include "module/Modbus.h"
@@ -58,6 +58,13 @@ class HookedLine : public ForwardingPComm {
 public:
     explicit HookedLine(sim::SimLine& line) : ForwardingPComm(line) {}
     std::function<void(const ByteFrame&)> onWrite;
+    std::map<int, int> openResults;  // what sio_open answers for a port, in place of the line
+
+    int sio_open(int port) override
+    {
+        const auto refused = openResults.find(port);
+        return refused == openResults.end() ? inner().sio_open(port) : refused->second;
+    }
 
     int sio_write(int port, const std::uint8_t* buf, int len) override
     {
@@ -663,6 +670,16 @@ TEST_F(CliTest, PortsListsTheComNumbersTheirDevicesAndTheConsolesChoice)
     ASSERT_EQ(run({"ports", "--json"}), Exit::kOk);
     EXPECT_EQ(out.str(), "[{\"port\":\"COM1\",\"device\":\"/dev/sim1\",\"state\":\"free\",\"console_choice\":true},"
                          "{\"port\":\"COM2\",\"device\":\"/dev/sim2\",\"state\":\"busy\",\"console_choice\":false}]\n");
+}
+
+// The state is the failure's cause, whatever words the library's explanation has.
+TEST_F(CliTest, PortsTellsAPortNotOpenToTheUserByTheLibrarysAnswer)
+{
+    hooked.openResults[2] = Sio::kNoPermission;
+    ASSERT_EQ(run({"ports", "--json"}), Exit::kOk);
+    EXPECT_NE(out.str().find("{\"port\":\"COM2\",\"device\":\"/dev/sim2\",\"state\":\"no permission\""),
+              std::string::npos)
+        << out.str();
 }
 
 TEST_F(CliTest, UnknownHelpTopicOrCommandIsAUsageErrorNamingTheCommands)
@@ -1289,22 +1306,6 @@ TEST(RepeatLimiter, ManyDifferentLinesAreCountedTogetherPastTenASecond)
     EXPECT_EQ(lines, 10u);
     limiter.flush();
     EXPECT_EQ(lines, 11u);
-}
-
-TEST(RunningStats, SummarisesAsTheWholeListWouldInConstantMemory)
-{
-    const std::vector<int> readings = {231, kTemperatureFaultMarker, 229, -15, 400, kTemperatureFaultMarker, 230};
-    RunningStats running;
-    for (const int tenths : readings)
-        running.add(tenths);
-    const ReadingStats expected = SummarizeReadings(readings);
-    const ReadingStats got = running.stats();
-    EXPECT_EQ(got.count, expected.count);
-    EXPECT_EQ(got.faults, expected.faults);
-    EXPECT_EQ(got.minTenths, expected.minTenths);
-    EXPECT_EQ(got.maxTenths, expected.maxTenths);
-    EXPECT_DOUBLE_EQ(got.meanTenths, expected.meanTenths);
-    EXPECT_EQ(RunningStats().stats().count, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "cli/CliCommandTable.h"
 #include "cli/CliOptions.h"
 
 namespace vx {
@@ -83,6 +84,11 @@ TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
         {{"read", "--station", "-1"}, "--station -1: a station is 0 (whichever module is on the line) or 1 to 247"},
         {{"watch", "--interval", "-1"}, "--interval -1: give seconds from 0 to 86400 (0: as fast as the line allows)"},
         {{"watch", "--count", "0"}, "--count 0: give a number of polls from 1"},
+        // The command's own row sets the option: registers' --count is a number of registers.
+        {{"registers", "--count", "126"}, "--count 126: give 1 to 125 registers, as a Modbus read allows"},
+        {{"watch", "--csv="}, "--csv : give the file to record to"},
+        {{"apply", "x.ini", "--record="}, "--record : give the file to append the record to"},
+        {{"serve", "--mqtt="}, "--mqtt : give a value"},
         {{"calibrate", "--samples", "0"}, "--samples 0: give 1 to 1000 readings"},
         {{"read", "--json", "--csv"}, "--json and --csv: choose one"},
         {{"read", "--port="}, "--port : give COM<n>, a device path or a network address (tcp://HOST:PORT, "
@@ -103,6 +109,25 @@ TEST(CliOptions, BadLinesAreUsageErrorsThatSayWhy)
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(Parse(args).error, error) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+}
+
+// Every option is one row: what it sets is in the row, for the common options and each command's.
+TEST(CliOptions, EveryRowOfTheTableSetsItsOption)
+{
+    for (const CliOptionRow& option : CliCommonOptions())
+        EXPECT_NE(option.set, nullptr) << option.name;
+    for (const CliCommandRow& command : CliCommandTable()) {
+        for (const CliOptionRow& option : command.options)
+            EXPECT_NE(option.set, nullptr) << command.name << " " << option.name;
+    }
+    const CliParse p = Parse({"registers", "--from", "0x10", "--count", "3", "--retries", "4", "--answer-time", "700",
+                              "--verbose"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.fromRegister, 16);
+    EXPECT_EQ(p.options.count, 3);
+    EXPECT_EQ(p.options.retries, 4);
+    EXPECT_EQ(p.options.answerTimeMs, 700);
+    EXPECT_TRUE(p.options.verbose);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Texts.h"
+#include "support/Frames.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
 
@@ -12,21 +13,9 @@ namespace vx {
 namespace {
 
 using test::ConsoleHarness;
+using test::Join;
 using test::RecordingPComm;
-
-ByteFrame WithCrc(ByteFrame body)
-{
-    const auto n = body.size();
-    body.resize(n + 2);
-    GetCRC(body, static_cast<std::int16_t>(n), body[n], body[n + 1]);
-    return body;
-}
-
-ByteFrame Join(ByteFrame a, const ByteFrame& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::WithCrc;
 
 const std::string kHint = "请检查接线、波特率、模块站地址, 以及模块是否上电";
 

@@ -21,21 +21,14 @@
 #include "port/LineTiming.h"
 #include "port/cComm.h"
 #include "sim/SimLine.h"
-#include "support/VirtualEventLoop.h"
-#include "support/VirtualScheduler.h"
-#include "support/WireLog.h"
+#include "support/ModuleSweep.h"
 
 namespace vx {
 namespace {
 
 using sim::ModuleConfig;
-using sim::SimLine;
-using sim::SimModule;
-using test::VirtualEventLoop;
+using test::Honest;
 using test::VirtualScheduler;
-using test::WireLog;
-
-constexpr int kPort = 1;
 
 struct SweepCase {
     std::int32_t rate;
@@ -48,8 +41,6 @@ void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.rate << " bit/s, a
 // module whose answer comes in the quiet after the attempt's wait is read on a retry, once its late
 // answer has grown the allowance (up to 2000 ms): every figure of the sweep reads right.
 
-bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
-
 std::vector<SweepCase> AllCases()
 {
     std::vector<SweepCase> cases;
@@ -60,19 +51,13 @@ std::vector<SweepCase> AllCases()
     return cases;
 }
 
-class AnswerTimeSweep : public ::testing::TestWithParam<SweepCase> {
+class AnswerTimeSweep : public ::testing::TestWithParam<SweepCase>, protected test::ModuleSweep {
 protected:
     void SetUp() override
     {
         ModuleConfig config;
-        config.realistic = false;
-        config.stationAddress = 17;
-        config.moduleBaudCode = *RunnableModuleBaudCode(GetParam().rate);
         config.answerDelayMs = GetParam().answerMs;
-        config.offsetTenths = {11, -12, 13, -14, 15, -16, 17, -18};
-        config.sensorTypes = {1, 0, 1, 1, 0, 0, 1, 0};
-        config.baseTenths = {201, 202, 203, 204, 205, 206, 207, 208};
-        module = &line.attachModule(kPort, config);
+        attach(GetParam().rate, config);
     }
 
     void openEngine() { ASSERT_TRUE(engine.open(kPort, GetParam().rate).opened()); }
@@ -82,14 +67,6 @@ protected:
     {
         return Await<Result<T>>(loop, start).value();
     }
-
-    VirtualScheduler clock;
-    VirtualEventLoop loop{clock};
-    SimLine line{clock, &clock};
-    WireLog wire{line};
-    TransactionEngine engine{wire, clock, clock};
-    ModuleClient client{engine};
-    SimModule* module = nullptr;
 };
 
 TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
@@ -98,11 +75,11 @@ TEST_P(AnswerTimeSweep, ReadAllIsTheModulesOwnValuesOrAnHonestFailure)
     const Result<ModuleSnapshot> all = wait<ModuleSnapshot>([&](auto then) { client.readAll(then); });
     ASSERT_TRUE(all.ok()) << all.failure->text;
     if (all.ok()) {
-        EXPECT_EQ(all.value.settings.address, 17);
+        EXPECT_EQ(all.value.settings.address, kStation);
         EXPECT_EQ(all.value.settings.moduleBaudCode, *RunnableModuleBaudCode(GetParam().rate));
-        EXPECT_EQ(all.value.settings.types, (ChannelValues{1, 0, 1, 1, 0, 0, 1, 0}));
-        EXPECT_EQ(all.value.settings.offsets, (ChannelValues{11, -12, 13, -14, 15, -16, 17, -18}));
-        EXPECT_EQ(all.value.temperatures, (ChannelValues{212, 190, 216, 190, 220, 190, 224, 190}));
+        EXPECT_EQ(all.value.settings.types, kTypes);
+        EXPECT_EQ(all.value.settings.offsets, kOffsets);
+        EXPECT_EQ(all.value.temperatures, Temperatures());
     } else {
         EXPECT_TRUE(Honest(all.failure->kind)) << all.failure->text;
     }

@@ -6,9 +6,8 @@
 #include "core/Await.h"
 #include "core/ModuleClient.h"
 #include "module/Modbus.h"
-#include "port/ForwardingPComm.h"
-#include "port/PortInfo.h"
 #include "sim/SimLine.h"
+#include "support/GatewayLine.h"
 #include "support/VirtualEventLoop.h"
 #include "support/VirtualScheduler.h"
 
@@ -255,19 +254,11 @@ TEST_F(ModuleClientTest, ConfirmedRateWriteIsNoFailureEvenWhenTheModuleThenFalls
     EXPECT_EQ(engine.baud(), 9600);
 }
 
-// The simulated line seen as a network gateway's port: its line rate is the gateway's.
-class GatewayLine : public ForwardingPComm, public PortInfo {
-public:
-    using ForwardingPComm::ForwardingPComm;
-    PortKind portKind(int) const override { return PortKind::ModbusTcp; }
-    std::string portAddress(int) const override { return "modbus-tcp://127.0.0.1:1502"; }
-    PortFault portFault(int) const override { return PortFault::None; }
-    std::string portFaultDetail(int) const override { return {}; }
-};
-
 TEST_F(ModuleClientTest, RateWrittenThroughAGatewayLeavesThePortAsItIsAndSaysTheGatewayMustFollow)
 {
-    GatewayLine gateway{line};
+    // The simulated line seen as a Modbus TCP gateway's port: its line rate is the gateway's.
+    test::GatewayLine gateway{line, clock};
+    gateway.gateways[kPort].kind = PortKind::ModbusTcp;
     TransactionEngine viaGateway{gateway, clock, clock};
     engine.close();
     ASSERT_TRUE(viaGateway.open(kPort, 9600).opened());

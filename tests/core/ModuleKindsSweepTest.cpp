@@ -16,19 +16,13 @@
 #include "core/ProfileApplication.h"
 #include "module/RegisterMap.h"
 #include "sim/SimLine.h"
-#include "support/VirtualEventLoop.h"
-#include "support/VirtualScheduler.h"
+#include "support/ModuleSweep.h"
 
 namespace vx {
 namespace {
 
 using sim::ModuleConfig;
-using sim::SimLine;
-using sim::SimModule;
-using test::VirtualEventLoop;
-using test::VirtualScheduler;
-
-constexpr int kPort = 1;
+using test::Honest;
 
 struct PeerCase {
     std::string name;
@@ -70,25 +64,17 @@ struct Tally {
     std::vector<std::string> wrongs;
 };
 
-bool Honest(Failure::Kind kind) { return kind == Failure::Kind::NoReply || kind == Failure::Kind::Late; }
-
-class ModuleKindsSweep : public ::testing::TestWithParam<PeerCase> {
+class ModuleKindsSweep : public ::testing::TestWithParam<PeerCase>, protected test::ModuleSweep {
 protected:
     void SetUp() override
     {
         const PeerCase& c = GetParam();
         ModuleConfig config;
-        config.realistic = false;
-        config.stationAddress = 17;
-        config.moduleBaudCode = *RunnableModuleBaudCode(c.rate);
         config.answerDelayMs = c.delayMs;
         config.answerJitterMs = c.jitterMs;
         config.seed = c.seed;
         config.waitsForSilence = c.waitsForSilence;
-        config.offsetTenths = {11, -12, 13, -14, 15, -16, 17, -18};
-        config.sensorTypes = {1, 0, 1, 1, 0, 0, 1, 0};
-        config.baseTenths = {201, 202, 203, 204, 205, 206, 207, 208};
-        module = &line.attachModule(kPort, config);
+        attach(c.rate, config);
         line.setPrompt(kPort, c.prompt);
         ASSERT_TRUE(engine.open(kPort, c.rate).opened());
     }
@@ -122,12 +108,6 @@ protected:
         }
     }
 
-    VirtualScheduler clock;
-    VirtualEventLoop loop{clock};
-    SimLine line{clock, &clock};
-    TransactionEngine engine{line, clock, clock};
-    ModuleClient client{engine};
-    SimModule* module = nullptr;
     Tally tally;
 };
 
@@ -136,11 +116,10 @@ TEST_P(ModuleKindsSweep, ReadAllIsTheModulesOwnOrAnHonestFailure)
     for (int run = 0; run < 6; ++run) {
         module->pinTemperature(1, static_cast<std::int16_t>(300 + run));
         const auto all = Await<Result<ModuleSnapshot>>(loop, [&](auto then) { client.readAll(then); }).value();
-        const bool right = all.ok() && all.value.settings.address == 17 &&
+        const bool right = all.ok() && all.value.settings.address == kStation &&
                            all.value.settings.moduleBaudCode == *RunnableModuleBaudCode(GetParam().rate) &&
-                           all.value.settings.types == (ChannelValues{1, 0, 1, 1, 0, 0, 1, 0}) &&
-                           all.value.settings.offsets == (ChannelValues{11, -12, 13, -14, 15, -16, 17, -18}) &&
-                           all.value.temperatures == (ChannelValues{300 + run + 11, 190, 216, 190, 220, 190, 224, 190});
+                           all.value.settings.types == kTypes && all.value.settings.offsets == kOffsets &&
+                           all.value.temperatures == Temperatures(300 + run + 11);
         count(all, right, "read all " + std::to_string(run));
     }
 }

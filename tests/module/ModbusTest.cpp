@@ -2,18 +2,15 @@
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
+#include "support/Frames.h"
 
 namespace vx {
 namespace {
 
 using Kind = Outcome::Kind;
+using test::Join;
 
 ByteFrame Frame(const std::string& hexTemplate) { return BuildFrame(hexTemplate).value(); }
-ByteFrame Join(ByteFrame a, const ByteFrame& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 ByteFrame Prefix(const ByteFrame& f, std::size_t n) { return ByteFrame(f.begin(), f.begin() + static_cast<std::ptrdiff_t>(n)); }
 
 const ByteFrame kReadAll = ReadRequest(0, Reg::kTemperature1, 8);

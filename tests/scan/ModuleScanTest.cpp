@@ -9,14 +9,13 @@
 
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
-#include "port/ForwardingPComm.h"
-#include "port/Global.h"
 #include "port/PortInfo.h"
 #include "scan/ModuleScan.h"
 #include "port/LineTiming.h"
 #include "scan/ScanTiming.h"
 #include "sim/SimLine.h"
 #include "support/FaultyAdapter.h"
+#include "support/GatewayLine.h"
 #include "support/VirtualScheduler.h"
 
 namespace vx {
@@ -25,6 +24,7 @@ namespace {
 using sim::ModuleConfig;
 using sim::SimLine;
 using State = PortScanResult::State;
+using test::GatewayLine;
 
 ModuleConfig Module(std::int32_t rate, int address = 1)
 {
@@ -35,57 +35,6 @@ ModuleConfig Module(std::int32_t rate, int address = 1)
     config.moduleTenths = static_cast<std::int16_t>(300 + address);
     return config;
 }
-
-// Numbered ports of which some lead to a network gateway, as the router of the console's serial
-// library says (PortInfo). A gateway runs its serial side at its own rate whatever the port is
-// opened at; its connection is made (or refused) by the first line routine, as with TcpPComm.
-class GatewayLine : public ForwardingPComm, public PortInfo {
-public:
-    struct Gateway {
-        std::int32_t lineRate = 9600;
-        int failure = Sio::kOk;  // the result of a connection that cannot be made
-        PortFault fault = PortFault::None;
-    };
-
-    GatewayLine(PComm& line, TickClock& clock) : ForwardingPComm(line), m_clock(clock) {}
-    std::map<int, Gateway> gateways;
-    // "connect 5" / "write 3" with the virtual time, in order.
-    std::vector<std::pair<std::uint32_t, std::string>> events;
-
-    int sio_ioctl(int port, int baud, int mode) override
-    {
-        const auto gateway = gateways.find(port);
-        if (gateway == gateways.end())
-            return inner().sio_ioctl(port, baud, mode);
-        events.emplace_back(m_clock.GetTickCount(), "connect " + std::to_string(port));
-        if (gateway->second.failure != Sio::kOk)
-            return gateway->second.failure;
-        return inner().sio_ioctl(port, Global::BaudToCode(gateway->second.lineRate), mode);
-    }
-    int sio_write(int port, const std::uint8_t* buf, int len) override
-    {
-        events.emplace_back(m_clock.GetTickCount(), "write " + std::to_string(port));
-        return inner().sio_write(port, buf, len);
-    }
-
-    PortKind portKind(int port) const override
-    {
-        return gateways.count(port) ? PortKind::RawTcp : PortKind::Serial;
-    }
-    std::string portAddress(int port) const override { return "port " + std::to_string(port); }
-    PortFault portFault(int port) const override
-    {
-        const auto gateway = gateways.find(port);
-        return gateway == gateways.end() ? PortFault::None : gateway->second.fault;
-    }
-    std::string portFaultDetail(int port) const override
-    {
-        return portFault(port) == PortFault::None ? "" : "as the test says";
-    }
-
-private:
-    TickClock& m_clock;
-};
 
 class ModuleScanTest : public ::testing::Test {
 protected:

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "codec/Text.h"
+
 namespace vx {
 
 namespace {
@@ -18,13 +20,6 @@ constexpr int kIpv6Groups = 8;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool IsLetterOrDigit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {

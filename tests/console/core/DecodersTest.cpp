@@ -2,17 +2,12 @@
 
 #include "console/Decoders.h"
 #include "console/ReadOperations.h"
+#include "support/Frames.h"
 
 namespace vx {
 namespace {
 
-ByteFrame Reply(ByteFrame body)
-{
-    const auto n = body.size();
-    body.resize(n + 2);
-    GetCRC(body, static_cast<std::int16_t>(n), body[n], body[n + 1]);
-    return body;
-}
+using test::WithCrc;
 
 TEST(ByteToInteger, SignedSixteenBit)
 {
@@ -43,7 +38,7 @@ TEST_P(DecodeTable, ReplyBecomesControlUpdates)
     const DecodeCase& c = GetParam();
     const ReadOperation* op = ReadOperationForCode(c.code);
     ASSERT_NE(op, nullptr);
-    EXPECT_EQ(Decode(op->decoder, Reply(c.body), op->targets), c.expected);
+    EXPECT_EQ(Decode(op->decoder, WithCrc(c.body), op->targets), c.expected);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.what; }

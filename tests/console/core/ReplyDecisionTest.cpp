@@ -5,25 +5,14 @@
 
 #include "console/LogText.h"
 #include "console/ReplyDecision.h"
+#include "support/Frames.h"
 
 namespace vx {
 namespace {
 
 using Kind = Outcome::Kind;
-
-ByteFrame WithCrc(ByteFrame body)
-{
-    const auto n = body.size();
-    body.resize(n + 2);
-    GetCRC(body, static_cast<std::int16_t>(n), body[n], body[n + 1]);
-    return body;
-}
-
-ByteFrame Join(ByteFrame a, const ByteFrame& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using test::Join;
+using test::WithCrc;
 
 const ByteFrame kReadCh1 = *BuildFrame("00 03 00 28 00 01");
 const ByteFrame kReadAll = *BuildFrame("00 03 00 28 00 08");

@@ -6,19 +6,14 @@
 
 #include <regex>
 
+#include "support/Frames.h"
 #include "support/RecordingPComm.h"
 #include "support/WindowEngineHarness.h"
 
 namespace vx {
 namespace {
 
-ByteFrame WithCrc(ByteFrame body)
-{
-    const auto n = body.size();
-    body.resize(n + 2);
-    GetCRC(body, static_cast<std::int16_t>(n), body[n], body[n + 1]);
-    return body;
-}
+using test::WithCrc;
 
 std::size_t Count(const std::string& text, const std::string& what)
 {

@@ -9,6 +9,7 @@
 #include "module/RegisterMap.h"
 #include "port/LineTiming.h"
 #include "sim/SimLine.h"
+#include "support/Frames.h"
 #include "support/RecordingPComm.h"
 #include "support/WindowEngineHarness.h"
 
@@ -18,14 +19,7 @@ namespace {
 using test::RecordingPComm;
 using test::VirtualScheduler;
 using test::WindowEngineHarness;
-
-ByteFrame WithCrc(ByteFrame body)
-{
-    const auto n = body.size();
-    body.resize(n + 2);
-    GetCRC(body, static_cast<std::int16_t>(n), body[n], body[n + 1]);
-    return body;
-}
+using test::WithCrc;
 
 class EngineTest : public ::testing::Test {
 protected:

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +20,7 @@
 #include "port/net/RoutingPComm.h"
 #include "port/net/qt/RoutedPorts.h"
 #include "port/net/qt/LoopbackPorts.h"
+#include "support/qt/EventLoopWait.h"
 #include "port/serial/PortMap.h"
 #include "sim/pty/SimProcess.h"
 #include "support/MemorySettingsStore.h"
@@ -31,15 +31,6 @@ namespace vx {
 namespace {
 
 constexpr const char* kApp = "vx36-console-net-test";
-
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
 
 // The console's serial side as the desktop build makes it (ConsoleApp), on the [Ports] section of
 // `settings`.
@@ -110,7 +101,7 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
               std::string::npos)
         << console.window.monitorText();
     console.button("Command12")->click();
-    ASSERT_TRUE(RunUntil([&] { return console.text("CH8") == QStringLiteral("21.5"); }, 5000))
+    ASSERT_TRUE(test::RunEventsUntil([&] { return console.text("CH8") == QStringLiteral("21.5"); }, 5000))
         << console.window.monitorText();
     EXPECT_EQ(console.text("CH1"), QStringLiteral("25.3"));
     EXPECT_EQ(console.text("CH7"), QStringLiteral("-30"));
@@ -124,13 +115,13 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
     // The gateway goes away mid-session: the window hears of it, and waits calmly.
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.exitCode(), 0);
-    ASSERT_TRUE(RunUntil([&] { return console.router.portFault(5) == PortFault::Dropped; }, 3000));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return console.router.portFault(5) == PortFault::Dropped; }, 3000));
     // (Its CPU while it waits is measured by bench/bench_net_waits.)
     EXPECT_NE(console.window.monitorText().find(Entry(text::kNetDropped, 5, address)), std::string::npos)
         << console.window.monitorText();
     // A read into the lost connection blanks the boxes, and nothing comes.
     console.button("Command12")->click();
-    RunUntil([] { return false; }, 500);
+    test::RunEventsFor(500);
     EXPECT_EQ(console.text("CH1"), QStringLiteral(" "));
 }
 

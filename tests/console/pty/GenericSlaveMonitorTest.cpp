@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <chrono>
@@ -35,6 +34,7 @@
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/EventLoopWait.h"
 
 namespace vx {
 namespace {
@@ -62,24 +62,6 @@ std::string Registers()
     for (int i = 0; i < kChannels; ++i)
         text += "," + std::to_string(Reg::kTemperature1 + i) + "=" + std::to_string(kTemps[i]);
     return text;
-}
-
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
-
-// Runs the event loop for `ms`.
-void RunFor(int ms)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
 }
 
 class GenericSlaveWindow : public ::testing::Test {
@@ -174,7 +156,7 @@ TEST_F(GenericSlaveWindow, TheMonitorPollsAsFastAsTheLineAllowsAndDrawsTheSlaves
     monitor->setAnswerAllowanceMs(3000);
 
     constexpr int kPollingMs = 2000;
-    RunFor(kPollingMs);
+    test::RunEventsFor(kPollingMs);
     MonitorSession& session = monitor->session();
     std::cout << "[ measured ] against pymodbus at 9600 bit/s: " << session.polls() << " polls, " << session.answered()
               << " answered in " << kPollingMs << " ms\n";
@@ -207,7 +189,7 @@ TEST_F(GenericSlaveWindow, TheMonitorPollsAsFastAsTheLineAllowsAndDrawsTheSlaves
 TEST_F(GenericSlaveWindow, ReadAllFillsEveryChannelWithTheSlavesOwnValues)
 {
     button("Command12")->click();
-    ASSERT_TRUE(RunUntil([&] { return window->monitorText().find("读取成功") != std::string::npos; }, 5000))
+    ASSERT_TRUE(test::RunEventsUntil([&] { return window->monitorText().find("读取成功") != std::string::npos; }, 5000))
         << window->monitorText();
     const char* expected[kChannels] = {"23.1", "-5.2", "100", "0", "错误", "849.9", "24", "-30"};
     for (int ch = 0; ch < kChannels; ++ch) {

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <regex>
@@ -22,22 +21,13 @@
 #include "support/MemorySettingsStore.h"
 #include "support/RecordingMessageBox.h"
 #include "support/qt/ConsoleHarness.h"
+#include "support/qt/EventLoopWait.h"
 
 namespace vx {
 namespace {
 
 constexpr int kModulePort = 3;
 const std::string kTime = R"(\d\d:\d\d:\d\d\.\d\d\d)";
-
-// Runs the event loop until `done` holds or `limitMs` pass; true when it held.
-bool RunUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < limitMs)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
 
 class RealSerialPath : public ::testing::Test {
 protected:
@@ -80,7 +70,7 @@ TEST_F(RealSerialPath, ReadAllTemperaturesOverTheTerminal)
     ASSERT_TRUE(window->engine().oComm().PortOpen()) << messages.lastText();
     button("Command12")->click();
     auto* ch8 = window->controlAs<QLineEdit>("CH8");
-    ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
     EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
     EXPECT_EQ(window->controlAs<QLineEdit>("CH7")->text(), QStringLiteral("-30"));
     EXPECT_TRUE(std::regex_search(window->monitorText(),
@@ -100,7 +90,7 @@ TEST_F(RealSerialPath, APulledDeviceClosesThePortAndSaysSo)
               std::string::npos)
         << window->monitorText();
     host->hangUp();
-    ASSERT_TRUE(RunUntil([&] { return !window->engine().oComm().PortOpen(); }, 5000)) << window->monitorText();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return !window->engine().oComm().PortOpen(); }, 5000)) << window->monitorText();
     EXPECT_NE(window->monitorText().find("串口已断开\r\n"), std::string::npos) << window->monitorText();
     EXPECT_TRUE(button("cmdOpenPort")->isEnabled());
     EXPECT_TRUE(button("Command1")->isEnabled());
@@ -117,14 +107,14 @@ TEST_F(RealSerialPath, TheWindowsReadAllWhileTheMonitorPollsAsFastAsTheLineAllow
     frmMonitor* monitor = test::MonitorWindowOf();
     ASSERT_NE(monitor, nullptr);
     monitor->setIntervalMs(0);
-    ASSERT_TRUE(RunUntil([&] { return monitor->session().answered() >= 20; }, 5000));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return monitor->session().answered() >= 20; }, 5000));
 
     button("Command12")->click();
     auto* ch8 = window->controlAs<QLineEdit>("CH8");
-    ASSERT_TRUE(RunUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
+    ASSERT_TRUE(test::RunEventsUntil([&] { return ch8->text() == QStringLiteral("21.5"); }, 5000)) << window->monitorText();
     EXPECT_EQ(window->controlAs<QLineEdit>("CH1")->text(), QStringLiteral("25.3"));
     const std::uint64_t answered = monitor->session().answered();
-    ASSERT_TRUE(RunUntil([&] { return monitor->session().answered() >= answered + 20; }, 5000));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return monitor->session().answered() >= answered + 20; }, 5000));
     EXPECT_EQ(monitor->session().trouble(), Trouble::None);
     EXPECT_EQ(monitor->store().summary(7, 0).current, -300);
 }

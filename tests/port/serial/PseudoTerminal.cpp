@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 
 namespace vx::test {
 

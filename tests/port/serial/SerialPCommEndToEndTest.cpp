@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CpuUse.h"
-#include "EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "codec/FrameCodec.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"

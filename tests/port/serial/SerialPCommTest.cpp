@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "CpuUse.h"
-#include "EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "MasterLineSpeed.h"
 #include "OpenRecorder.h"
 #include "PseudoTerminal.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "port/serial/CpuUse.h"
-#include "port/serial/EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "serve/http/MetricsHttpServer.h"
 
 namespace vx {

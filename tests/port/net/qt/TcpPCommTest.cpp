@@ -16,7 +16,7 @@
 #include "platform/qtcore/QtTimer.h"
 #include "port/cComm.h"
 #include "port/net/qt/TcpPComm.h"
-#include "port/serial/EventLoopWait.h"
+#include "support/qt/EventLoopWait.h"
 #include "sim/net/TcpHost.h"
 
 namespace vx {
