@@ -35,6 +35,11 @@ function(vx36_folder_test name folder)
   target_link_libraries(${name} PRIVATE vx36_testsupport ${gtest_target} ${arg_UNPARSED_ARGUMENTS})
   # The layer check judges what a test links by the layer its folder tests.
   set_target_properties(${name} PROPERTIES VX36_TEST_FOLDER "${folder}")
+  # The tests' own code without debug information outside the sanitizer build (whose reports want
+  # it): a fifth less to compile and less to link; a failure names its file and line all the same.
+  if(NOT VX36_SANITIZE)
+    target_compile_options(${name} PRIVATE -g0)
+  endif()
   set_property(GLOBAL APPEND PROPERTY VX36_TEST_TARGETS ${name})
   set(environment "QT_QPA_PLATFORM=offscreen" "VX36_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(VX36_TEST_EACH_CASE)

@@ -164,8 +164,9 @@ TEST_P(TcpPCommConnectFailure, FailsWithinTheConnectWaitAndSaysWhy)
     if (rc == Sio::kOk)
         rc = tcp.sio_ioctl(kRawPort, 12, 3);
     EXPECT_EQ(rc, c.result);
-    if (c.result != Sio::kBadAddress)
+    if (c.result != Sio::kBadAddress) {
         EXPECT_EQ(tcp.sio_write(kRawPort, Rtu("00 03 00 28 00 08").data(), 8), c.result);
+    }
     tcp.sio_close(kRawPort);
 }
 
