@@ -12,7 +12,8 @@
 // it (a symbolic link, /dev/serial/by-id/..., the /dev/pts/N behind an entry) is busy too, in this
 // process or another, for root as well. Qt's own lock goes by the name, and root passes TIOCEXCL.
 //
-// whenReadable is served from QSerialPort's readyRead, and from the error that marks a port lost.
+// whenReadable is served from QSerialPort's readyRead (its subscribers called there and then), and
+// from the error that marks a port lost (posted).
 //
 // When the device goes away while open (a USB adapter pulled, the far side of a pseudo-terminal
 // closed) the port is closed at the first read or resource error and marked lost: bytes that came
@@ -66,9 +67,17 @@ private:
     int usableLine(int port, Line*& line);
     void onError(int port, int error);
     int setModemLine(int port, int mode, bool (QSerialPort::*set)(bool));
+    // Bytes came: the subscribers are called at once, or later when QSerialPort said so inside a
+    // routine of this object.
+    void onReadyRead(int port);
+    // QSerialPort's own write: waits up to the write time-out for the bytes to reach the driver.
+    int writeAndWait(Line& line, const std::uint8_t* buf, int len);
 
     const PortMap& m_map;
     std::uint64_t m_errorsReported = 0;
+    // Inside sio_write; and calls to subscribers under way from a port's readyRead.
+    bool m_writing = false;
+    int m_delivering = 0;
     QObject m_context;  // posted calls die with this object
 };
 
