@@ -20,7 +20,7 @@
 //   module, and sent when the connection is made).
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,7 +72,7 @@ private:
 
     std::string m_prefix;
     std::vector<Module> m_modules;
-    std::map<std::string, std::size_t> m_byName;
+    std::unordered_map<std::string, std::size_t> m_byName;  // looked up after every poll
     int m_mostStatesInFlight;
     std::vector<MqttMessage> m_discovery;
     std::set<std::string> m_discoveryTopics;

@@ -1,5 +1,6 @@
 #include "port/serial/SerialPComm.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 
@@ -45,8 +46,15 @@ void SerialPComm::shutDown(Port& port)
 
 void SerialPComm::onReadyRead(int port)
 {
-    // QSerialPort's wait in sio_write reads as well: from inside a routine, the call is posted.
-    if (m_writing) {
+    // A program with a window may open a modal dialog from a subscriber: a loop of its own, under
+    // which QSerialPort, still in this call, would not say readyRead for this port again. There,
+    // and inside sio_write (QSerialPort's wait reads as well), the call is posted.
+    if (!m_atOnceKnown) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        m_atOnce = app && !app->inherits("QGuiApplication");
+        m_atOnceKnown = true;
+    }
+    if (m_writing || !m_atOnce) {
         readableNow(port);
         return;
     }
