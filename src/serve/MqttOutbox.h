@@ -1,7 +1,7 @@
 #pragma once
 // What `serve` sends its MQTT broker, decided without the broker: the publisher (serve/mqtt) owns
-// the one connection and hands every message this gives it to the connection at once. All are
-// retained, at QoS 1.
+// the one connection and hands every message this gives it to the connection, in order, within a
+// tenth of a second (in batches). All are retained, at QoS 1.
 //
 //   PREFIX/availability        "online" when the connection is made; "offline" as its last will
 //                              (the broker says it when serve dies or its network goes) and at a
