@@ -173,6 +173,14 @@ std::map<std::string, double> AnsweredByModule(const std::string& metrics)
     return byModule;
 }
 
+// The machine's load average over the last minute, as /proc/loadavg gives it.
+std::string LoadAverage()
+{
+    std::string load;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
 // 1024 modules on 64 buses of 16 stations, 102 of them not there, MQTT on.
 int Plant()
 {
@@ -222,6 +230,9 @@ int Plant()
     }
     std::fprintf(stderr, "bench_serve: plant: %d s to settle, then %d s measured\n", kPlantWarmUpSeconds, kPlantMeasureSeconds);
     std::this_thread::sleep_for(std::chrono::seconds(kPlantWarmUpSeconds));
+    // A share of a core is worth less on a busy machine (its caches and the hypervisor's are
+    // shared): the load around the window is said with it.
+    const std::string loadBefore = LoadAverage();
     const auto before = AnsweredByModule(Metrics(metricsPort));
     const double cpuBefore = vx::bench::ProcessCpuSeconds(serve.pid());
     const auto start = Clock::now();
@@ -231,6 +242,7 @@ int Plant()
     const double cpu = 100 * (vx::bench::ProcessCpuSeconds(serve.pid()) - cpuBefore) / seconds;
     const long rss = vx::bench::StatusField(std::to_string(serve.pid()), "VmRSS:");
     const long threads = vx::bench::StatusField(std::to_string(serve.pid()), "Threads:");
+    const std::string loadAfter = LoadAverage();
     double shortest = 1e9;
     double longest = 0;
     double sum = 0;
@@ -253,7 +265,8 @@ int Plant()
         within += interval <= 1.1;
     }
     std::printf("  plant: %zu modules on %d buses, %d live, --interval 1, MQTT on\n", alive.size(), kBuses, counted);
-    std::printf("    CPU %5.2f %% of a core  resident %6.1f MiB  threads %ld\n", cpu, rss / 1024.0, threads);
+    std::printf("    CPU %5.2f %% of a core  resident %6.1f MiB  threads %ld  (load average %s before, %s after)\n", cpu,
+                rss / 1024.0, threads, loadBefore.c_str(), loadAfter.c_str());
     std::printf("    each live module's interval: mean %.3f s (%.3f to %.3f); %d of %d within 10 %%; dead ones answered: %d\n",
                 counted ? sum / counted : 0.0, shortest, longest, within, counted, answeredDead);
     serve.signal(SIGTERM);

@@ -26,6 +26,9 @@ class WallClock {
 public:
     virtual ~WallClock() = default;
     virtual WallTime now() = 0;
+    // Milliseconds since 1970-01-01 00:00 UTC alone: what a stamp in UTC needs, without the local
+    // offset, whose lookup costs a clock read many times over.
+    virtual std::int64_t epochMs() { return now().epochMs; }
 };
 
 // The calendar date and time of day of a wall time, in its own offset (days from the civil

@@ -98,21 +98,31 @@ void PortBackend::readableNow(int port)
     post([this, port] { wake(port); });
 }
 
-void PortBackend::wake(int port)
+bool PortBackend::readableFromLoop(int port)
+{
+    const Port* state = find(port);
+    // A call posted already comes soon, and reads these bytes too.
+    if (!state || state->wakePending)
+        return true;
+    return wake(port);
+}
+
+bool PortBackend::wake(int port)
 {
     Port* state = find(port);
     if (!state)
-        return;
+        return true;
     state->wakePending = false;
     state->readSinceWake = false;
     const LifetimeGuard::Token alive = m_guard.token();
     state->readable.raise();
     // A subscriber may have closed the port, or destroyed this object.
     if (!alive)
-        return;
+        return false;
     state = find(port);
     if (state && state->readSinceWake && (!state->unread.empty() || holdsInput(*state)))
         readableNow(port);
+    return true;
 }
 
 }  // namespace vx

@@ -9,9 +9,13 @@
 //
 // whenReadable: the backend calls readableNow() when bytes come or the port fails; the call to
 // the subscribers is then posted to the event loop, so it never runs inside a routine of this
-// object. A subscriber that comes while bytes are waiting is called all the same, and so it is
-// again after a call in which somebody read while bytes were left: a wake-up is never lost, and a
-// subscriber that does not read is not called over and over. A call may find nothing to read.
+// object. A backend whose own notifier says bytes came, on the event loop and outside every
+// routine of this object, calls readableFromLoop() instead: the subscribers are called there and
+// then, without a turn of the loop (the backend keeps alive whatever of its own a subscriber that
+// closes the port would destroy under that notifier). A subscriber that comes while bytes are
+// waiting is called all the same, and so it is again after a call in which somebody read while
+// bytes were left: a wake-up is never lost, and a subscriber that does not read is not called over
+// and over. A call may find nothing to read.
 
 #include <cstdint>
 #include <functional>
@@ -87,9 +91,14 @@ protected:
     int handOver(Port& state, std::uint8_t* buf, int len);
     // Bytes came for the port, or it failed: its subscribers are called from the event loop.
     void readableNow(int port);
+    // Bytes came for the port, said on the event loop outside every routine of this object: its
+    // subscribers are called now (unless a call is posted already). False when a subscriber
+    // destroyed this object.
+    bool readableFromLoop(int port);
 
 private:
-    void wake(int port);
+    // Calls the port's subscribers; false when one destroyed this object.
+    bool wake(int port);
 
     std::int32_t m_defaultWriteTimeoutMs;
     std::map<int, std::unique_ptr<Port>> m_ports;

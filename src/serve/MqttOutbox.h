@@ -1,7 +1,7 @@
 #pragma once
 // What `serve` sends its MQTT broker, decided without the broker: the publisher (serve/mqtt) owns
-// the one connection and hands every message this gives it to the connection at once. All are
-// retained, at QoS 1.
+// the one connection and hands every message this gives it to the connection, in order, within a
+// tenth of a second (in batches). All are retained, at QoS 1.
 //
 //   PREFIX/availability        "online" when the connection is made; "offline" as its last will
 //                              (the broker says it when serve dies or its network goes) and at a
@@ -20,7 +20,7 @@
 //   module, and sent when the connection is made).
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,7 +72,7 @@ private:
 
     std::string m_prefix;
     std::vector<Module> m_modules;
-    std::map<std::string, std::size_t> m_byName;
+    std::unordered_map<std::string, std::size_t> m_byName;  // looked up after every poll
     int m_mostStatesInFlight;
     std::vector<MqttMessage> m_discovery;
     std::set<std::string> m_discoveryTopics;

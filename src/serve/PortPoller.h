@@ -147,7 +147,7 @@ private:
     void endCycle();
     void lose(std::size_t found);
     void after(std::uint32_t ms, void (PortPoller::*step)());
-    std::int64_t wallMs() { return m_wall.now().epochMs; }
+    std::int64_t wallMs() { return m_wall.epochMs(); }
     // Milliseconds since the poller was made, without the tick's wrap.
     std::uint64_t now();
     // How long an unanswered attempt at module `index` keeps the line: its wait and the quiet after.

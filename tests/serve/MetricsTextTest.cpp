@@ -133,6 +133,8 @@ TEST(StateMessageTest, TheStateCarriesTimeValuesWithNullForOpenAndTheOutcome)
     EXPECT_EQ(StateTopic("plant/line7", "kiln1"), "plant/line7/kiln1/state");
     EXPECT_EQ(AvailabilityTopic("plant/line7", "/dev/ttyUSB0/3"), "plant/line7/_dev_ttyUSB0_3/availability");
     EXPECT_EQ(UtcIsoTime(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(UtcIsoTime(-1), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(UtcIsoTime(253402300799'999), "9999-12-31T23:59:59.999Z");
 }
 
 }  // namespace

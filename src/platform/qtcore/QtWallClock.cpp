@@ -10,4 +10,6 @@ WallTime QtWallClock::now()
     return WallTime{local.toMSecsSinceEpoch(), local.offsetFromUtc() / 60};
 }
 
+std::int64_t QtWallClock::epochMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
 }  // namespace vx

@@ -7,6 +7,7 @@ namespace vx {
 class QtWallClock : public WallClock {
 public:
     WallTime now() override;
+    std::int64_t epochMs() override;
 };
 
 }  // namespace vx

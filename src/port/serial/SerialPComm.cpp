@@ -1,10 +1,12 @@
 #include "port/serial/SerialPComm.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "port/serial/PortMap.h"
 #include "port/serial/SerialLineSettings.h"
@@ -36,6 +38,29 @@ void SerialPComm::shutDown(Port& port)
     QObject::disconnect(line.errorConnection);
     QObject::disconnect(line.readyConnection);
     line.port->close();
+    // Closed by a subscriber called from a port's readyRead: QSerialPort is still in that call, and
+    // the object goes once the loop has it back.
+    if (m_delivering > 0)
+        line.port.release()->deleteLater();
+}
+
+void SerialPComm::onReadyRead(int port)
+{
+    // A program with a window may open a modal dialog from a subscriber: a loop of its own, under
+    // which QSerialPort, still in this call, would not say readyRead for this port again. There,
+    // and inside sio_write (QSerialPort's wait reads as well), the call is posted.
+    if (!m_atOnceKnown) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        m_atOnce = app && !app->inherits("QGuiApplication");
+        m_atOnceKnown = true;
+    }
+    if (m_writing || !m_atOnce) {
+        readableNow(port);
+        return;
+    }
+    ++m_delivering;
+    if (readableFromLoop(port))
+        --m_delivering;
 }
 
 bool SerialPComm::holdsInput(const Port& port) const
@@ -98,7 +123,7 @@ int SerialPComm::sio_open(int port)
 
     line->errorConnection = QObject::connect(&serial, &QSerialPort::errorOccurred, &serial,
                                              [this, port](QSerialPort::SerialPortError error) { onError(port, error); });
-    line->readyConnection = QObject::connect(&serial, &QSerialPort::readyRead, &serial, [this, port] { readableNow(port); });
+    line->readyConnection = QObject::connect(&serial, &QSerialPort::readyRead, &serial, [this, port] { onReadyRead(port); });
     add(port, std::move(line));
     return Sio::kOk;
 }
@@ -209,6 +234,33 @@ int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
         return 0;
     QSerialPort& serial = *line->port;
     serial.clearError();
+#ifndef _WIN32
+    // Straight to the driver when nothing waits before it: one system call, where QSerialPort's
+    // own path waits for the device to take bytes (a poll) and turns its write notifier on and off.
+    // What the driver does not take at once (a full output queue) and any failure go the way below,
+    // which waits and says the device's errors as before.
+    if (serial.bytesToWrite() == 0) {
+        ssize_t taken = 0;
+        do {
+            taken = ::write(static_cast<int>(serial.handle()), buf, static_cast<std::size_t>(len));
+        } while (taken < 0 && errno == EINTR);
+        if (taken == len)
+            return len;
+        if (taken > 0) {
+            const int rest = sio_write(port, buf + taken, len - static_cast<int>(taken));
+            return rest < 0 ? rest : static_cast<int>(taken) + rest;
+        }
+    }
+#endif
+    const bool wasWriting = std::exchange(m_writing, true);
+    const int written = writeAndWait(*line, buf, len);
+    m_writing = wasWriting;
+    return written;
+}
+
+int SerialPComm::writeAndWait(Line& line, const std::uint8_t* buf, int len)
+{
+    QSerialPort& serial = *line.port;
     QElapsedTimer elapsed;
     elapsed.start();
     if (serial.write(reinterpret_cast<const char*>(buf), len) != len) {
@@ -216,14 +268,14 @@ int SerialPComm::sio_write(int port, const std::uint8_t* buf, int len)
         serial.clearError();
         return Sio::kIoError;
     }
-    qint64 remainingMs = line->writeTimeoutMs;
+    qint64 remainingMs = line.writeTimeoutMs;
     bool failed = false;
     do {
         if (!serial.waitForBytesWritten(static_cast<int>(std::max<qint64>(remainingMs, 0))))
             failed = serial.error() != QSerialPort::TimeoutError && serial.error() != QSerialPort::NoError;
-        remainingMs = line->writeTimeoutMs - elapsed.elapsed();
-    } while (!failed && !line->lost && serial.bytesToWrite() > 0 && remainingMs > 0);
-    if (line->lost)
+        remainingMs = line.writeTimeoutMs - elapsed.elapsed();
+    } while (!failed && !line.lost && serial.bytesToWrite() > 0 && remainingMs > 0);
+    if (line.lost)
         return Sio::kIoError;
     const qint64 unsent = serial.bytesToWrite();
     if (unsent > 0)

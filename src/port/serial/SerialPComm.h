@@ -13,6 +13,11 @@
 // process or another, for root as well. Qt's own lock goes by the name, and root passes TIOCEXCL.
 //
 // whenReadable is served from QSerialPort's readyRead, and from the error that marks a port lost.
+// In a program without a window (the command line, serve) the subscribers are called from
+// readyRead itself, with no turn of the event loop between (one wake-up a reply, where a posted
+// call takes three more system calls and another pass over every descriptor the loop watches);
+// in one with a window, where a subscriber may open a modal dialog, and from the error, the call
+// is posted.
 //
 // When the device goes away while open (a USB adapter pulled, the far side of a pseudo-terminal
 // closed) the port is closed at the first read or resource error and marked lost: bytes that came
@@ -66,9 +71,20 @@ private:
     int usableLine(int port, Line*& line);
     void onError(int port, int error);
     int setModemLine(int port, int mode, bool (QSerialPort::*set)(bool));
+    // Bytes came: the subscribers are called at once, or later when QSerialPort said so inside a
+    // routine of this object.
+    void onReadyRead(int port);
+    // QSerialPort's own write: waits up to the write time-out for the bytes to reach the driver.
+    int writeAndWait(Line& line, const std::uint8_t* buf, int len);
 
     const PortMap& m_map;
     std::uint64_t m_errorsReported = 0;
+    // Inside sio_write; and calls to subscribers under way from a port's readyRead.
+    bool m_writing = false;
+    int m_delivering = 0;
+    // Subscribers are called from readyRead itself (a program without a window), found once.
+    bool m_atOnce = false;
+    bool m_atOnceKnown = false;
     QObject m_context;  // posted calls die with this object
 };
 

@@ -1,6 +1,7 @@
 #include "serve/mqtt/MqttPublisher.h"
 
 #include <mosquitto.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,8 +19,6 @@ namespace {
 constexpr int kQos = 1;
 // Where Debian keeps the system's certificate authorities, for TLS without a CA file of its own.
 constexpr const char* kSystemCaPath = "/etc/ssl/certs";
-// How long one turn of the connection's loop waits for the network: a stop is seen within it.
-constexpr int kLoopWaitMs = 200;
 
 struct Library {
     Library() { mosquitto_lib_init(); }
@@ -92,8 +91,10 @@ bool MqttPublisher::start(std::string& error)
         publisher->note("MQTT: connected to " + publisher->m_where + (publisher->m_everConnected ? " again" : ""));
         publisher->m_everConnected = true;
         publisher->m_delaySeconds = kFirstReconnectDelaySeconds;
-        publisher->m_inFlight = 0;
         std::lock_guard<std::mutex> lock(publisher->m_outboxMutex);
+        // What a batch held of the connection before is in what a connection sends first.
+        publisher->m_batch.clear();
+        publisher->m_inFlight = 0;
         publisher->m_connected = true;
         publisher->send(publisher->m_outbox.connected());
         // Home Assistant's configs of this serve come back: those of modules gone are removed.
@@ -152,7 +153,7 @@ void MqttPublisher::run()
         int rc = mosquitto_connect_async(m_client, m_settings.host.c_str(), m_settings.port, kKeepAliveSeconds);
         int failure = rc == MOSQ_ERR_ERRNO ? errno : 0;
         while (rc == MOSQ_ERR_SUCCESS && !m_stopping) {
-            rc = mosquitto_loop(m_client, kLoopWaitMs, 1);
+            rc = turn();
             failure = rc == MOSQ_ERR_ERRNO ? errno : 0;
         }
         const bool wasConnected = m_connected.exchange(false);
@@ -172,6 +173,50 @@ void MqttPublisher::run()
         m_wake.wait_for(lock, std::chrono::seconds(wasConnected ? kFirstReconnectDelaySeconds : delay),
                         [this] { return m_stopping.load(); });
     }
+}
+
+int MqttPublisher::turn()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_batchSent >= std::chrono::milliseconds(kBatchEveryMs)) {
+        m_batchSent = now;
+        std::vector<MqttMessage> batch;
+        {
+            std::lock_guard<std::mutex> lock(m_outboxMutex);
+            batch.swap(m_batch);
+        }
+        for (const MqttMessage& message : batch) {
+            if (mosquitto_publish(m_client, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                                  message.payload.data(), kQos, true) != MOSQ_ERR_SUCCESS)
+                --m_inFlight;
+        }
+    }
+    // The network, until the next batch is due: what the broker sends, and what waits to go out
+    // (libmosquitto's own socket; its wake-up pair is not needed, as the batches come from here).
+    const int socket = mosquitto_socket(m_client);
+    if (socket < 0)
+        return MOSQ_ERR_NO_CONN;
+    int rc = MOSQ_ERR_SUCCESS;
+    if (mosquitto_want_write(m_client)) {
+        rc = mosquitto_loop_write(m_client, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return rc;
+    }
+    const auto due = m_batchSent + std::chrono::milliseconds(kBatchEveryMs);
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+    pollfd watched{mosquitto_socket(m_client), static_cast<short>(POLLIN | (mosquitto_want_write(m_client) ? POLLOUT : 0)), 0};
+    if (watched.fd < 0)
+        return MOSQ_ERR_NO_CONN;
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(1, waitMs)));
+    if (ready < 0 && errno != EINTR)
+        return MOSQ_ERR_ERRNO;
+    if (ready > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+        rc = mosquitto_loop_read(m_client, 1);
+    if (rc == MOSQ_ERR_SUCCESS && ready > 0 && mosquitto_socket(m_client) >= 0 && mosquitto_want_write(m_client))
+        rc = mosquitto_loop_write(m_client, 1);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_loop_misc(m_client);
+    return rc;
 }
 
 void MqttPublisher::send(const std::vector<MqttMessage>& messages)
@@ -205,7 +250,11 @@ void MqttPublisher::publish(const ModuleState& state)
     if (!m_started)
         return;
     std::lock_guard<std::mutex> lock(m_outboxMutex);
-    send(m_outbox.polled(state, m_connected, m_inFlight));
+    // Into the next batch, counted in flight from now: the cap holds what waits here too.
+    for (MqttMessage& message : m_outbox.polled(state, m_connected, m_inFlight)) {
+        ++m_inFlight;
+        m_batch.push_back(std::move(message));
+    }
 }
 
 std::uint64_t MqttPublisher::dropped() const
@@ -219,10 +268,15 @@ void MqttPublisher::shutdown(int waitMs)
     if (!m_started)
         return;
     {
+        // After the batch that waits, so that nothing it holds overtakes the last word.
         std::lock_guard<std::mutex> lock(m_outboxMutex);
-        const std::vector<MqttMessage> last = m_outbox.stopping();
-        if (m_connected)
-            send(last);
+        std::vector<MqttMessage> last = m_outbox.stopping();
+        if (m_connected) {
+            for (MqttMessage& message : last) {
+                ++m_inFlight;
+                m_batch.push_back(std::move(message));
+            }
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (m_connected && m_inFlight > 0 && std::chrono::steady_clock::now() < deadline)
@@ -240,10 +294,12 @@ void MqttPublisher::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    // A clean end: the broker keeps the last will to itself.
-    mosquitto_disconnect(m_client);
     if (m_thread.joinable())
         m_thread.join();
+    // A clean end: the broker keeps the last will to itself. The connection's thread is gone, so
+    // the goodbye is written from here.
+    if (mosquitto_disconnect(m_client) == MOSQ_ERR_SUCCESS && mosquitto_want_write(m_client))
+        mosquitto_loop_write(m_client, 1);
 }
 
 }  // namespace vx

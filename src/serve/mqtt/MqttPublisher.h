@@ -12,6 +12,10 @@
 // ended it (down, refused, unreachable, a name not found). What happens to it is said once a change
 // (takeNotes): connected, connected again, refused and why, lost, unreachable.
 //
+// What the polls give is handed to the connection every `kBatchEveryMs`, all at once, in the order
+// given: one wake of the connection's thread for a tenth of a second of polls, not one a message
+// (a plant of a thousand modules polls some nine hundred times a second).
+//
 // Nothing is kept without bound: while the connection is down only each module's latest state is
 // kept; while the broker is slow, states beyond the in-flight cap (twice the modules, at least 64)
 // are dropped (counted in dropped()).
@@ -19,6 +23,7 @@
 // Call from the program's thread only.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -41,6 +46,7 @@ public:
     static constexpr int kKeepAliveSeconds = 30;
     static constexpr unsigned kFirstReconnectDelaySeconds = 1;
     static constexpr unsigned kLongestReconnectDelaySeconds = 30;
+    static constexpr int kBatchEveryMs = 100;
 
     MqttPublisher(MqttSettings settings, std::vector<std::string> moduleNames);
     ~MqttPublisher() override;
@@ -59,6 +65,9 @@ public:
 
 private:
     void run();
+    // One turn of the connection: the batch when it is due, then the network, for at most the
+    // time until the next batch. A libmosquitto result: anything but success ends the connection.
+    int turn();
     // Hands the messages to the connection; the outbox's lock is held.
     void send(const std::vector<MqttMessage>& messages);
     // Says `line` unless it is what was said last (a change, not a repeat).
@@ -83,6 +92,10 @@ private:
     // never overtakes another.
     mutable std::mutex m_outboxMutex;
     MqttOutbox m_outbox;
+    // What the polls gave since the last batch (counted in flight already), for the connection's
+    // thread; and when that thread sent its last batch.
+    std::vector<MqttMessage> m_batch;
+    std::chrono::steady_clock::time_point m_batchSent;
 
     std::mutex m_notesMutex;
     std::vector<std::string> m_notes;

@@ -334,5 +334,37 @@ TEST_F(SerialPCommTest, WhenReadableWakesTheReaderForBytesAndForTheLoss)
     readable.reset();
 }
 
+// Called from the port's own readyRead (a program without a window), a reader may close the port,
+// or destroy the whole object, in its call: the port's Qt object outlives that call.
+TEST_F(SerialPCommTest, AReaderMayCloseThePortOrDestroyTheLibraryInItsCall)
+{
+    for (const bool destroy : {false, true}) {
+        auto library = std::make_unique<SerialPComm>(map);
+        ASSERT_EQ(library->sio_open(kCom), Sio::kOk);
+        ASSERT_EQ(library->sio_ioctl(kCom, 12, 0x03), Sio::kOk);
+        Bytes got;
+        bool done = false;
+        Subscription readable = library->whenReadable(kCom, [&] {
+            std::uint8_t chunk[64];
+            for (int n = 0; (n = library->sio_read(kCom, chunk, sizeof chunk)) > 0;)
+                got.insert(got.end(), chunk, chunk + n);
+            if (destroy)
+                library.reset();
+            else
+                library->sio_close(kCom);
+            done = true;
+        });
+        ASSERT_TRUE(pty.write({'x', 'y'}));
+        ASSERT_TRUE(RunEventsUntil([&] { return done; }, 2000)) << "destroy " << destroy;
+        RunEventsFor(50);
+        EXPECT_EQ(got, (Bytes{'x', 'y'})) << "destroy " << destroy;
+        readable.reset();
+        library.reset();
+        // The device is free again.
+        SerialPComm again(map);
+        EXPECT_EQ(again.sio_open(kCom), Sio::kOk) << "destroy " << destroy;
+    }
+}
+
 }  // namespace
 }  // namespace vx

@@ -508,7 +508,11 @@ TEST_F(ServeLive, ALostTwoModuleBusIsPublishedAsPortLostForBothAndSaidOnce)
         return Has(text, "vx36_up{module=\"one\"} 1") && Has(text, "vx36_up{module=\"two\"} 1");
     })) << text;
 
-    // The bus goes: its simulator dies, its terminal with it.
+    // The bus goes: its device's name first, as a pulled adapter's goes, then its simulator dies,
+    // its terminal with it. A simulator killed with its link left behind would leave the name
+    // pointing at a terminal number the system gives the next terminal made (another test's, or
+    // the new simulator's before it is ready), and serve would rightly open whatever is there.
+    fs::remove(link(0));
     sims[0]->signal(SIGKILL);
     sims[0]->finish(kDeadlineMs);
     ASSERT_TRUE(WaitFor([&] {
