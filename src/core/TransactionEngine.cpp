@@ -162,11 +162,48 @@ std::uint32_t TransactionEngine::quietAfterFailureMs() const
     return LineTiming::QuietAfterFailureMs(m_baud, answerTimeMs(), m_timing.marginMs);
 }
 
-void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries, bool awaitLate)
+void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries, bool awaitLate,
+                               Priority priority)
 {
-    m_queue.push_back(Job{std::move(request), std::move(done), retries, awaitLate});
+    Job job;
+    job.request = std::move(request);
+    job.done = std::move(done);
+    job.retries = retries;
+    job.awaitLate = awaitLate;
+    job.priority = priority;
+    enqueue(std::move(job));
+}
+
+void TransactionEngine::submitRaw(RawRequest request, Done done)
+{
+    Job job;
+    job.request = std::move(request.bytes);
+    job.done = std::move(done);
+    job.retries = request.retries;
+    job.awaitLate = request.awaitLate;
+    job.priority = request.priority;
+    job.raw = true;
+    job.end = request.end;
+    job.quietMs = std::max(0, request.quietMs);
+    job.waitMs = request.waitMs;
+    enqueue(std::move(job));
+}
+
+void TransactionEngine::enqueue(Job job)
+{
+    // A click goes after the clicks queued before it and before every poll.
+    auto at = m_queue.end();
+    if (job.priority == Priority::Click)
+        at = std::find_if(m_queue.begin(), m_queue.end(), [](const Job& queued) { return queued.priority != Priority::Click; });
+    m_queue.insert(at, std::move(job));
     if (!m_current && !m_held)
         startNext();
+}
+
+std::uint32_t TransactionEngine::attemptWaitMs() const
+{
+    const Job& job = m_current->job;
+    return job.raw && job.waitMs != 0 ? job.waitMs : timeoutMs(job.request);
 }
 
 void TransactionEngine::startNext()
@@ -329,7 +366,7 @@ void TransactionEngine::write()
         finish(PortLost());
         return;
     }
-    armDeadline(timeoutMs(request));
+    armDeadline(attemptWaitMs());
     if (!wakesOnBytes()) {
         m_poll->setInterval(std::max(1, m_timing.pollIntervalMs));
         m_poll->setEnabled(true);
@@ -423,6 +460,12 @@ void TransactionEngine::gather()
         // pseudo-terminal or a software slave answers before a real line could have carried the
         // request.
         current.received.insert(current.received.end(), fresh.begin(), fresh.end());
+        current.lastByte = now;
+    }
+    if (current.job.end == ReplyEnd::Quiet) {
+        if (endedByQuiet(now, elapsed))
+            return;
+    } else if (!fresh.empty()) {
         const bool echoKnown = m_echo == EchoState::Echoes;
         // A write of one register is answered by a copy of itself, which an echoing adapter also
         // hands back. Until this port's echo is known, such a copy alone ends nothing early:
@@ -433,7 +476,7 @@ void TransactionEngine::gather()
             return;
         }
     }
-    const std::uint32_t timeout = timeoutMs(request);
+    const std::uint32_t timeout = attemptWaitMs();
     if (elapsed >= timeout) {
         endAttempt(InterpretReply(request, m_current->received, m_echo == EchoState::Echoes));
         return;
@@ -441,6 +484,26 @@ void TransactionEngine::gather()
     // The deadline set at the write stands; a timer that fired early is set again for the rest.
     if (!m_deadline->enabled())
         armDeadline(timeout - elapsed);
+}
+
+bool TransactionEngine::endedByQuiet(std::uint32_t now, std::uint32_t elapsed)
+{
+    Current& current = *m_current;
+    if (current.received.empty())
+        return false;
+    // Every byte counts the quiet afresh; a burst still arriving when the wait is over is let end.
+    const std::uint32_t quiet = ElapsedMs(now, current.lastByte);
+    const auto quietMs = static_cast<std::uint32_t>(current.job.quietMs);
+    if (quiet < quietMs) {
+        armDeadline(quietMs - quiet);
+        return true;
+    }
+    Outcome outcome = InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes);
+    // Only the adapter's echo so far: the answer may still follow within the wait.
+    if (outcome.kind == Outcome::Kind::NoReply && elapsed < attemptWaitMs())
+        return false;
+    endAttempt(std::move(outcome));
+    return true;
 }
 
 void TransactionEngine::endAttempt(Outcome outcome)
@@ -470,7 +533,7 @@ void TransactionEngine::endAttempt(Outcome outcome)
     const ByteFrame& request = m_current->job.request;
     beginQuiet(request);
     Current& current = *m_current;
-    current.lastWaitedMs = timeoutMs(request);
+    current.lastWaitedMs = attemptWaitMs();
     if (!attemptsRemain() && !current.job.awaitLate) {
         finish(withLateWords(std::move(outcome)));
         return;
@@ -619,6 +682,7 @@ void TransactionEngine::deliver()
     transaction.outcome = std::move(*m_current->finished);
     transaction.attempts = m_current->attempts;
     transaction.elapsedMs = ElapsedMs(m_clock.GetTickCount(), m_current->firstStart);
+    transaction.received = std::move(m_current->received);
     Done done = std::move(m_current->job.done);
     m_current.reset();
     const LifetimeGuard::Token alive = m_guard.token();

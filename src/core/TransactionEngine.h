@@ -32,6 +32,15 @@
 //   the port is opened again.
 // - The engine sleeps until the port says bytes have come (PComm::whenReadable) or a deadline
 //   passes; only a library that cannot tell is read every `pollIntervalMs`.
+// - Requests run in the order they came, except that a person's (Priority::Click) goes before the
+//   polls queued ahead of it, after the clicks queued before it. The request under way is never
+//   cut short for it.
+// - A raw request (submitRaw) is written as its bytes stand, CRC and all: the window's hand-built
+//   frames. Its reply ends as a request's does (ReplyEnd::Fitting), or once the line has been quiet
+//   for a given time after the last byte that came (ReplyEnd::Quiet), whatever those bytes are;
+//   only the adapter's echo of the request ends nothing before the attempt's wait is over, and a
+//   burst still arriving when that wait is over is let end. Its transaction carries the bytes as
+//   they came (Transaction::received).
 //
 // Every request ends in one outcome (module/Modbus.h), delivered to its callback from the event
 // loop (the engine's timer or the port's readiness call), never from inside submit() or release().
@@ -75,12 +84,37 @@ struct EngineTiming {
 // What the engine knows of the adapter's echo on the open port.
 enum class EchoState { Unknown, Echoes, NoEcho };
 
+// Which requests go first: a person's click before the polls queued ahead of it.
+enum class Priority { Normal, Click };
+
+// When a raw request's reply is complete.
+enum class ReplyEnd {
+    Fitting,  // a frame that answers the request is in, as for submit()
+    Quiet,    // the line has been quiet for RawRequest::quietMs after the last byte that came
+};
+
+// A request written as its bytes stand (the window's hand-built frames), and when its reply ends.
+struct RawRequest {
+    ByteFrame bytes;
+    ReplyEnd end = ReplyEnd::Fitting;
+    int quietMs = 0;
+    // How long the attempt waits for its answer from the write; 0: the engine's timeoutMs().
+    std::uint32_t waitMs = 0;
+    // Attempts after the first; the window asks once and says 无应答 itself.
+    int retries = 0;
+    // As submit()'s: the last failed attempt ends only after the quiet that follows it.
+    bool awaitLate = false;
+    Priority priority = Priority::Click;
+};
+
 // One request and how it ended.
 struct Transaction {
     ByteFrame request;
     Outcome outcome;
     int attempts = 0;
     std::uint32_t elapsedMs = 0;  // from the first attempt's write to the end
+    // The bytes that came for the last attempt, as they came (noise and an echo included).
+    ByteFrame received;
 };
 
 class TransactionEngine {
@@ -124,7 +158,11 @@ public:
     // is asked once). With `awaitLate` the request's last failed attempt ends only after the quiet
     // that follows it, so that an answer that comes late is said as such (Late); without it, the
     // outcome is given when the attempt gives up, and a late answer is only raised (OnLate).
-    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt, bool awaitLate = true);
+    // A click's request (`priority` Click) goes before the polls queued ahead of it.
+    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt, bool awaitLate = true,
+                Priority priority = Priority::Normal);
+    // Queues a raw request (see RawRequest); `done` as for submit().
+    void submitRaw(RawRequest request, Done done);
     // Drops what is queued and the request under way; their callbacks are not called.
     void cancel();
 
@@ -168,6 +206,12 @@ private:
         Done done;
         std::optional<int> retries;
         bool awaitLate = true;
+        Priority priority = Priority::Normal;
+        // A raw request's reply end, quiet time and wait (0: timeoutMs()).
+        bool raw = false;
+        ReplyEnd end = ReplyEnd::Fitting;
+        int quietMs = 0;
+        std::uint32_t waitMs = 0;
     };
     enum class Phase {
         Gap,       // waiting for the end-of-frame silence before the attempt's write
@@ -196,12 +240,17 @@ private:
         // The attempt's first byte after its write, and what an attempt that gave up had of an
         // answer whose rest came in the quiet.
         std::uint32_t firstByteAfterMs = 0;
+        // When the attempt's last byte came (a reply that ends on the line's quiet).
+        std::uint32_t lastByte = 0;
         ByteFrame partial;
         std::uint32_t partialAfterMs = 0;
         std::uint32_t lastWaitedMs = 0;
         std::optional<Outcome> finished;
     };
 
+    void enqueue(Job job);
+    // How long the request under way waits for its reply from its write.
+    std::uint32_t attemptWaitMs() const;
     void startNext();
     void beginAttempt();
     void write();
@@ -210,6 +259,8 @@ private:
     void onPoll();
     void service();
     void gather();
+    // A reply that ends on the line's quiet (ReplyEnd::Quiet): true when the attempt has ended.
+    bool endedByQuiet(std::uint32_t now, std::uint32_t elapsed);
     void keepQuiet();
     void endAttempt(Outcome outcome);
     void endQuiet();
