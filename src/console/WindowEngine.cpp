@@ -25,7 +25,7 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
 {
     m_Timer1 = timers.createTimer();
     m_Timer1->setEnabled(false);
-    m_Timer1->setInterval(LineTiming::kWindowSettleMs);
+    m_Timer1->setInterval(LineTiming::kWindow.settleMs);
     m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
     m_timerPCComm = timers.createTimer();
     m_replyWait = timers.createTimer();

@@ -43,6 +43,33 @@ std::uint8_t StationOf(const ByteFrame& request) { return request.empty() ? 0 : 
 
 }  // namespace
 
+EngineTiming WindowTiming()
+{
+    EngineTiming timing;
+    timing.retries = 0;
+    timing.answerTimeCapMs = timing.answerTimeMs;
+    timing.pollIntervalMs = LineTiming::kWindow.pollMs;
+    timing.readOnGrid = true;
+    timing.settleMs = LineTiming::kWindow.settleMs;
+    timing.quietAfterFailure = false;
+    timing.keepFrameSilence = false;
+    return timing;
+}
+
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate)
+{
+    RawRequest request;
+    request.end = ReplyEnd::Quiet;
+    request.quietMs = LineTiming::kWindow.quietMs;
+    // A frame that is no request of the three functions: assume an answer as long as itself.
+    std::size_t answer = ExpectedReplyLength(bytes);
+    if (answer == 0)
+        answer = bytes.size();
+    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate);
+    request.bytes = std::move(bytes);
+    return request;
+}
+
 TransactionEngine::TransactionEngine(PComm& library, TickClock& clock, TimerFactory& timers, EngineTiming timing)
     : m_library(library),
       m_clock(clock),
@@ -104,6 +131,8 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
     m_lineSeen = false;
     m_quiet = false;
     m_learntAnswerMs = 0;
+    m_openedAt = m_clock.GetTickCount();
+    m_gridRead = false;
     m_late.clear();
     m_dropped.clear();
     watchPort();
@@ -111,6 +140,9 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
 
 void TransactionEngine::watchPort()
 {
+    // A grid's reads are the poll's alone.
+    if (m_timing.readOnGrid)
+        return;
     m_readable = m_library.whenReadable(m_port, [this] { onReadable(); });
 }
 
@@ -128,7 +160,7 @@ void TransactionEngine::cancel()
 {
     // A request cut short may still be answered: the next one keeps the quiet a failed attempt
     // would have kept, from now.
-    if (m_current && m_current->phase == Phase::Awaiting)
+    if (m_current && m_current->phase == Phase::Awaiting && m_timing.quietAfterFailure)
         beginQuiet(m_current->job.request);
     m_queue.clear();
     m_current.reset();
@@ -253,7 +285,7 @@ std::uint32_t TransactionEngine::sinceLineBusy(const ByteFrame* request) const
     const bool otherStation = next != 0 && m_quietStation != 0 && next != m_quietStation;
     std::uint32_t wait = m_quiet && !otherStation ? Remaining(m_quietUntil, now) : 0;
     // The end-of-frame silence after the line's last byte: 4 ms at 9600 bit/s, 117 ms at 300.
-    if (m_lineSeen)
+    if (m_lineSeen && m_timing.keepFrameSilence)
         wait = std::max(wait, Remaining(m_lineBusyUntil + LineTiming::FrameSilenceMs(m_baud), now));
     return wait;
 }
@@ -337,7 +369,7 @@ void TransactionEngine::write()
     if (!reportInput(true) || !m_current)
         return;
     // The line was talking: its silence is counted again from its last byte, a few times at most.
-    if (talking && readable && m_current->gapRestarts++ < kMaxGapRestarts) {
+    if (talking && readable && m_timing.keepFrameSilence && m_current->gapRestarts++ < kMaxGapRestarts) {
         if (const std::uint32_t wait = sinceLineBusy(&m_current->job.request)) {
             armDeadline(wait);
             return;
@@ -367,7 +399,10 @@ void TransactionEngine::write()
         return;
     }
     armDeadline(attemptWaitMs());
-    if (!wakesOnBytes()) {
+    if (m_timing.readOnGrid) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+    } else if (!wakesOnBytes()) {
         m_poll->setInterval(std::max(1, m_timing.pollIntervalMs));
         m_poll->setEnabled(true);
     }
@@ -395,7 +430,30 @@ void TransactionEngine::onPoll()
         m_poll->setEnabled(false);
         return;
     }
+    if (m_timing.readOnGrid) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+    }
     service();
+}
+
+std::uint32_t TransactionEngine::nextReadMs() const
+{
+    const auto poll = static_cast<std::uint32_t>(std::max(1, m_timing.pollIntervalMs));
+    return poll - ElapsedMs(m_clock.GetTickCount(), m_openedAt) % poll;
+}
+
+bool TransactionEngine::readsNow(std::uint32_t now)
+{
+    if (!m_timing.readOnGrid)
+        return true;
+    const auto poll = static_cast<std::uint32_t>(std::max(1, m_timing.pollIntervalMs));
+    // Once on each tick of the grid, whichever of the engine's timers comes first on it.
+    if (ElapsedMs(now, m_openedAt) % poll != 0 || (m_gridRead && m_lastGridRead == now))
+        return false;
+    m_gridRead = true;
+    m_lastGridRead = now;
+    return true;
 }
 
 void TransactionEngine::onDeadline()
@@ -444,13 +502,14 @@ void TransactionEngine::gather()
 {
     Current& current = *m_current;
     const ByteFrame& request = current.job.request;
+    const std::uint32_t now = m_clock.GetTickCount();
+    const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
+    const bool read = readsNow(now);
     ByteFrame fresh;
-    if (!readAvailable(fresh)) {
+    if (read && !readAvailable(fresh)) {
         endAttempt(PortLost());
         return;
     }
-    const std::uint32_t now = m_clock.GetTickCount();
-    const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
     if (!fresh.empty()) {
         lineBusyUntil(now);
         if (current.received.empty())
@@ -463,7 +522,7 @@ void TransactionEngine::gather()
         current.lastByte = now;
     }
     if (current.job.end == ReplyEnd::Quiet) {
-        if (endedByQuiet(now, elapsed))
+        if (endedByQuiet(now, elapsed, !fresh.empty(), read))
             return;
     } else if (!fresh.empty()) {
         const bool echoKnown = m_echo == EchoState::Echoes;
@@ -486,23 +545,34 @@ void TransactionEngine::gather()
         armDeadline(timeout - elapsed);
 }
 
-bool TransactionEngine::endedByQuiet(std::uint32_t now, std::uint32_t elapsed)
+bool TransactionEngine::endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read)
 {
     Current& current = *m_current;
-    if (current.received.empty())
-        return false;
-    // Every byte counts the quiet afresh; a burst still arriving when the wait is over is let end.
-    const std::uint32_t quiet = ElapsedMs(now, current.lastByte);
     const auto quietMs = static_cast<std::uint32_t>(current.job.quietMs);
-    if (quiet < quietMs) {
-        armDeadline(quietMs - quiet);
-        return true;
+    const auto settleMs = static_cast<std::uint32_t>(std::max(0, m_timing.settleMs));
+    if (fresh)
+        current.burst = true;
+    // Every byte counts the quiet afresh; the end of a burst starts the settle (again).
+    if (current.burst && read && ElapsedMs(now, current.lastByte) > quietMs) {
+        current.burst = false;
+        current.settling = true;
+        current.settleStart = now;
     }
-    Outcome outcome = InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes);
-    // Only the adapter's echo so far: the answer may still follow within the wait.
-    if (outcome.kind == Outcome::Kind::NoReply && elapsed < attemptWaitMs())
+    if (current.settling && read && ElapsedMs(now, current.settleStart) >= settleMs) {
+        current.settling = false;
+        Outcome outcome = InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes);
+        // Only the adapter's echo so far: the answer may still follow within the wait.
+        if (outcome.kind != Outcome::Kind::NoReply || elapsed >= attemptWaitMs()) {
+            endAttempt(std::move(outcome));
+            return true;
+        }
+    }
+    // A burst still arriving or settling when the wait is over is let end.
+    if (!current.burst && !current.settling)
         return false;
-    endAttempt(std::move(outcome));
+    if (!m_timing.readOnGrid)
+        armDeadline(current.burst ? quietMs + 1 - ElapsedMs(now, current.lastByte)
+                                  : settleMs - ElapsedMs(now, current.settleStart));
     return true;
 }
 
@@ -531,6 +601,15 @@ void TransactionEngine::endAttempt(Outcome outcome)
     // more goes out. A retry waits for that quiet, and so does the outcome of the last attempt
     // (unless the request was submitted not to await a late answer): what comes in it is said.
     const ByteFrame& request = m_current->job.request;
+    if (!m_timing.quietAfterFailure) {
+        // The line is not kept quiet: the next attempt, or the outcome, at once.
+        m_current->lastWaitedMs = attemptWaitMs();
+        if (attemptsRemain())
+            beginAttempt();
+        else
+            finish(std::move(outcome));
+        return;
+    }
     beginQuiet(request);
     Current& current = *m_current;
     current.lastWaitedMs = attemptWaitMs();

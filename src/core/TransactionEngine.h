@@ -79,6 +79,22 @@ struct EngineTiming {
     // is awaited or the line must stay quiet. At 38400 bit/s a read of eight takes 7.6 ms on the
     // line: reading every millisecond adds at most 1 ms to it.
     int pollIntervalMs = 1;
+    // A profile that reads the line only every `pollIntervalMs` counted from the opening, never on
+    // the port's word (the window's port object). A raw request's burst (ReplyEnd::Quiet) has then
+    // ended on the first read that finds the line quiet for more than its quiet time since the read
+    // that brought its last byte.
+    bool readOnGrid = false;
+    // A raw request's burst, once ended, is judged this long after (another burst ending meanwhile
+    // starts it again); on a grid, at the first read from then on.
+    int settleMs = 0;
+    // After an attempt with no usable reply the line is kept quiet for the allowance
+    // (LineTiming::QuietAfterFailureMs). Off: the next attempt or request goes out at once, and a
+    // late answer is the requester's to tell (the window owes the request itself).
+    bool quietAfterFailure = true;
+    // A request goes out only after the end-of-frame silence since the line's last byte seen, and
+    // input found before its write starts the silence again. Off: it goes out at once, as the
+    // window's port object writes (input waiting then is still dropped).
+    bool keepFrameSilence = true;
 };
 
 // What the engine knows of the adapter's echo on the open port.
@@ -90,7 +106,7 @@ enum class Priority { Normal, Click };
 // When a raw request's reply is complete.
 enum class ReplyEnd {
     Fitting,  // a frame that answers the request is in, as for submit()
-    Quiet,    // the line has been quiet for RawRequest::quietMs after the last byte that came
+    Quiet,    // the line has been quiet for more than RawRequest::quietMs after the last byte that came
 };
 
 // A request written as its bytes stand (the window's hand-built frames), and when its reply ends.
@@ -116,6 +132,14 @@ struct Transaction {
     // The bytes that came for the last attempt, as they came (noise and an echo included).
     ByteFrame received;
 };
+
+// The window's profile of the engine, asked of LineTiming::kWindow: its port object's poll counted
+// from the opening, a burst ended after more than the quiet time and judged the settle time later,
+// one attempt, no quiet kept after it, requests written at once, and an allowance that does not grow.
+EngineTiming WindowTiming();
+// A request as the window sends it: its bytes as they stand, its reply the burst that follows,
+// ended on the window's quiet and waited for as long as LineTiming::WindowReplyWaitMs says.
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate);
 
 class TransactionEngine {
 public:
@@ -240,8 +264,12 @@ private:
         // The attempt's first byte after its write, and what an attempt that gave up had of an
         // answer whose rest came in the quiet.
         std::uint32_t firstByteAfterMs = 0;
-        // When the attempt's last byte came (a reply that ends on the line's quiet).
+        // A reply that ends on the line's quiet: when its last byte came; a burst not ended yet;
+        // one ended and settling since `settleStart`.
         std::uint32_t lastByte = 0;
+        bool burst = false;
+        bool settling = false;
+        std::uint32_t settleStart = 0;
         ByteFrame partial;
         std::uint32_t partialAfterMs = 0;
         std::uint32_t lastWaitedMs = 0;
@@ -260,7 +288,10 @@ private:
     void service();
     void gather();
     // A reply that ends on the line's quiet (ReplyEnd::Quiet): true when the attempt has ended.
-    bool endedByQuiet(std::uint32_t now, std::uint32_t elapsed);
+    bool endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read);
+    // On a grid (EngineTiming::readOnGrid): whether the line is read now, and how long to its next read.
+    bool readsNow(std::uint32_t now);
+    std::uint32_t nextReadMs() const;
     void keepQuiet();
     void endAttempt(Outcome outcome);
     void endQuiet();
@@ -313,6 +344,10 @@ private:
     std::uint32_t m_quietUntil = 0;
     // The station of the request whose attempt failed; 0 when any module may have been asked.
     std::uint8_t m_quietStation = 0;
+    // The opening, from which a grid's reads are counted, and the last read on the grid.
+    std::uint32_t m_openedAt = 0;
+    bool m_gridRead = false;
+    std::uint32_t m_lastGridRead = 0;
     // What the allowance grew to on this opening (0: it did not).
     int m_learntAnswerMs = 0;
     ByteFrame m_dropped;

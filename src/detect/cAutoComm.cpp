@@ -99,7 +99,7 @@ int cAutoComm::replyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::
     // the end-of-frame silence, a prompt module's answer time and the reply: at 9600 bit/s
     // 9 + 4 + 50 + 16 = 79 ms, + 100 + 2 × 50 + 20 of timer slack = 299 ms.
     const double lastByte = lastAnswerByteMs(probeBytes, replyBytes, rate);
-    const double reported = lastByte + quietTimeMs + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
+    const double reported = lastByte + quietTimeMs + 2 * LineTiming::kWindow.pollMs + kTimerSlackMs;
     return static_cast<int>(std::max(asDesigned, reported));
 }
 
@@ -111,7 +111,7 @@ int cAutoComm::silenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std
     // module's answer time and the answer itself; its first byte long before. A poll reads it at
     // most one interval later: at 38400 bit/s 3 + 2 + 50 + 4 = 59 ms, + 50 + 20 of timer slack =
     // 129 ms; at 300 bit/s 267 + 117 + 50 + 500 = 934 ms, + 70 = 1004 ms.
-    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindowPollMs + kTimerSlackMs;
+    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindow.pollMs + kTimerSlackMs;
 }
 
 std::size_t cAutoComm::expectedReplyBytes() const
@@ -222,7 +222,7 @@ void cAutoComm::silenceWaitRanOut()
     if (m_oComm->DataLen() > 0) {
         // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
         const int reportMs = static_cast<int>(LineTiming::LineTimeMs(expectedReplyBytes(), std::max(Baudrate(), 1))) +
-                             m_oComm->QuietTime() + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
+                             m_oComm->QuietTime() + 2 * LineTiming::kWindow.pollMs + kTimerSlackMs;
         arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
         return;
     }

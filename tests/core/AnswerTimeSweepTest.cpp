@@ -189,9 +189,8 @@ public:
 
     void send(ByteFrame frame, std::int32_t rate)
     {
-        // The window gives up after the reply's wait and its own quiet time.
-        m_giveUp->setInterval(static_cast<int>(
-            LineTiming::ReplyTimeoutMs(frame.size(), ExpectedReplyLength(frame), rate) + LineTiming::kWindowQuietMs));
+        // The window gives up after its reply wait.
+        m_giveUp->setInterval(static_cast<int>(LineTiming::WindowReplyWaitMs(frame.size(), ExpectedReplyLength(frame), rate)));
         m_giveUp->restart();
         comm.SendData(frame);
     }

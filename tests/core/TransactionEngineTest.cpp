@@ -663,8 +663,8 @@ private:
     VirtualScheduler& m_clock;
 };
 
-// A reply that ends on the line's quiet: whatever the bytes, the attempt ends `quietMs` after the
-// last of them, against the three kinds of peer (a module keeping line time, one answering at
+// A reply that ends on the line's quiet: whatever the bytes, the attempt ends once the line has
+// been quiet for more than `quietMs` after the last of them, against the three kinds of peer (a module keeping line time, one answering at
 // once, one whose answer time varies), whole or in pieces closer than the quiet.
 struct QuietEndCase {
     const char* what;
@@ -704,7 +704,8 @@ TEST_P(QuietEnd, ReplyEndsTheQuietTimeAfterItsLastByte)
         ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 60000));
         EXPECT_EQ(t->outcome.kind, Kind::Values) << OutcomeText(t->outcome);
         EXPECT_EQ(t->received.size(), 21u);
-        EXPECT_EQ(endAt, reads.lastByteAt + 100) << "request " << i;
+        // More than the quiet: the first millisecond after 100 ms of it.
+        EXPECT_EQ(endAt, reads.lastByteAt + 101) << "request " << i;
     }
 }
 
