@@ -43,6 +43,18 @@ std::uint8_t StationOf(const ByteFrame& request) { return request.empty() ? 0 : 
 
 }  // namespace
 
+EchoState LearnEcho(EchoState known, const Outcome& outcome, const ByteFrame& request)
+{
+    if (outcome.echoed)
+        return EchoState::Echoes;
+    if (known != EchoState::Unknown)
+        return known;
+    const Outcome::Kind kind = outcome.kind;
+    const bool bareCopy = kind == Outcome::Kind::Confirmed && outcome.frame == request;
+    const bool answer = kind == Outcome::Kind::Values || kind == Outcome::Kind::Confirmed || kind == Outcome::Kind::Exception;
+    return answer && !bareCopy ? EchoState::NoEcho : known;
+}
+
 EngineTiming WindowTiming()
 {
     EngineTiming timing;
@@ -585,7 +597,7 @@ void TransactionEngine::endAttempt(Outcome outcome)
         if (!alive || !m_current)
             return;
     }
-    learnEcho(outcome);
+    m_echo = LearnEcho(m_echo, outcome, m_current->job.request);
     if (!Retryable(outcome.kind)) {
         // An answer whole before the request itself could have passed on a wire: this line has no
         // line time (a pseudo-terminal, a virtual pair, a TCP bridge), and the next request need
@@ -719,24 +731,6 @@ void TransactionEngine::learnAnswerTime(const ByteFrame& request, const ByteFram
         return;
     m_learntAnswerMs = wanted;
     OnAnswerTimeGrown.raise(wanted);
-}
-
-void TransactionEngine::learnEcho(const Outcome& outcome)
-{
-    if (outcome.echoed) {
-        m_echo = EchoState::Echoes;
-        return;
-    }
-    if (m_echo != EchoState::Unknown)
-        return;
-    const ByteFrame& request = m_current->job.request;
-    const bool bareCopy = outcome.kind == Outcome::Kind::Confirmed && outcome.frame == request;
-    // A module's answer with no copy of the request before it: this adapter does not echo. A bare
-    // copy of a write tells nothing (an echo with the module silent looks the same).
-    if ((outcome.kind == Outcome::Kind::Values || outcome.kind == Outcome::Kind::Confirmed ||
-         outcome.kind == Outcome::Kind::Exception) &&
-        !bareCopy)
-        m_echo = EchoState::NoEcho;
 }
 
 void TransactionEngine::finish(Outcome outcome)

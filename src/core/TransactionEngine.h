@@ -100,6 +100,12 @@ struct EngineTiming {
 // What the engine knows of the adapter's echo on the open port.
 enum class EchoState { Unknown, Echoes, NoEcho };
 
+// What an opening knows of its adapter's echo once `outcome` came for `request`, learnt here for the
+// engine and the window alike: it echoes when what came began with a copy of the request; it does
+// not when a module's answer came with no copy before it. A bare copy of a write tells nothing (an
+// echo with the module silent looks the same), and neither does anything else.
+EchoState LearnEcho(EchoState known, const Outcome& outcome, const ByteFrame& request);
+
 // Which requests go first: a person's click before the polls queued ahead of it.
 enum class Priority { Normal, Click };
 
@@ -301,7 +307,6 @@ private:
     Outcome withLateWords(Outcome outcome) const;
     void finish(Outcome outcome);
     void deliver();
-    void learnEcho(const Outcome& outcome);
     // Reads what the port has; false when the port failed.
     bool readAvailable(ByteFrame& into);
     // The line carried a byte now (or, for a write, until its last byte has gone out).
