@@ -16,8 +16,6 @@ namespace vx {
 
 namespace {
 
-constexpr int kMinReplyWaitMs = 1000;
-
 std::uint16_t ReadCountOf(const ReadOperation& op)
 {
     const std::optional<ByteFrame> frame = BuildFrame(op.hexTemplate);
@@ -176,14 +174,11 @@ std::string LateAnswerLine(const ByteFrame& request) { return FormatText(text::k
 
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
 {
-    if (rate <= 0)
-        return kMinReplyWaitMs;
     // A frame that is no request of the three functions: assume an answer as long as itself.
     std::size_t answer = ExpectedReplyLength(request);
     if (answer == 0)
         answer = request.size();
-    const std::uint32_t attempt = LineTiming::ReplyTimeoutMs(request.size(), answer, rate);
-    return std::max(static_cast<int>(attempt) + std::max(quietTimeMs, 0), kMinReplyWaitMs);
+    return static_cast<int>(LineTiming::WindowReplyWaitMs(request.size(), answer, rate, std::max(quietTimeMs, 0)));
 }
 
 }  // namespace vx

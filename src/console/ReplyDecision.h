@@ -45,11 +45,9 @@ std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw);
 // What the log says of a burst that came after `request` got 无应答 and fits it: its late answer.
 std::string LateAnswerLine(const ByteFrame& request);
 
-// How long a request waits for its answer before the log says 无应答, and never less than 1 s: a
-// whole attempt as the line-timing model gives it (the request and its answer on the line, the
-// end-of-frame silence, the module's answer allowance and the margin), then the port object's
-// quiet time before the burst is reported. Read all at 300 bit/s:
-// 267 + 117 + 500 + 700 + 50 ms + 100 ms of quiet = 1734 ms.
+// How long a request waits for its answer before the log says 无应答: LineTiming::WindowReplyWaitMs
+// with the port object's quiet time, for the answer `request` expects (one as long as itself when
+// it is none of the three functions).
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs);
 
 }  // namespace vx

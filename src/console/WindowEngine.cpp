@@ -25,7 +25,7 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
 {
     m_Timer1 = timers.createTimer();
     m_Timer1->setEnabled(false);
-    m_Timer1->setInterval(LineTiming::kWindowSettleMs);
+    m_Timer1->setInterval(LineTiming::kWindow.settleMs);
     m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
     m_timerPCComm = timers.createTimer();
     m_replyWait = timers.createTimer();
@@ -333,19 +333,11 @@ bool WindowEngine::isLoneCopyOfWrite(const ReplyDecision& decision) const
 
 void WindowEngine::learnEcho(const ReplyDecision& decision)
 {
-    if (decision.echoed) {
-        if (m_echo != EchoState::Echoes)
-            AppendMonitor(text::kAdapterEchoes);
-        m_echo = EchoState::Echoes;
-        return;
-    }
-    // A reply that differs from its request, with no copy of the request before it: an echoing
-    // adapter would have handed that copy back first.
-    const Outcome::Kind kind = decision.outcome.kind;
-    const bool differs = kind == Outcome::Kind::Values || kind == Outcome::Kind::Exception ||
-                         (kind == Outcome::Kind::Confirmed && decision.rxFrame != m_request);
-    if (m_echo == EchoState::Unknown && differs && !decision.strayBytes)
-        m_echo = EchoState::NoEcho;
+    // The window's decision reads a reply with stray bytes as a misfit, which tells nothing.
+    const EchoState learnt = LearnEcho(m_echo, decision.outcome, m_request);
+    if (learnt == EchoState::Echoes && m_echo != EchoState::Echoes)
+        AppendMonitor(text::kAdapterEchoes);
+    m_echo = learnt;
 }
 
 void WindowEngine::sendReadBack()

@@ -57,8 +57,8 @@ public:
     // How long the owner's turn lasts without word from the owner after its last byte came: the
     // port object reports a burst after more than its quiet time, tested every poll, and the
     // window then lets the reply settle; 100 ms more for a busy machine. 100 + 50 + 300 + 100 ms.
-    static constexpr int kOwnerQuietMs = LineTiming::kWindowQuietMs + LineTiming::kWindowPollMs;
-    static constexpr int kOwnerSettleMs = LineTiming::kWindowSettleMs;
+    static constexpr int kOwnerQuietMs = LineTiming::BurstEndAfterReadMs(LineTiming::kWindow);
+    static constexpr int kOwnerSettleMs = LineTiming::kWindow.settleMs;
     static constexpr int kOwnerMarginMs = 100;
 
     enum class Turn {

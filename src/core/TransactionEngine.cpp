@@ -43,6 +43,45 @@ std::uint8_t StationOf(const ByteFrame& request) { return request.empty() ? 0 : 
 
 }  // namespace
 
+EchoState LearnEcho(EchoState known, const Outcome& outcome, const ByteFrame& request)
+{
+    if (outcome.echoed)
+        return EchoState::Echoes;
+    if (known != EchoState::Unknown)
+        return known;
+    const Outcome::Kind kind = outcome.kind;
+    const bool bareCopy = kind == Outcome::Kind::Confirmed && outcome.frame == request;
+    const bool answer = kind == Outcome::Kind::Values || kind == Outcome::Kind::Confirmed || kind == Outcome::Kind::Exception;
+    return answer && !bareCopy ? EchoState::NoEcho : known;
+}
+
+EngineTiming WindowTiming()
+{
+    EngineTiming timing;
+    timing.retries = 0;
+    timing.answerTimeCapMs = timing.answerTimeMs;
+    timing.pollIntervalMs = LineTiming::kWindow.pollMs;
+    timing.readOnGrid = true;
+    timing.settleMs = LineTiming::kWindow.settleMs;
+    timing.quietAfterFailure = false;
+    timing.keepFrameSilence = false;
+    return timing;
+}
+
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate)
+{
+    RawRequest request;
+    request.end = ReplyEnd::Quiet;
+    request.quietMs = LineTiming::kWindow.quietMs;
+    // A frame that is no request of the three functions: assume an answer as long as itself.
+    std::size_t answer = ExpectedReplyLength(bytes);
+    if (answer == 0)
+        answer = bytes.size();
+    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate);
+    request.bytes = std::move(bytes);
+    return request;
+}
+
 TransactionEngine::TransactionEngine(PComm& library, TickClock& clock, TimerFactory& timers, EngineTiming timing)
     : m_library(library),
       m_clock(clock),
@@ -104,6 +143,8 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
     m_lineSeen = false;
     m_quiet = false;
     m_learntAnswerMs = 0;
+    m_openedAt = m_clock.GetTickCount();
+    m_gridRead = false;
     m_late.clear();
     m_dropped.clear();
     watchPort();
@@ -111,6 +152,9 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
 
 void TransactionEngine::watchPort()
 {
+    // A grid's reads are the poll's alone.
+    if (m_timing.readOnGrid)
+        return;
     m_readable = m_library.whenReadable(m_port, [this] { onReadable(); });
 }
 
@@ -128,7 +172,7 @@ void TransactionEngine::cancel()
 {
     // A request cut short may still be answered: the next one keeps the quiet a failed attempt
     // would have kept, from now.
-    if (m_current && m_current->phase == Phase::Awaiting)
+    if (m_current && m_current->phase == Phase::Awaiting && m_timing.quietAfterFailure)
         beginQuiet(m_current->job.request);
     m_queue.clear();
     m_current.reset();
@@ -162,11 +206,48 @@ std::uint32_t TransactionEngine::quietAfterFailureMs() const
     return LineTiming::QuietAfterFailureMs(m_baud, answerTimeMs(), m_timing.marginMs);
 }
 
-void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries, bool awaitLate)
+void TransactionEngine::submit(ByteFrame request, Done done, std::optional<int> retries, bool awaitLate,
+                               Priority priority)
 {
-    m_queue.push_back(Job{std::move(request), std::move(done), retries, awaitLate});
+    Job job;
+    job.request = std::move(request);
+    job.done = std::move(done);
+    job.retries = retries;
+    job.awaitLate = awaitLate;
+    job.priority = priority;
+    enqueue(std::move(job));
+}
+
+void TransactionEngine::submitRaw(RawRequest request, Done done)
+{
+    Job job;
+    job.request = std::move(request.bytes);
+    job.done = std::move(done);
+    job.retries = request.retries;
+    job.awaitLate = request.awaitLate;
+    job.priority = request.priority;
+    job.raw = true;
+    job.end = request.end;
+    job.quietMs = std::max(0, request.quietMs);
+    job.waitMs = request.waitMs;
+    enqueue(std::move(job));
+}
+
+void TransactionEngine::enqueue(Job job)
+{
+    // A click goes after the clicks queued before it and before every poll.
+    auto at = m_queue.end();
+    if (job.priority == Priority::Click)
+        at = std::find_if(m_queue.begin(), m_queue.end(), [](const Job& queued) { return queued.priority != Priority::Click; });
+    m_queue.insert(at, std::move(job));
     if (!m_current && !m_held)
         startNext();
+}
+
+std::uint32_t TransactionEngine::attemptWaitMs() const
+{
+    const Job& job = m_current->job;
+    return job.raw && job.waitMs != 0 ? job.waitMs : timeoutMs(job.request);
 }
 
 void TransactionEngine::startNext()
@@ -216,7 +297,7 @@ std::uint32_t TransactionEngine::sinceLineBusy(const ByteFrame* request) const
     const bool otherStation = next != 0 && m_quietStation != 0 && next != m_quietStation;
     std::uint32_t wait = m_quiet && !otherStation ? Remaining(m_quietUntil, now) : 0;
     // The end-of-frame silence after the line's last byte: 4 ms at 9600 bit/s, 117 ms at 300.
-    if (m_lineSeen)
+    if (m_lineSeen && m_timing.keepFrameSilence)
         wait = std::max(wait, Remaining(m_lineBusyUntil + LineTiming::FrameSilenceMs(m_baud), now));
     return wait;
 }
@@ -300,7 +381,7 @@ void TransactionEngine::write()
     if (!reportInput(true) || !m_current)
         return;
     // The line was talking: its silence is counted again from its last byte, a few times at most.
-    if (talking && readable && m_current->gapRestarts++ < kMaxGapRestarts) {
+    if (talking && readable && m_timing.keepFrameSilence && m_current->gapRestarts++ < kMaxGapRestarts) {
         if (const std::uint32_t wait = sinceLineBusy(&m_current->job.request)) {
             armDeadline(wait);
             return;
@@ -329,8 +410,11 @@ void TransactionEngine::write()
         finish(PortLost());
         return;
     }
-    armDeadline(timeoutMs(request));
-    if (!wakesOnBytes()) {
+    armDeadline(attemptWaitMs());
+    if (m_timing.readOnGrid) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+    } else if (!wakesOnBytes()) {
         m_poll->setInterval(std::max(1, m_timing.pollIntervalMs));
         m_poll->setEnabled(true);
     }
@@ -358,7 +442,30 @@ void TransactionEngine::onPoll()
         m_poll->setEnabled(false);
         return;
     }
+    if (m_timing.readOnGrid) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+    }
     service();
+}
+
+std::uint32_t TransactionEngine::nextReadMs() const
+{
+    const auto poll = static_cast<std::uint32_t>(std::max(1, m_timing.pollIntervalMs));
+    return poll - ElapsedMs(m_clock.GetTickCount(), m_openedAt) % poll;
+}
+
+bool TransactionEngine::readsNow(std::uint32_t now)
+{
+    if (!m_timing.readOnGrid)
+        return true;
+    const auto poll = static_cast<std::uint32_t>(std::max(1, m_timing.pollIntervalMs));
+    // Once on each tick of the grid, whichever of the engine's timers comes first on it.
+    if (ElapsedMs(now, m_openedAt) % poll != 0 || (m_gridRead && m_lastGridRead == now))
+        return false;
+    m_gridRead = true;
+    m_lastGridRead = now;
+    return true;
 }
 
 void TransactionEngine::onDeadline()
@@ -407,13 +514,14 @@ void TransactionEngine::gather()
 {
     Current& current = *m_current;
     const ByteFrame& request = current.job.request;
+    const std::uint32_t now = m_clock.GetTickCount();
+    const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
+    const bool read = readsNow(now);
     ByteFrame fresh;
-    if (!readAvailable(fresh)) {
+    if (read && !readAvailable(fresh)) {
         endAttempt(PortLost());
         return;
     }
-    const std::uint32_t now = m_clock.GetTickCount();
-    const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
     if (!fresh.empty()) {
         lineBusyUntil(now);
         if (current.received.empty())
@@ -423,6 +531,12 @@ void TransactionEngine::gather()
         // pseudo-terminal or a software slave answers before a real line could have carried the
         // request.
         current.received.insert(current.received.end(), fresh.begin(), fresh.end());
+        current.lastByte = now;
+    }
+    if (current.job.end == ReplyEnd::Quiet) {
+        if (endedByQuiet(now, elapsed, !fresh.empty(), read))
+            return;
+    } else if (!fresh.empty()) {
         const bool echoKnown = m_echo == EchoState::Echoes;
         // A write of one register is answered by a copy of itself, which an echoing adapter also
         // hands back. Until this port's echo is known, such a copy alone ends nothing early:
@@ -433,7 +547,7 @@ void TransactionEngine::gather()
             return;
         }
     }
-    const std::uint32_t timeout = timeoutMs(request);
+    const std::uint32_t timeout = attemptWaitMs();
     if (elapsed >= timeout) {
         endAttempt(InterpretReply(request, m_current->received, m_echo == EchoState::Echoes));
         return;
@@ -441,6 +555,37 @@ void TransactionEngine::gather()
     // The deadline set at the write stands; a timer that fired early is set again for the rest.
     if (!m_deadline->enabled())
         armDeadline(timeout - elapsed);
+}
+
+bool TransactionEngine::endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read)
+{
+    Current& current = *m_current;
+    const auto quietMs = static_cast<std::uint32_t>(current.job.quietMs);
+    const auto settleMs = static_cast<std::uint32_t>(std::max(0, m_timing.settleMs));
+    if (fresh)
+        current.burst = true;
+    // Every byte counts the quiet afresh; the end of a burst starts the settle (again).
+    if (current.burst && read && ElapsedMs(now, current.lastByte) > quietMs) {
+        current.burst = false;
+        current.settling = true;
+        current.settleStart = now;
+    }
+    if (current.settling && read && ElapsedMs(now, current.settleStart) >= settleMs) {
+        current.settling = false;
+        Outcome outcome = InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes);
+        // Only the adapter's echo so far: the answer may still follow within the wait.
+        if (outcome.kind != Outcome::Kind::NoReply || elapsed >= attemptWaitMs()) {
+            endAttempt(std::move(outcome));
+            return true;
+        }
+    }
+    // A burst still arriving or settling when the wait is over is let end.
+    if (!current.burst && !current.settling)
+        return false;
+    if (!m_timing.readOnGrid)
+        armDeadline(current.burst ? quietMs + 1 - ElapsedMs(now, current.lastByte)
+                                  : settleMs - ElapsedMs(now, current.settleStart));
+    return true;
 }
 
 void TransactionEngine::endAttempt(Outcome outcome)
@@ -452,7 +597,7 @@ void TransactionEngine::endAttempt(Outcome outcome)
         if (!alive || !m_current)
             return;
     }
-    learnEcho(outcome);
+    m_echo = LearnEcho(m_echo, outcome, m_current->job.request);
     if (!Retryable(outcome.kind)) {
         // An answer whole before the request itself could have passed on a wire: this line has no
         // line time (a pseudo-terminal, a virtual pair, a TCP bridge), and the next request need
@@ -468,9 +613,18 @@ void TransactionEngine::endAttempt(Outcome outcome)
     // more goes out. A retry waits for that quiet, and so does the outcome of the last attempt
     // (unless the request was submitted not to await a late answer): what comes in it is said.
     const ByteFrame& request = m_current->job.request;
+    if (!m_timing.quietAfterFailure) {
+        // The line is not kept quiet: the next attempt, or the outcome, at once.
+        m_current->lastWaitedMs = attemptWaitMs();
+        if (attemptsRemain())
+            beginAttempt();
+        else
+            finish(std::move(outcome));
+        return;
+    }
     beginQuiet(request);
     Current& current = *m_current;
-    current.lastWaitedMs = timeoutMs(request);
+    current.lastWaitedMs = attemptWaitMs();
     if (!attemptsRemain() && !current.job.awaitLate) {
         finish(withLateWords(std::move(outcome)));
         return;
@@ -579,24 +733,6 @@ void TransactionEngine::learnAnswerTime(const ByteFrame& request, const ByteFram
     OnAnswerTimeGrown.raise(wanted);
 }
 
-void TransactionEngine::learnEcho(const Outcome& outcome)
-{
-    if (outcome.echoed) {
-        m_echo = EchoState::Echoes;
-        return;
-    }
-    if (m_echo != EchoState::Unknown)
-        return;
-    const ByteFrame& request = m_current->job.request;
-    const bool bareCopy = outcome.kind == Outcome::Kind::Confirmed && outcome.frame == request;
-    // A module's answer with no copy of the request before it: this adapter does not echo. A bare
-    // copy of a write tells nothing (an echo with the module silent looks the same).
-    if ((outcome.kind == Outcome::Kind::Values || outcome.kind == Outcome::Kind::Confirmed ||
-         outcome.kind == Outcome::Kind::Exception) &&
-        !bareCopy)
-        m_echo = EchoState::NoEcho;
-}
-
 void TransactionEngine::finish(Outcome outcome)
 {
     m_current->finished = std::move(outcome);
@@ -619,6 +755,7 @@ void TransactionEngine::deliver()
     transaction.outcome = std::move(*m_current->finished);
     transaction.attempts = m_current->attempts;
     transaction.elapsedMs = ElapsedMs(m_clock.GetTickCount(), m_current->firstStart);
+    transaction.received = std::move(m_current->received);
     Done done = std::move(m_current->job.done);
     m_current.reset();
     const LifetimeGuard::Token alive = m_guard.token();

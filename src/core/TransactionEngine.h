@@ -32,6 +32,15 @@
 //   the port is opened again.
 // - The engine sleeps until the port says bytes have come (PComm::whenReadable) or a deadline
 //   passes; only a library that cannot tell is read every `pollIntervalMs`.
+// - Requests run in the order they came, except that a person's (Priority::Click) goes before the
+//   polls queued ahead of it, after the clicks queued before it. The request under way is never
+//   cut short for it.
+// - A raw request (submitRaw) is written as its bytes stand, CRC and all: the window's hand-built
+//   frames. Its reply ends as a request's does (ReplyEnd::Fitting), or once the line has been quiet
+//   for a given time after the last byte that came (ReplyEnd::Quiet), whatever those bytes are;
+//   only the adapter's echo of the request ends nothing before the attempt's wait is over, and a
+//   burst still arriving when that wait is over is let end. Its transaction carries the bytes as
+//   they came (Transaction::received).
 //
 // Every request ends in one outcome (module/Modbus.h), delivered to its callback from the event
 // loop (the engine's timer or the port's readiness call), never from inside submit() or release().
@@ -70,10 +79,55 @@ struct EngineTiming {
     // is awaited or the line must stay quiet. At 38400 bit/s a read of eight takes 7.6 ms on the
     // line: reading every millisecond adds at most 1 ms to it.
     int pollIntervalMs = 1;
+    // A profile that reads the line only every `pollIntervalMs` counted from the opening, never on
+    // the port's word (the window's port object). A raw request's burst (ReplyEnd::Quiet) has then
+    // ended on the first read that finds the line quiet for more than its quiet time since the read
+    // that brought its last byte.
+    bool readOnGrid = false;
+    // A raw request's burst, once ended, is judged this long after (another burst ending meanwhile
+    // starts it again); on a grid, at the first read from then on.
+    int settleMs = 0;
+    // After an attempt with no usable reply the line is kept quiet for the allowance
+    // (LineTiming::QuietAfterFailureMs). Off: the next attempt or request goes out at once, and a
+    // late answer is the requester's to tell (the window owes the request itself).
+    bool quietAfterFailure = true;
+    // A request goes out only after the end-of-frame silence since the line's last byte seen, and
+    // input found before its write starts the silence again. Off: it goes out at once, as the
+    // window's port object writes (input waiting then is still dropped).
+    bool keepFrameSilence = true;
 };
 
 // What the engine knows of the adapter's echo on the open port.
 enum class EchoState { Unknown, Echoes, NoEcho };
+
+// What an opening knows of its adapter's echo once `outcome` came for `request`, learnt here for the
+// engine and the window alike: it echoes when what came began with a copy of the request; it does
+// not when a module's answer came with no copy before it. A bare copy of a write tells nothing (an
+// echo with the module silent looks the same), and neither does anything else.
+EchoState LearnEcho(EchoState known, const Outcome& outcome, const ByteFrame& request);
+
+// Which requests go first: a person's click before the polls queued ahead of it.
+enum class Priority { Normal, Click };
+
+// When a raw request's reply is complete.
+enum class ReplyEnd {
+    Fitting,  // a frame that answers the request is in, as for submit()
+    Quiet,    // the line has been quiet for more than RawRequest::quietMs after the last byte that came
+};
+
+// A request written as its bytes stand (the window's hand-built frames), and when its reply ends.
+struct RawRequest {
+    ByteFrame bytes;
+    ReplyEnd end = ReplyEnd::Fitting;
+    int quietMs = 0;
+    // How long the attempt waits for its answer from the write; 0: the engine's timeoutMs().
+    std::uint32_t waitMs = 0;
+    // Attempts after the first; the window asks once and says 无应答 itself.
+    int retries = 0;
+    // As submit()'s: the last failed attempt ends only after the quiet that follows it.
+    bool awaitLate = false;
+    Priority priority = Priority::Click;
+};
 
 // One request and how it ended.
 struct Transaction {
@@ -81,7 +135,17 @@ struct Transaction {
     Outcome outcome;
     int attempts = 0;
     std::uint32_t elapsedMs = 0;  // from the first attempt's write to the end
+    // The bytes that came for the last attempt, as they came (noise and an echo included).
+    ByteFrame received;
 };
+
+// The window's profile of the engine, asked of LineTiming::kWindow: its port object's poll counted
+// from the opening, a burst ended after more than the quiet time and judged the settle time later,
+// one attempt, no quiet kept after it, requests written at once, and an allowance that does not grow.
+EngineTiming WindowTiming();
+// A request as the window sends it: its bytes as they stand, its reply the burst that follows,
+// ended on the window's quiet and waited for as long as LineTiming::WindowReplyWaitMs says.
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate);
 
 class TransactionEngine {
 public:
@@ -124,7 +188,11 @@ public:
     // is asked once). With `awaitLate` the request's last failed attempt ends only after the quiet
     // that follows it, so that an answer that comes late is said as such (Late); without it, the
     // outcome is given when the attempt gives up, and a late answer is only raised (OnLate).
-    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt, bool awaitLate = true);
+    // A click's request (`priority` Click) goes before the polls queued ahead of it.
+    void submit(ByteFrame request, Done done, std::optional<int> retries = std::nullopt, bool awaitLate = true,
+                Priority priority = Priority::Normal);
+    // Queues a raw request (see RawRequest); `done` as for submit().
+    void submitRaw(RawRequest request, Done done);
     // Drops what is queued and the request under way; their callbacks are not called.
     void cancel();
 
@@ -168,6 +236,12 @@ private:
         Done done;
         std::optional<int> retries;
         bool awaitLate = true;
+        Priority priority = Priority::Normal;
+        // A raw request's reply end, quiet time and wait (0: timeoutMs()).
+        bool raw = false;
+        ReplyEnd end = ReplyEnd::Fitting;
+        int quietMs = 0;
+        std::uint32_t waitMs = 0;
     };
     enum class Phase {
         Gap,       // waiting for the end-of-frame silence before the attempt's write
@@ -196,12 +270,21 @@ private:
         // The attempt's first byte after its write, and what an attempt that gave up had of an
         // answer whose rest came in the quiet.
         std::uint32_t firstByteAfterMs = 0;
+        // A reply that ends on the line's quiet: when its last byte came; a burst not ended yet;
+        // one ended and settling since `settleStart`.
+        std::uint32_t lastByte = 0;
+        bool burst = false;
+        bool settling = false;
+        std::uint32_t settleStart = 0;
         ByteFrame partial;
         std::uint32_t partialAfterMs = 0;
         std::uint32_t lastWaitedMs = 0;
         std::optional<Outcome> finished;
     };
 
+    void enqueue(Job job);
+    // How long the request under way waits for its reply from its write.
+    std::uint32_t attemptWaitMs() const;
     void startNext();
     void beginAttempt();
     void write();
@@ -210,6 +293,11 @@ private:
     void onPoll();
     void service();
     void gather();
+    // A reply that ends on the line's quiet (ReplyEnd::Quiet): true when the attempt has ended.
+    bool endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read);
+    // On a grid (EngineTiming::readOnGrid): whether the line is read now, and how long to its next read.
+    bool readsNow(std::uint32_t now);
+    std::uint32_t nextReadMs() const;
     void keepQuiet();
     void endAttempt(Outcome outcome);
     void endQuiet();
@@ -219,7 +307,6 @@ private:
     Outcome withLateWords(Outcome outcome) const;
     void finish(Outcome outcome);
     void deliver();
-    void learnEcho(const Outcome& outcome);
     // Reads what the port has; false when the port failed.
     bool readAvailable(ByteFrame& into);
     // The line carried a byte now (or, for a write, until its last byte has gone out).
@@ -262,6 +349,10 @@ private:
     std::uint32_t m_quietUntil = 0;
     // The station of the request whose attempt failed; 0 when any module may have been asked.
     std::uint8_t m_quietStation = 0;
+    // The opening, from which a grid's reads are counted, and the last read on the grid.
+    std::uint32_t m_openedAt = 0;
+    bool m_gridRead = false;
+    std::uint32_t m_lastGridRead = 0;
     // What the allowance grew to on this opening (0: it did not).
     int m_learntAnswerMs = 0;
     ByteFrame m_dropped;

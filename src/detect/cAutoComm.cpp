@@ -13,6 +13,15 @@ namespace vx {
 
 namespace {
 constexpr const char* kRateList = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
+
+// The port object's report of a burst, from its last byte on the line, with the port object's
+// quiet time: the window's profile (100 + 2 × 50 = 200 ms with its own quiet).
+int BurstReportedAfterByteMs(int quietTimeMs)
+{
+    LineTiming::Profile profile = LineTiming::kWindow;
+    profile.quietMs = quietTimeMs;
+    return LineTiming::BurstEndAfterByteMs(profile);
+}
 }  // namespace
 
 std::shared_ptr<cAutoComm> cAutoComm::create(EventPump& pump)
@@ -99,7 +108,7 @@ int cAutoComm::replyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::
     // the end-of-frame silence, a prompt module's answer time and the reply: at 9600 bit/s
     // 9 + 4 + 50 + 16 = 79 ms, + 100 + 2 × 50 + 20 of timer slack = 299 ms.
     const double lastByte = lastAnswerByteMs(probeBytes, replyBytes, rate);
-    const double reported = lastByte + quietTimeMs + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
+    const double reported = lastByte + BurstReportedAfterByteMs(quietTimeMs) + kTimerSlackMs;
     return static_cast<int>(std::max(asDesigned, reported));
 }
 
@@ -111,7 +120,7 @@ int cAutoComm::silenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std
     // module's answer time and the answer itself; its first byte long before. A poll reads it at
     // most one interval later: at 38400 bit/s 3 + 2 + 50 + 4 = 59 ms, + 50 + 20 of timer slack =
     // 129 ms; at 300 bit/s 267 + 117 + 50 + 500 = 934 ms, + 70 = 1004 ms.
-    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindowPollMs + kTimerSlackMs;
+    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindow.pollMs + kTimerSlackMs;
 }
 
 std::size_t cAutoComm::expectedReplyBytes() const
@@ -222,7 +231,7 @@ void cAutoComm::silenceWaitRanOut()
     if (m_oComm->DataLen() > 0) {
         // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
         const int reportMs = static_cast<int>(LineTiming::LineTimeMs(expectedReplyBytes(), std::max(Baudrate(), 1))) +
-                             m_oComm->QuietTime() + 2 * LineTiming::kWindowPollMs + kTimerSlackMs;
+                             BurstReportedAfterByteMs(m_oComm->QuietTime()) + kTimerSlackMs;
         arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
         return;
     }

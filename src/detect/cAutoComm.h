@@ -14,6 +14,7 @@
 #include "platform/Event.h"
 #include "platform/EventPump.h"
 #include "platform/Timer.h"
+#include "port/LineTiming.h"
 #include "port/cComm.h"
 
 namespace vx {
@@ -22,7 +23,7 @@ class cAutoComm : public std::enable_shared_from_this<cAutoComm> {
 public:
     static constexpr int kFirstPort = 1;
     static constexpr int kLastPort = 16;
-    static constexpr int kSettleMs = 300;     // after a reply was reported
+    static constexpr int kSettleMs = LineTiming::kWindow.settleMs;  // after a reply was reported
     static constexpr int kNextStepMs = 10;    // pause between steps
     static constexpr int kMinReplyWaitMs = 100;
     static constexpr int kTimerSlackMs = 20;       // lateness of a desktop timer

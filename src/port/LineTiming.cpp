@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/RoundHalfEven.h"
+
 namespace vx {
 
 namespace LineTiming {
@@ -51,6 +53,20 @@ std::uint32_t ReplyTimeoutMs(std::size_t requestBytes, std::size_t replyBytes, s
 std::uint32_t QuietAfterFailureMs(std::int32_t rate, int answerAllowanceMs, int marginMs)
 {
     return NonNegative(answerAllowanceMs) + FrameSilenceMs(rate) + NonNegative(marginMs);
+}
+
+std::uint32_t WindowReplyWaitMs(std::size_t requestBytes, std::size_t replyBytes, std::int32_t rate, int quietMs)
+{
+    const auto least = NonNegative(kWindow.minReplyWaitMs);
+    if (rate <= 0)
+        return least;
+    return std::max(ReplyTimeoutMs(requestBytes, replyBytes, rate) + NonNegative(quietMs), least);
+}
+
+std::int32_t WindowWriteTimeoutMs(std::int32_t rate)
+{
+    const double bitMs = rate > 0 ? std::max(1000.0 / rate, 1.0) : 1.0;
+    return static_cast<std::int32_t>(RoundHalfEven(bitMs * 256 * 2));
 }
 
 }  // namespace LineTiming

@@ -16,8 +16,9 @@
 //   nothing for it: a reply ends as soon as its expected length and CRC are in.
 // - Margin: for the operating system, a USB adapter's latency and a busy machine.
 //
-// The window's own engine (the port object's poll, its quiet time and the settle timer) keeps its
-// timers; their figures are named here once.
+// - A profile: how a user of the line reads it and when it takes a burst of bytes as ended. The
+//   window's (kWindow) is its port object's poll, the quiet that ends a burst and the settle before
+//   the burst is judged; the transaction engine runs it (core/TransactionEngine.h, WindowTiming).
 
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +44,24 @@ constexpr int kMarginMs = 50;
 // slower module is missed by them and must be given a longer allowance.
 constexpr int kPromptAnswerMs = 50;
 
-// The window's engine: the port object's poll, the quiet that ends a burst (OnComm after more than
-// this much silence), and the settle timer after OnComm before the reply is parsed.
-constexpr int kWindowPollMs = 50;
-constexpr int kWindowQuietMs = 100;
-constexpr int kWindowSettleMs = 300;
+// How a user of the line reads it, and when it takes a burst as ended and judges it.
+struct Profile {
+    int pollMs;          // the line is read this often, counted from the opening
+    int quietMs;         // a burst has ended on the first read after more than this much silence
+    int settleMs;        // and is judged this long after its end
+    int minReplyWaitMs;  // a request is never given up on sooner
+};
+
+// The window's: its port object's 50 ms poll, a burst ended (OnComm) after more than 100 ms of
+// quiet, the settle timer's 300 ms before the reply is parsed, and at least 1 s for an answer.
+constexpr Profile kWindow{50, 100, 300, 1000};
+
+// From the read that brought a burst's last byte to the read that finds it ended: the first poll
+// more than the quiet after it. The window's: 100 + 50 = 150 ms.
+constexpr int BurstEndAfterReadMs(const Profile& profile) { return profile.quietMs + profile.pollMs; }
+// The same from the last byte on the line, which the next poll reads up to one interval later:
+// 50 + 150 = 200 ms.
+constexpr int BurstEndAfterByteMs(const Profile& profile) { return profile.pollMs + BurstEndAfterReadMs(profile); }
 
 // Microseconds `bytes` take on a line at `rate`, rounded up; 0 for a rate of 0 or less.
 // 21 bytes at 9600 bit/s: 21 × 10 × 1000000 / 9600 = 21875 µs.
@@ -79,6 +93,19 @@ std::uint32_t ReplyTimeoutMs(std::size_t requestBytes, std::size_t replyBytes, s
 // allowance, the silence and the margin: 500 + 4 + 50 = 554 ms at 9600 bit/s.
 std::uint32_t QuietAfterFailureMs(std::int32_t rate, int answerAllowanceMs = kDefaultAnswerAllowanceMs,
                                   int marginMs = kMarginMs);
+
+// How long the window waits for the answer to a request of `requestBytes` expecting `replyBytes`
+// before it says 无应答: a whole attempt (ReplyTimeoutMs, with the default allowance and margin),
+// then the quiet that ends the answer's burst, and never less than the profile's minimum; the
+// minimum alone on a line that reports no rate. Read all at 300 bit/s:
+// 267 + 117 + 500 + 700 + 50 ms + 100 ms of quiet = 1734 ms; a read of one at 9600: 1000 ms.
+std::uint32_t WindowReplyWaitMs(std::size_t requestBytes, std::size_t replyBytes, std::int32_t rate,
+                                int quietMs = kWindow.quietMs);
+
+// The serial library's write time-out for a frame of the window at `rate`: two 256-byte frames
+// at one bit a millisecond or slower. 1000 / 300 ≈ 3.33 ms a bit; × 256 × 2 = 1707 ms. Faster
+// than 1000 bit/s the floor of 1 ms a bit gives 512 ms; so does a line that reports no rate.
+std::int32_t WindowWriteTimeoutMs(std::int32_t rate);
 
 }  // namespace LineTiming
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "codec/RoundHalfEven.h"
 #include "port/Global.h"
 #include "port/LineOpener.h"
+#include "port/LineTiming.h"
 
 namespace vx {
 
@@ -66,14 +66,6 @@ int cComm::OpenComm(std::int32_t ComPort, std::int32_t Baudrate)
     return kOpened;
 }
 
-double cComm::msPerBit()
-{
-    const std::int32_t speed = m_library.sio_getbaud(m_PortSettings.PortNumber);
-    if (speed <= 0)
-        return 0.0;
-    return 1000.0 / speed;
-}
-
 void cComm::CloseComm()
 {
     m_library.sio_close(m_PortSettings.PortNumber);
@@ -85,10 +77,7 @@ void cComm::SendData(ByteFrame& arrData)
     const int port = m_PortSettings.PortNumber;
     std::int32_t heldTimeout = 0;
     m_library.sio_GetWriteTimeouts(port, heldTimeout);
-    // 1000 / 300 ≈ 3.33 ms a bit; × 256 × 2 = 1707 ms. Faster than 1000 bit/s the floor of 1 ms
-    // a bit gives 512 ms; so does a line that reports no speed.
-    const double bitMs = std::max(msPerBit(), 1.0);
-    m_library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(RoundHalfEven(bitMs * 256 * 2)));
+    m_library.sio_SetWriteTimeouts(port, LineTiming::WindowWriteTimeoutMs(m_library.sio_getbaud(port)));
     m_lastWriteResult = m_library.sio_write(port, arrData.data(), static_cast<int>(arrData.size()));
     m_lastWriteFailed = m_lastWriteResult != static_cast<int>(arrData.size());
     m_library.sio_SetWriteTimeouts(port, heldTimeout);

@@ -1,8 +1,9 @@
 #pragma once
 // The one serial port of the console: opens it with fixed line settings (8 data bits, no parity,
 // 1 stop bit, no flow control, DTR and RTS on) at a chosen rate, writes frames, and collects the
-// bytes read by a 50 ms poll. When the line has been quiet for more than QuietTime after bytes came,
-// it raises OnComm once; the owner then fetches the bytes with GetData.
+// bytes read by a 50 ms poll. When the line has been quiet for more than QuietTime (100 ms) after bytes
+// came, it raises OnComm once; the owner then fetches the bytes with GetData. Both figures are the
+// window's profile (port/LineTiming.h, kWindow).
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/TickClock.h"
 #include "platform/Timer.h"
 #include "port/LineOpener.h"
+#include "port/LineTiming.h"
 #include "port/PComm.h"
 
 namespace vx {
@@ -20,7 +22,7 @@ class cComm {
 public:
     static constexpr int kReadBuffSize = 1024;
     static constexpr int kRecvBuffSize = 20480;
-    static constexpr int kPollIntervalMs = 50;
+    static constexpr int kPollIntervalMs = LineTiming::kWindow.pollMs;
     static constexpr int kMaxPorts = 100;
 
     // OpenComm results.
@@ -74,16 +76,13 @@ private:
     void poll();
     void reportLostOn(int libraryResult);
 
-    // 1000 / speed in ms a bit, or 0 when the library reports no usable speed.
-    double msPerBit();
-
     PComm& m_library;
     TickClock& m_clock;
 
     std::vector<std::uint8_t> m_arrReadBuff;
     std::uint32_t m_LastRecvTick = 0;
     bool m_IsIdle = true;
-    std::int32_t m_QuietTime = 100;
+    std::int32_t m_QuietTime = LineTiming::kWindow.quietMs;
     std::vector<std::uint8_t> m_arrRecvBuff;
     std::int32_t m_DataLen = 0;
     PortSettingsRecord m_PortSettings;

@@ -18,10 +18,12 @@
 #include "module/RegisterMap.h"
 #include "port/ForwardingPComm.h"
 #include "port/Global.h"
-#include "port/LineTiming.h"
-#include "port/cComm.h"
 #include "sim/SimLine.h"
 #include "support/ModuleSweep.h"
+#include "support/VirtualEventLoop.h"
+#include "support/VirtualScheduler.h"
+#include "support/WindowEngineHarness.h"
+#include "support/WireLog.h"
 
 namespace vx {
 namespace {
@@ -143,52 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Sweep, AnswerTimeSweep, ::testing::ValuesIn(AllCases())
 
 // ---- the shared line: the monitor's polls and a window request in between ----------------------
 
-// The window's side as its port object drives it: the port object's 50 ms poll, its report of a
-// burst after its quiet time, and the window's word that it handled the reply, or gave up.
-class WindowSide {
-public:
-    WindowSide(SharedLine& shared, VirtualScheduler& clock)
-        : m_shared(shared), m_poll(clock.createTimer()), m_giveUp(clock.createTimer()), comm(shared.ownerSide(), clock)
-    {
-        comm.InitObject(*m_poll);
-        m_onComm = comm.OnComm.subscribe([this] {
-            replies.push_back(comm.GetData());
-            m_giveUp->setEnabled(false);
-            m_shared.ownerReplyHandled();
-        });
-        m_onGiveUp = m_giveUp->Tick.subscribe([this] {
-            m_giveUp->setEnabled(false);
-            // Bytes are still arriving: the port object's report of them ends the wait.
-            if (comm.DataLen() == 0)
-                m_shared.ownerReplyHandled();
-        });
-    }
-
-    void send(ByteFrame frame, std::int32_t rate)
-    {
-        // The window gives up after the reply's wait and its own quiet time.
-        m_giveUp->setInterval(static_cast<int>(
-            LineTiming::ReplyTimeoutMs(frame.size(), ExpectedReplyLength(frame), rate) + LineTiming::kWindowQuietMs));
-        m_giveUp->restart();
-        comm.SendData(frame);
-    }
-
-private:
-    SharedLine& m_shared;
-    std::unique_ptr<Timer> m_poll;
-    std::unique_ptr<Timer> m_giveUp;
-    Subscription m_onComm;
-    Subscription m_onGiveUp;
-
-public:
-    cComm comm;
-    std::vector<ByteFrame> replies;
-};
-
 class SharedLineSweep : public AnswerTimeSweep {
 protected:
     SharedLine shared{wire, clock};
-    WindowSide window{shared, clock};
+    // The window itself, its request cycle and its waits as they are.
+    test::WindowEngineHarness window{shared, clock};
     TransactionEngine guest{shared.guestSide(), clock, clock};
     ModuleClient guestClient{guest};
 };
@@ -196,7 +157,7 @@ protected:
 TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
 {
     const SweepCase& c = GetParam();
-    ASSERT_EQ(window.comm.OpenComm(kPort, c.rate), cComm::kOpened);
+    ASSERT_TRUE(window.open(kPort, c.rate));
     guest.attach(kPort, c.rate);
     shared.setGuest(&guest);
 
@@ -217,7 +178,7 @@ TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
     pollNext();
     ASSERT_TRUE(clock.advanceUntil([&] { return polls[0].has_value(); }, 20000));
     clock.advance(1);
-    window.send(ReadRequest(0, Reg::kModuleTemperature, 1), c.rate);
+    window.send(ReadRequest(0, Reg::kModuleTemperature, 1));
     ASSERT_TRUE(clock.advanceUntil([&] { return polls.back().has_value(); }, 60000));
     clock.advance(5000);
 
@@ -233,10 +194,11 @@ TEST_P(SharedLineSweep, TheWindowGetsItsOwnReplyAndEachPollItsOwnReading)
     }
     EXPECT_EQ(answered, 4);
     // The window's reply is its own, whole: the module temperature (312), never a poll's answer.
-    ASSERT_LE(window.replies.size(), 1u);
-    ASSERT_EQ(window.replies.size(), 1u);
-    if (!window.replies.empty()) {
-        const ByteFrame& reply = window.replies[0];
+    const std::vector<ByteFrame> replies = window.received();
+    ASSERT_LE(replies.size(), 1u) << window.log;
+    ASSERT_EQ(replies.size(), 1u) << window.log;
+    if (!replies.empty()) {
+        const ByteFrame& reply = replies[0];
         ASSERT_EQ(reply.size(), 7u) << GetHEXString(reply);
         EXPECT_EQ((reply[3] << 8) | reply[4], 312);
     }

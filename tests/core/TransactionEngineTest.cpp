@@ -592,6 +592,166 @@ TEST_F(EngineTest, RequestsQueueAndRunOneAfterAnotherInOrder)
     EXPECT_EQ(line.written(kPort), (std::vector<ByteFrame>{kReadTemps, kReadOne, kWriteOffset}));
 }
 
+// A click goes before the polls queued ahead of it, after the clicks before it; the request
+// under way is never cut short.
+TEST_F(EngineTest, ClickGoesBeforeQueuedPollsAfterEarlierClicks)
+{
+    open();
+    const ByteFrame pollA = ReadRequest(0, Reg::kTemperature1, 8);
+    const ByteFrame pollB = ReadRequest(0, Reg::kTemperature1, 2);
+    const ByteFrame pollC = ReadRequest(0, Reg::kTemperature1, 3);
+    const ByteFrame click1 = ReadRequest(0, Reg::kModuleTemperature, 1);
+    const ByteFrame click2 = ReadRequest(0, Reg::kStationAddress, 1);
+    std::vector<ByteFrame> ended;
+    const auto note = [&](const Transaction& t) { ended.push_back(t.request); };
+    engine.submit(pollA, note);
+    engine.submit(pollB, note);
+    engine.submit(pollC, note);
+    engine.submit(click1, note, std::nullopt, true, Priority::Click);
+    engine.submitRaw(RawRequest{click2}, note);
+    EXPECT_EQ(line.written(kPort), std::vector<ByteFrame>{pollA});
+    ASSERT_TRUE(clock.advanceUntil([&] { return ended.size() == 5; }, 5000));
+    const std::vector<ByteFrame> order{pollA, click1, click2, pollB, pollC};
+    EXPECT_EQ(ended, order);
+    EXPECT_EQ(line.written(kPort), order);
+}
+
+// ---- raw requests -----------------------------------------------------------------------------
+
+TEST_F(EngineTest, RawRequestGoesOutAsItsBytesStandAndEndsOnItsFittingReply)
+{
+    open();
+    // A hand-built frame with a wrong CRC: written as it is; the module does not answer it.
+    ByteFrame damaged = kReadOne;
+    damaged.back() ^= 0xFF;
+    std::optional<Transaction> t;
+    RawRequest raw{damaged};
+    raw.waitMs = 200;
+    engine.submitRaw(raw, [&](const Transaction& done) { t = done; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
+    EXPECT_EQ(line.written(kPort), std::vector<ByteFrame>{damaged});
+    EXPECT_EQ(t->outcome.kind, Kind::NoReply);
+    EXPECT_EQ(t->attempts, 1);  // a raw request is asked once
+    EXPECT_EQ(t->elapsedMs, 200u);
+    // A good frame ends on its reply's last byte, as a request does, and carries the bytes as they came.
+    module->faults().noiseBefore = {0x42};
+    clock.advance(engine.lineFreeInMs());
+    t.reset();
+    engine.submitRaw(RawRequest{kReadOne}, [&](const Transaction& done) { t = done; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
+    EXPECT_EQ(t->outcome.kind, Kind::Values);
+    ASSERT_EQ(t->received.size(), 8u);
+    EXPECT_EQ(t->received[0], 0x42);
+    // 8 bytes out, 5 ms, 8 back at 1.04 ms a byte: 21.7 ms.
+    EXPECT_LE(t->elapsedMs, 23u);
+}
+
+// The line as the engine reads it: when the last byte was read.
+class ReadClock : public ForwardingPComm {
+public:
+    ReadClock(PComm& inner, VirtualScheduler& clock) : ForwardingPComm(inner), m_clock(clock) {}
+    int sio_read(int port, std::uint8_t* buf, int len) override
+    {
+        const int n = inner().sio_read(port, buf, len);
+        if (n > 0)
+            lastByteAt = m_clock.elapsed();
+        return n;
+    }
+    std::uint64_t lastByteAt = 0;
+
+private:
+    VirtualScheduler& m_clock;
+};
+
+// A reply that ends on the line's quiet: whatever the bytes, the attempt ends once the line has
+// been quiet for more than `quietMs` after the last of them, against the three kinds of peer (a module keeping line time, one answering at
+// once, one whose answer time varies), whole or in pieces closer than the quiet.
+struct QuietEndCase {
+    const char* what;
+    bool prompt;
+    int jitterMs;
+    int pieces;
+    int gapMs;
+};
+
+void PrintTo(const QuietEndCase& c, std::ostream* os) { *os << c.what; }
+
+class QuietEnd : public ::testing::TestWithParam<QuietEndCase> {
+protected:
+    VirtualScheduler clock;
+    SimLine line{clock, &clock};
+    ReadClock reads{line, clock};
+    TransactionEngine engine{reads, clock, clock};
+};
+
+TEST_P(QuietEnd, ReplyEndsTheQuietTimeAfterItsLastByte)
+{
+    const QuietEndCase& c = GetParam();
+    SimModule& module = line.attachModule(kPort, Steady(0));
+    ASSERT_TRUE(engine.open(kPort, 300).opened());
+    line.setPrompt(kPort, c.prompt);
+    module.config().answerJitterMs = c.jitterMs;
+    module.faults().splitPieces = c.pieces;
+    module.faults().splitGapMs = c.gapMs;
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(engine.lineFreeInMs());
+        std::optional<Transaction> t;
+        std::uint64_t endAt = 0;
+        engine.submitRaw(RawRequest{kReadTemps, ReplyEnd::Quiet, 100}, [&](const Transaction& done) {
+            t = done;
+            endAt = clock.elapsed();
+        });
+        ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 60000));
+        EXPECT_EQ(t->outcome.kind, Kind::Values) << OutcomeText(t->outcome);
+        EXPECT_EQ(t->received.size(), 21u);
+        // More than the quiet: the first millisecond after 100 ms of it.
+        EXPECT_EQ(endAt, reads.lastByteAt + 101) << "request " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, QuietEnd,
+                         ::testing::Values(QuietEndCase{"line time", false, 0, 1, 0},
+                                           QuietEndCase{"at once", true, 0, 1, 0},
+                                           QuietEndCase{"varying", false, 300, 1, 0},
+                                           QuietEndCase{"pieces 60 ms apart", false, 0, 3, 60},
+                                           QuietEndCase{"at once, pieces 99 ms apart", true, 0, 2, 99}));
+
+TEST_F(EngineTest, QuietEndWaitsPastTheEchoAndLetsABurstEndAfterTheWait)
+{
+    open();
+    line.setEcho(kPort, true);
+    // The adapter's echo comes at once, the module's answer 300 ms later: the echo's quiet ends
+    // nothing, the answer does.
+    module->faults().replyDelayMs = 300;
+    std::optional<Transaction> t;
+    engine.submitRaw(RawRequest{kReadOne, ReplyEnd::Quiet, 100, 1000}, [&](const Transaction& done) { t = done; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
+    EXPECT_EQ(t->outcome.kind, Kind::Values);
+    EXPECT_TRUE(t->outcome.echoed);
+    EXPECT_EQ(t->received.size(), kReadOne.size() + 7);
+    // An answer still arriving when the wait is over is let end: its quiet, not the wait, ends it.
+    line.setEcho(kPort, false);
+    module->faults().replyDelayMs = 0;
+    module->faults().splitPieces = 2;
+    module->faults().splitGapMs = 80;
+    clock.advance(engine.lineFreeInMs());
+    t.reset();
+    const std::uint64_t start = clock.elapsed();
+    engine.submitRaw(RawRequest{kReadOne, ReplyEnd::Quiet, 100, 30}, [&](const Transaction& done) { t = done; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
+    EXPECT_EQ(t->outcome.kind, Kind::Values);
+    EXPECT_GT(clock.elapsed() - start, 30u + 80u);
+    // Nothing at all: no reply at the end of the wait.
+    module->faults().silent = true;
+    clock.advance(engine.lineFreeInMs());
+    t.reset();
+    engine.submitRaw(RawRequest{kReadOne, ReplyEnd::Quiet, 100, 700}, [&](const Transaction& done) { t = done; });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
+    EXPECT_EQ(t->outcome.kind, Kind::NoReply);
+    EXPECT_EQ(t->elapsedMs, 700u);
+    EXPECT_TRUE(t->received.empty());
+}
+
 TEST_F(EngineTest, HeldEngineFinishesTheRequestUnderWayAndStartsNoOtherUntilReleased)
 {
     open();

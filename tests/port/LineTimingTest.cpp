@@ -46,5 +46,37 @@ TEST(LineTiming, QuietAfterAFailedAttemptCoversTheAllowance)
     EXPECT_EQ(LineTiming::QuietAfterFailureMs(9600, -5, -5), 4u);
 }
 
+// The window's profile: its reply wait (a whole attempt and the quiet, at least 1 s) and its write
+// time-out (two 256-byte frames at one bit a millisecond or slower), one row a rate.
+struct WindowCase {
+    std::int32_t rate;
+    std::uint32_t readAllWaitMs;
+    std::int32_t writeTimeoutMs;
+};
+
+class WindowProfileAtRate : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowProfileAtRate, ReplyWaitAndWriteTimeout)
+{
+    const WindowCase& c = GetParam();
+    EXPECT_EQ(LineTiming::WindowReplyWaitMs(8, 21, c.rate), c.readAllWaitMs);
+    EXPECT_EQ(LineTiming::WindowWriteTimeoutMs(c.rate), c.writeTimeoutMs);
+}
+
+// 300: 1634 + 100 = 1734, 3.33 ms a bit × 512 = 1706.7 → 1707; 600: 134 + 59 + 500 + 350 + 50 + 100 =
+// 1193, 1.67 × 512 = 853; 1200: 822 + 100 = 922 → 1000, 0.83 → 1
+// a bit: 512; 9600: 585 + 100 → 1000. No rate: the 1 s and the 512 ms floors.
+INSTANTIATE_TEST_SUITE_P(Rates, WindowProfileAtRate,
+                         ::testing::Values(WindowCase{300, 1734, 1707}, WindowCase{600, 1193, 853},
+                                           WindowCase{1200, 1000, 512}, WindowCase{9600, 1000, 512},
+                                           WindowCase{0, 1000, 512}));
+
+TEST(LineTiming, WindowsBurstEndsOnTheFirstPollMoreThanItsQuietAfterItsLastByte)
+{
+    static_assert(LineTiming::BurstEndAfterReadMs(LineTiming::kWindow) == 150);
+    static_assert(LineTiming::BurstEndAfterByteMs(LineTiming::kWindow) == 200);
+    EXPECT_EQ(LineTiming::kWindow.settleMs, 300);
+}
+
 }  // namespace
 }  // namespace vx
