@@ -1,27 +1,18 @@
 #pragma once
 // The console's main window: port controls, the module's registers, the traffic log, the search
-// and the fast scan. The request/reply cycle behind its buttons is its engine's (WindowEngine): the
-// window gives it what the controls hold and applies what it decides.
+// and the fast scan. It renders and wires: what happens behind its controls is its session's
+// (ConsoleSession: the port's life, the search, the fast scan, the boxes in step with the module),
+// and the request/reply cycle behind its buttons is the session's engine (WindowEngine).
 
 #include <QWidget>
-#include <functional>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "codec/FrameCodec.h"
 #include "console/ConsoleEnvironment.h"
-#include "console/Decoders.h"
-#include "console/WindowEngine.h"
+#include "console/ConsoleSession.h"
 #include "console/FormBuilder.h"
-#include "core/ModulePicture.h"
-#include "core/SharedLine.h"
 #include "console/LogEnvironment.h"
-#include "detect/cAutoComm.h"
 #include "platform/Event.h"
-#include "port/cComm.h"
-#include "scan/ModuleScan.h"
 
 class QAction;
 class QComboBox;
@@ -37,7 +28,8 @@ struct WriteOperation;
 class TrafficLog;
 class frmMonitor;
 
-class frmMain : public QWidget {
+// frmMain: the main window (VX36-M 热电阻变送模块 调试软件).
+class frmMain : public QWidget, private ConsoleControls {
     Q_OBJECT
 public:
     // Builds the window and loads it (ports listed, saved choices restored).
@@ -45,24 +37,26 @@ public:
     frmMain(ConsoleEnvironment env, LogEnvironment logEnv, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Writes an entry to the log pane, ended by CR LF.
+    // AppendMonitor: writes an entry to the log pane (txtMonitor), ended by CR LF.
     void AppendMonitor(const std::string& entry);
+    // SetButtonState: the port list, 打开 and 关闭 enabled as the port is closed or open.
     void SetButtonState();
 
+    ConsoleSession& session() { return *m_session; }
     // The request/reply cycle behind the buttons: PendingCmd, SendCommand, ParseReply, the port
     // object and Timer1 (which a search borrows).
-    WindowEngine& engine() { return *m_engine; }
+    WindowEngine& engine() { return m_session->engine(); }
     // A search (自动查找) or a fast scan (快速查找) under way.
-    bool searching() const { return m_oAC && m_oAC->running(); }
-    bool fastScanning() const { return m_fastScan && m_fastScan->running(); }
+    bool searching() const { return m_session->searching(); }
+    bool fastScanning() const { return m_session->fastScanning(); }
     // The log pane's whole text, lines moved out of the pane included.
     std::string monitorText() const;
     const TrafficLog& trafficLog() const { return *m_log; }
     // The line the port object owns, which a monitor window shares; it carries the picture of the
     // module that every part of the console reports what it learnt to.
-    SharedLine& line() { return *m_line; }
+    SharedLine& line() { return m_session->line(); }
     // Boxes and lists that hold what the user entered and has not yet set (or read) since.
-    bool typedByUser(const std::string& control) const { return m_typed.count(control) > 0; }
+    bool typedByUser(const std::string& control) const { return m_session->typedByUser(control); }
 
     // Controls by name, for the shell and for tests.
     QWidget* control(const std::string& name) const { return m_form.widget(name); }
@@ -83,48 +77,26 @@ private:
     void buildWindow();
     void connectOperations();
 
-    // Lists the ports that open, read afresh, keeping the current choice when it is still there.
-    // Only while the port object's port is closed: listing opens and closes every number.
-    int listPorts();
-    void ComboPort_DropDown();
+    // What the session reads and sets (ConsoleControls).
+    std::optional<std::string> boxText(const std::string& name) const override;
+    void setBoxText(const std::string& name, const std::string& text) override;
+    std::optional<ListState> list(const std::string& name) const override;
+    void setListIndex(const std::string& name, int index) override;
+    void showPorts(const std::vector<PortEntry>& ports) override;
+    std::string chosenPort() const override { return m_chosenPort.toStdString(); }
+    void setCaption(const std::string& button, const std::string& caption) override;
+    // The port buttons, 自动查找 and the focus, as the session's change leaves them.
+    void sessionChanged(SessionChange change);
+
     void updatePortTip();
-    // "COM3 (/dev/ttyUSB0)", or "COM3" when the number names no device of its own.
-    QString portLabel(int com) const;
-    std::string openFailureReason(int result, int port, const QString& rate) const;
-    // Why the library would not open `port`, from its result.
-    std::string libraryRefusal(int libraryResult, int port, const QString& rate) const;
-    void reportRefusedPorts();
-    void oComm_OnLost();
-    void cmdOpenPort_Click();
-    void cmdClosePort_Click();
-    void cmdMonitor_Click();
+    // Command23_Click: CLR (empties the log pane).
     void Command23_Click();
+    void cmdMonitor_Click();
+    // bt_Guard: keeps the module-rate list (bt) off its 43000 entry.
     void bt_Guard();
+    // Command1_Click: 自动查找 (the search for the port and rate a module answers at).
     void Command1_Click();
-    void oAC_StartDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate);
-    void oAC_EndDetect(std::int32_t CurCommPort, std::int32_t CurBaudrate, bool isOK);
-    void oAC_RecvData(ByteFrame& outData, bool& isContinue);
-    void oAC_AllOK();
-    // Selects the port and the rate a search found, as 自动查找 does: each list by its entry's value.
-    void selectFound(int port, std::int32_t rate);
     void cmdFastScan_Click();
-    void FastScan_PortFinished(const PortScanResult& result);
-    void logPortScanResult(const PortScanResult& result);
-    void FastScan_Finished();
-    void newDetector();
-    void releaseDetector();
-    // True (after telling the user) when a search holds the port and the settle timer, or a fast
-    // scan holds the ports.
-    bool refusedWhileSearching();
-    void runRead(const ReadOperation& op);
-    void runWrite(const WriteOperation& op);
-    void runReset(const ResetOperation& op);
-    void apply(const ControlUpdates& updates);
-    // What another part of the console learnt the module holds: shown in its box, unless the box
-    // holds what the user typed and has not set, which is kept (and the log says so).
-    void Picture_Reported(const ModulePicture::Report& report);
-    void showFromModule(const ModulePicture::Value& value, const ModulePicture::Report& report);
-    void markTyped(const std::string& control) { m_typed.insert(control); }
     void buildLogMenu();
     void setShowTime(bool show);
     void saveLog();
@@ -141,32 +113,12 @@ private:
     FormBuilder m_form;
     std::unique_ptr<TrafficLog> m_log;
 
-    // The port object owns the port; a monitor window speaks on it between the engine's requests.
-    std::unique_ptr<SharedLine> m_line;
-    std::unique_ptr<WindowEngine> m_engine;
-    // The engine's port object, timers and settle timer, as the search and the fast scan borrow them.
-    cComm* m_oComm = nullptr;
-    Timer* m_Timer1 = nullptr;
-    Timer* m_timerPCComm = nullptr;
+    // Declared before the monitor, which speaks on its line until it is gone.
+    std::unique_ptr<ConsoleSession> m_session;
     std::unique_ptr<frmMonitor> m_monitor;
-    std::shared_ptr<cAutoComm> m_oAC;
-    std::vector<Subscription> m_oACSubscriptions;
-    std::unique_ptr<ModuleScan> m_fastScan;
-    std::vector<Subscription> m_fastScanSubscriptions;
-    // Whether the port object's poll ran before the fast scan stopped it.
-    bool m_pollBeforeScan = false;
-    std::size_t m_fastScanPortsDone = 0;
-    std::size_t m_fastScanModulesFound = 0;
     // The port the user chose last: kept while its device is gone, chosen again when it is back.
     QString m_chosenPort;
-    // Controls the user has typed into or chosen in since the program last set them.
-    std::set<std::string> m_typed;
-    // The module's value last said to differ from a kept user text, per control.
-    std::map<std::string, std::string> m_keptNoted;
-
     bool m_unloaded = false;
-    // The burst of the search step under way was no answer to the probe.
-    bool m_detectRejected = false;
 
     std::unique_ptr<WallClock> m_ownWallClock;
     WallClock* m_wallClock = nullptr;
@@ -179,10 +131,8 @@ private:
     QAction* m_copyAction = nullptr;
     QAction* m_showTimeAction = nullptr;
 
-    Subscription m_onLostSubscription;
-    Subscription m_pictureSubscription;
-    Subscription m_engineLogSubscription;
-    Subscription m_engineControlsSubscription;
+    Subscription m_sessionLogSubscription;
+    Subscription m_sessionChangeSubscription;
 };
 
 }  // namespace vx
