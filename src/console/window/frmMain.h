@@ -10,8 +10,8 @@
 
 #include "console/ConsoleEnvironment.h"
 #include "console/ConsoleSession.h"
-#include "console/FormBuilder.h"
-#include "console/LogEnvironment.h"
+#include "console/window/FormBuilder.h"
+#include "console/window/LogEnvironment.h"
 #include "platform/Event.h"
 
 class QAction;

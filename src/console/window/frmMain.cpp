@@ -1,4 +1,4 @@
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,14 +13,14 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 
-#include "console/LanguageMenu.h"
+#include "console/window/LanguageMenu.h"
 #include "console/LogText.h"
 #include "console/MainLayout.h"
 #include "console/OutcomeWords.h"
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
 #include "console/Texts.h"
-#include "console/TrafficLog.h"
+#include "console/window/TrafficLog.h"
 #include "console/WriteOperations.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtFileDialog.h"
