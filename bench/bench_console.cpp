@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "ProcessUse.h"
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/serial/PortMap.h"

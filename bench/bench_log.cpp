@@ -16,7 +16,7 @@
 #include <malloc.h>
 
 #include "console/LogText.h"
-#include "console/TrafficLog.h"
+#include "console/window/TrafficLog.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "cli/pty/Vx36Process.h"
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/serial/PortMap.h"

@@ -67,6 +67,7 @@ std::vector<ControlSpec> MakeLayout()
     c.push_back(With(Items(Control("Combt", K::DropDownList, "Frame1", "", 1200, 240, 1215, 330, 10.5),
                            RateList()),
                      text::kRatesTip));
+    // Command1: 自动查找, the search for the port and rate a module answers at.
     c.push_back(With(Control("Command1", K::Button, "Frame1", text::kDetectCaption, 2475, 225, 1335, 735), text::kDetectTip));
     c.push_back(Control("cmdClosePort", K::Button, "Frame1", text::kClosePortCaption, 480, 600, 555, 345, 9));
     c.push_back(Control("cmdOpenPort", K::Button, "Frame1", text::kOpenPortCaption, 1440, 585, 585, 345, 9));
@@ -80,6 +81,7 @@ std::vector<ControlSpec> MakeLayout()
     c.push_back(Control("Frame3", K::Frame, "", text::kTemperaturesFrame, 225, 2025, 2895, 4500, 10.5));
     const std::array<Point, 8> chBox = {{{120, 315}, {105, 765}, {105, 1215}, {105, 1665},
                                          {105, 2115}, {90, 2565}, {90, 3015}, {90, 3465}}};
+    // Command8 … Command28: 读取CH1 … 读取CH8 (one channel's temperature); Command12: 读取所有 (all eight).
     const std::array<const char*, 8> chButton = {"Command8",  "Command9",  "Command10", "Command11",
                                                  "Command31", "Command30", "Command29", "Command28"};
     const std::array<Point, 8> chButtonAt = {{{1215, 315}, {1215, 765}, {1215, 1215}, {1215, 1680},
@@ -94,6 +96,8 @@ std::vector<ControlSpec> MakeLayout()
 
     // Channel offsets: set, value, read per channel.
     c.push_back(With(Control("Frame2", K::Frame, "", text::kOffsetsFrame, 3240, 2025, 3315, 4500, 10.5), text::kOffsetsTip));
+    // Command3 … Command33 and Command2 … Command32: 设置 and 读取 of one channel's offset (just1 … just8);
+    // Command24, Command19, Command22: Reset, 设置所有, 读取所有 of the eight.
     const std::array<const char*, 8> setButton = {"Command3",  "Command13", "Command15", "Command17",
                                                   "Command38", "Command37", "Command35", "Command33"};
     const std::array<Point, 8> setAt = {{{120, 360}, {135, 810}, {135, 1260}, {135, 1710},
@@ -118,12 +122,14 @@ std::vector<ControlSpec> MakeLayout()
 
     // Station address.
     c.push_back(Control("Frame5", K::Frame, "", text::kAddressFrame, 225, 6615, 2910, 855, 10.5));
+    // Command21, Command20: 设置 and 读取 of the station address (fhGPRSaddr).
     c.push_back(Control("Command21", K::Button, "Frame5", text::kSetCaption, 75, 360, 855, 375));
     c.push_back(Control("fhGPRSaddr", K::TextBox, "Frame5", "1", 1035, 360, 855, 375));
     c.push_back(Control("Command20", K::Button, "Frame5", text::kReadCaption, 1935, 360, 855, 375));
 
     // The module's own baud rate.
     c.push_back(Control("Frame7", K::Frame, "", text::kModuleBaudFrame, 3240, 6615, 3315, 855, 10.5));
+    // Command6, Command7: 设置 and 读取 of the module's own baud rate (bt).
     c.push_back(Control("Command6", K::Button, "Frame7", text::kSetCaption, 120, 360, 735, 375));
     c.push_back(With(Items(Control("bt", K::DropDownList, "Frame7", "", 960, 360, 1485, 330, 10.5),
                            List(kModuleBaudEntries)),
@@ -134,6 +140,8 @@ std::vector<ControlSpec> MakeLayout()
     ControlSpec frame4 = Control("Frame4", K::Frame, "", text::kSensorTypesFrame, 7425, 2025, 3630, 4545, 10.5);
     frame4.visible = false;
     c.push_back(frame4);
+    // Command26 … Command53 and Command27 … Command52: 设置 and 读取 of one channel's sensor type
+    // (Array_type_CH1 …); Command56, Command55, Command54: Reset, 设置所有, 读取所有 of the eight.
     const std::array<const char*, 8> typeSet = {"Command26", "Command41", "Command43", "Command45",
                                                 "Command47", "Command49", "Command51", "Command53"};
     const std::array<const char*, 8> typeRead = {"Command27", "Command40", "Command42", "Command44",
@@ -155,6 +163,7 @@ std::vector<ControlSpec> MakeLayout()
     ControlSpec frame6 = Control("Frame6", K::Frame, "", text::kModuleTemperatureFrame, 7605, 6615, 3135, 855, 10.5);
     frame6.visible = false;
     c.push_back(frame6);
+    // Command25: 读取 of the module's own temperature (NtcTemp).
     c.push_back(Control("NtcTemp", K::TextBox, "Frame6", "1", 240, 360, 1695, 375));
     c.push_back(Control("Command25", K::Button, "Frame6", text::kReadCaption, 2160, 360, 855, 375));
 
@@ -163,6 +172,7 @@ std::vector<ControlSpec> MakeLayout()
     for (const char* line : text::kLogWelcome)
         welcome += std::string(line) + text::kCrLf;
     c.push_back(Control("txtMonitor", K::LogBox, "", welcome, 225, 7560, 6135, 1605, 9));
+    // Command23: CLR, empties the log pane (txtMonitor).
     c.push_back(Control("Command23", K::Button, "", text::kClearLogCaption, 5085, 7650, 825, 330));
     return c;
 }

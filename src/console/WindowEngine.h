@@ -88,17 +88,22 @@ public:
     // value cannot be encoded, or the module's rate would leave the console unable to reach it.
     void runWrite(const WriteOperation& op, const std::vector<ControlValue>& sources);
 
+    // SendCommand: sends a hex template with its CRC and starts the reply wait.
     void SendCommand(const std::string& hexTemplate);
+    // ParseReply: judges, logs and decodes the burst fetched for the request awaited.
     void ParseReply();
 
+    // PendingCmd: the code of the operation whose reply is awaited (ReadOperations' codes; 0 after a write).
     int PendingCmd() const { return m_PendingCmd; }
     // -1 lends the port object and Timer1 to a search (and drops any owed answer); an operation's
     // own code takes them back.
     void setPendingCmd(int code);
+    // RxFrame: the burst last fetched; AllowMonitor: requests are logged (always on).
     const ByteFrame& RxFrame() const { return m_RxFrame; }
     bool AllowMonitor() const { return m_AllowMonitor; }
 
-    // The port object, its poll timer and the settle timer, which a search and the fast scan borrow.
+    // The port object (oComm), its poll timer (timerPCComm) and the settle timer (Timer1, 300 ms),
+    // which a search and the fast scan borrow.
     cComm& oComm() { return *m_oComm; }
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }

@@ -19,6 +19,7 @@
 
 namespace vx {
 
+// cAutoComm: the search behind 自动查找 (oAC in the window), port by port and rate by rate.
 class cAutoComm : public std::enable_shared_from_this<cAutoComm> {
 public:
     static constexpr int kFirstPort = 1;
@@ -36,7 +37,9 @@ public:
     cAutoComm(const cAutoComm&) = delete;
     cAutoComm& operator=(const cAutoComm&) = delete;
 
+    // InitComm: lends the search the port object, the settle timer (Timer1) and the probe to send.
     void InitComm(cComm& oFrmComm, Timer& oFrmTimer, const ByteFrame& arrSendBuff);
+    // StartAutoDetect: starts the search at the first port and rate.
     void StartAutoDetect();
     // Lets go of the port object and the timer: no event is raised after it, and a tick that is
     // waiting for the window's events stops as soon as it resumes. The owner calls it before the
@@ -78,9 +81,12 @@ public:
     const Outcome& lastReply() const { return m_lastReply; }
     bool lastReplyFound() const { return m_lastReply.kind == Outcome::Kind::Values; }
 
+    // RecvData: a burst came at this step; the owner sets isContinue to go on searching.
     Event<ByteFrame&, bool&> RecvData;
+    // StartDetect, EndDetect: a step (port, rate) begins, and ends answered or not.
     Event<std::int32_t, std::int32_t> StartDetect;
     Event<std::int32_t, std::int32_t, bool> EndDetect;
+    // AllOK: the search is over; the last thing it raises, so the owner may let it go there.
     Event<> AllOK;
 
 private:

@@ -21,6 +21,7 @@ struct LineTables {
     std::array<std::int16_t, 2> StopBitsCodes;
 };
 
+// Global: the line tables (rates, parities, data and stop bits, each with the serial library's codes).
 namespace Global {
 
 // Fills the tables once; later calls change nothing.

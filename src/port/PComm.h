@@ -1,5 +1,5 @@
 #pragma once
-// The serial library as the port object sees it: eleven routines on numbered ports.
+// PComm: the serial library as the port object sees it: eleven routines on numbered ports.
 // Ports are numbered from 1 (COM1). A result of 0 is success unless a routine says otherwise.
 
 #include <cstdint>

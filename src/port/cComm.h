@@ -18,6 +18,7 @@
 
 namespace vx {
 
+// cComm: the window's port object (oComm): one open port, its 50 ms poll and the end-of-burst report.
 class cComm {
 public:
     static constexpr int kReadBuffSize = 1024;
@@ -42,15 +43,19 @@ public:
     cComm(const cComm&) = delete;
     cComm& operator=(const cComm&) = delete;
 
-    // Takes the poll timer: stopped, 50 ms; its ticks are the poll from now on.
+    // InitObject: takes the poll timer (timerPCComm): stopped, 50 ms; its ticks are the poll from now on.
     void InitObject(Timer& oFrmTimer);
 
-    // Fills outComPortList (resized to 100) with the numbers of the ports that open, ascending.
+    // GetComPortList: fills outComPortList (resized to 100) with the numbers of the ports that open, ascending.
     int GetComPortList(std::vector<std::int32_t>& outComPortList);
 
+    // OpenComm: 打开, the port at a rate with the fixed line settings; kOpened .. kUnknownRate.
     int OpenComm(std::int32_t ComPort, std::int32_t Baudrate);
+    // CloseComm: 关闭; the poll runs on until the next OpenComm.
     void CloseComm();
+    // SendData: writes one whole frame (and raises OnSend with it).
     void SendData(ByteFrame& arrData);
+    // GetData: the bytes received since the last call, fetched by the owner after OnComm.
     ByteFrame GetData();
 
     std::int32_t DataLen() const { return m_DataLen; }
@@ -66,7 +71,9 @@ public:
     // Sio::kOk after an open that succeeded.
     int lastOpenResult() const { return m_lastOpenResult; }
 
+    // OnComm: a burst of received bytes has ended (the line quiet for more than QuietTime).
     Event<> OnComm;
+    // OnSend: a frame was written.
     Event<ByteFrame&> OnSend;
     // The open port's device failed (a USB adapter pulled out): raised once by the poll, after the
     // first read or write that the library answered with an I/O error, until the port is opened again.

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "console/FormBuilder.h"
-#include "console/PortNoteLog.h"
+#include "console/window/FormBuilder.h"
+#include "console/window/PortNoteLog.h"
 #include "console/Texts.h"
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "platform/FileSizeSignal.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"

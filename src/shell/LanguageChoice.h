@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "console/LanguageSetting.h"
+#include "console/window/LanguageSetting.h"
 #include "platform/qtcore/QtTranslation.h"
 
 namespace vx {

@@ -1,5 +1,5 @@
 #pragma once
-// The start procedure.
+// Module1: the start procedure (Main: the splash window first, then the main window).
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "console/FormBuilder.h"
+#include "console/window/FormBuilder.h"
 #include "platform/Shell.h"
 #include "platform/Timer.h"
 

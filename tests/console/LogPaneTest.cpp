@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 
 #include "console/LogText.h"
-#include "console/TrafficLog.h"
+#include "console/window/TrafficLog.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <set>
 
-#include "console/FormBuilder.h"
+#include "console/window/FormBuilder.h"
 #include "console/MainLayout.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"

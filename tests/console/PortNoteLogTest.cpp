@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "console/PortNoteLog.h"
+#include "console/window/PortNoteLog.h"
 #include "console/Texts.h"
 #include "support/RecordingPComm.h"
 #include "support/qt/ConsoleHarness.h"

@@ -23,7 +23,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "console/LanguageSetting.h"
+#include "console/window/LanguageSetting.h"
 #include "console/MainLayout.h"
 #include "console/Texts.h"
 #include "monitor/window/ReportForm.h"

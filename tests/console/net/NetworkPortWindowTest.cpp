@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "console/PortNoteLog.h"
+#include "console/window/PortNoteLog.h"
 #include "console/Texts.h"
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"
 #include "port/PortInfo.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "module/RegisterMap.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtPlatform.h"

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <regex>
 
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "monitor/window/frmMonitor.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/qtcore/QtTimer.h"

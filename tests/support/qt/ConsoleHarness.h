@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 #include "monitor/window/frmMonitor.h"
 #include "support/FakePortDirectory.h"
 #include "support/MemorySettingsStore.h"

@@ -1,9 +1,9 @@
-#include "console/LanguageMenu.h"
+#include "console/window/LanguageMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
 
-#include "console/LanguageSetting.h"
+#include "console/window/LanguageSetting.h"
 #include "console/Texts.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "console/TrafficLog.h"
+#include "console/window/TrafficLog.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

@@ -1,9 +1,9 @@
-#include "console/PortNoteLog.h"
+#include "console/window/PortNoteLog.h"
 
 #include <QString>
 
 #include "console/Texts.h"
-#include "console/frmMain.h"
+#include "console/window/frmMain.h"
 
 namespace vx {
 

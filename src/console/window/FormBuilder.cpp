@@ -1,4 +1,4 @@
-#include "console/FormBuilder.h"
+#include "console/window/FormBuilder.h"
 
 #include <QComboBox>
 #include <QFont>
