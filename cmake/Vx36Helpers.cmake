@@ -40,6 +40,9 @@ function(vx36_folder_test name folder)
   if(NOT VX36_SANITIZE)
     target_compile_options(${name} PRIVATE -g0)
   endif()
+  # A test executable compiles its files a few at a time as one unit: the headers they share
+  # (GoogleTest, Qt, the support library) are read once a batch instead of once a file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set_property(GLOBAL APPEND PROPERTY VX36_TEST_TARGETS ${name})
   set(environment "QT_QPA_PLATFORM=offscreen" "VX36_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(VX36_TEST_EACH_CASE)
