@@ -306,7 +306,7 @@ int RunServe(CliEnvironment& env, const CliOptions& options)
     }
 
     session.start();
-    env.loop.runUntil([&env] { return env.interrupted && env.interrupted(); });
+    env.loop.runPaced([&env] { return env.interrupted && env.interrupted(); }, kServeTurnEveryMs);
 
     // Offline first, while the ports are still open; then the ports.
     mqttNotes->setEnabled(false);

@@ -61,6 +61,12 @@
 
 namespace vx {
 
+// serve's event loop takes at most one turn this often. Polling a plant (a thousand modules on
+// sixty-four buses) wakes the loop for nearly every reply; taken together, a turn handles a handful
+// for the cost of one. A reply or a timer is seen up to this much later (at 9600 bit/s, under five
+// characters); an event after a quiet spell is handled at once.
+constexpr int kServeTurnEveryMs = 5;
+
 struct ServeTiming {
     std::uint32_t intervalMs = 1000;
     std::uint32_t settingsEveryMs = 600'000;  // ten minutes

@@ -336,11 +336,25 @@ struct PeerCase {
 
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
-class PortPollerPeers : public PortPollerTest, public ::testing::WithParamInterface<PeerCase> {};
+class PortPollerPeers : public PortPollerTest, public ::testing::WithParamInterface<PeerCase> {
+protected:
+    void expectEveryPollTheModulesOwn(const PeerCase& c);
+};
 
-TEST_P(PortPollerPeers, EveryPublishedPollIsTheModulesOwnOrAnHonestFailure)
+// The same peers with the loop taking a turn every few milliseconds, as serve's does: replies and
+// timers are seen up to a turn late.
+class PortPollerPacedPeers : public PortPollerPeers {};
+
+TEST_P(PortPollerPeers, EveryPublishedPollIsTheModulesOwnOrAnHonestFailure) { expectEveryPollTheModulesOwn(GetParam()); }
+
+TEST_P(PortPollerPacedPeers, EveryPublishedPollIsTheModulesOwnOrAnHonestFailure)
 {
-    const PeerCase& c = GetParam();
+    clock.setTurnSpacing(kServeTurnEveryMs);
+    expectEveryPollTheModulesOwn(GetParam());
+}
+
+void PortPollerPeers::expectEveryPollTheModulesOwn(const PeerCase& c)
+{
     ModuleConfig config = Steady(1);
     config.answerDelayMs = c.delayMs;
     config.answerJitterMs = c.jitterMs;
@@ -396,6 +410,8 @@ std::vector<PeerCase> PollerPeers()
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PortPollerPeers, ::testing::ValuesIn(PollerPeers()),
+                         [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Peers, PortPollerPacedPeers, ::testing::ValuesIn(PollerPeers()),
                          [](const ::testing::TestParamInfo<PeerCase>& info) { return info.param.name; });
 
 TEST_F(PortPollerTest, GatewaysThatNeverConnectCostTheHealthyPortsNothing)
@@ -501,8 +517,12 @@ std::uint64_t PollsOf(const ModuleState& state)
     return total;
 }
 
-TEST_F(PortPollerTest, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInterval)
+class PortPollerTurns : public PortPollerTest, public ::testing::WithParamInterface<int> {};
+
+// Unpaced, and with a turn every few milliseconds as serve's loop takes them.
+TEST_P(PortPollerTurns, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInterval)
 {
+    clock.setTurnSpacing(static_cast<std::uint32_t>(GetParam()));
     // Sixteen stations configured on one bus at 9600 bit/s; four were never installed.
     for (int station = 1; station <= 12; ++station)
         line.addModule(1, Steady(station));
@@ -556,6 +576,9 @@ TEST_F(PortPollerTest, AQuarterOfABusDeadCostsEachLiveModuleUnderATenthOfItsInte
     EXPECT_GE(asked[14].size() - before, 9u) << "polled at the interval again";
     EXPECT_TRUE(states[0]->up);
 }
+
+INSTANTIATE_TEST_SUITE_P(Loop, PortPollerTurns, ::testing::Values(0, kServeTurnEveryMs),
+                         [](const ::testing::TestParamInfo<int>& info) { return "turn_every_" + std::to_string(info.param) + "ms"; });
 
 TEST_F(PortPollerTest, AModuleThatStopsAnsweringIsRetriedOnceThenAskedAloneEachTime)
 {

@@ -35,8 +35,18 @@ void VirtualScheduler::advance(std::uint32_t ms)
         }
         if (!next)
             break;
-        m_now += static_cast<std::uint32_t>(next->m_due - m_elapsed);
-        m_elapsed = next->m_due;
+        // Due by the turn under way (passed while the loop rested): fired in it, at its time.
+        std::uint64_t at = std::max(next->m_due, m_elapsed);
+        if (m_turnSpacing > 0 && m_turned && at > m_lastTurn)
+            at = std::max(at, m_lastTurn + m_turnSpacing);
+        if (at > target)
+            break;
+        if (!m_turned || at > m_lastTurn) {
+            m_turned = true;
+            m_lastTurn = at;
+        }
+        m_now += static_cast<std::uint32_t>(at - m_elapsed);
+        m_elapsed = at;
         // The next tick is counted from this one, as a window timer does.
         next->m_due = m_elapsed + static_cast<std::uint64_t>(next->m_interval);
         next->m_sequence = nextSequence();

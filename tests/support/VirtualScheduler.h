@@ -31,6 +31,10 @@ public:
     void advance(std::uint32_t ms);
     // Advances in 1 ms steps until `done` holds or `limitMs` have passed; true when it held.
     bool advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs);
+    // As a loop that takes at most one turn every `ms` (0: as each tick falls due): a tick that
+    // falls due sooner after a turn fires at the next, with the others due by then, and the clock
+    // reads the turn's time. Ticks due at the turn's own time fire in it.
+    void setTurnSpacing(std::uint32_t ms) { m_turnSpacing = ms; }
 
 private:
     friend class VirtualTimer;
@@ -41,6 +45,9 @@ private:
     std::uint32_t m_now;
     std::uint64_t m_elapsed = 0;
     std::uint64_t m_sequence = 0;
+    std::uint32_t m_turnSpacing = 0;
+    bool m_turned = false;
+    std::uint64_t m_lastTurn = 0;  // in elapsed time
     std::vector<VirtualTimer*> m_timers;
 };
 

@@ -8,6 +8,7 @@ namespace vx {
 class QtEventLoop : public EventLoop {
 public:
     void runUntil(const std::function<bool()>& done) override;
+    void runPaced(const std::function<bool()>& done, int turnEveryMs) override;
 };
 
 }  // namespace vx

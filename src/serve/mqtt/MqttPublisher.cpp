@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +178,14 @@ void MqttPublisher::run()
 
 int MqttPublisher::turn()
 {
+    // One wake-up a batch: what the broker sent since the last (its acknowledgements, mostly) is
+    // read in one go, then the batch is handed over and written, then the connection rests until
+    // the next is due, woken only to write what the socket would not yet take.
+    if (mosquitto_socket(m_client) < 0)
+        return MOSQ_ERR_NO_CONN;
+    int rc = readWaiting();
+    if (rc != MOSQ_ERR_SUCCESS)
+        return rc;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_batchSent >= std::chrono::milliseconds(kBatchEveryMs)) {
         m_batchSent = now;
@@ -191,32 +200,47 @@ int MqttPublisher::turn()
                 --m_inFlight;
         }
     }
-    // The network, until the next batch is due: what the broker sends, and what waits to go out
-    // (libmosquitto's own socket; its wake-up pair is not needed, as the batches come from here).
-    const int socket = mosquitto_socket(m_client);
-    if (socket < 0)
-        return MOSQ_ERR_NO_CONN;
-    int rc = MOSQ_ERR_SUCCESS;
     if (mosquitto_want_write(m_client)) {
         rc = mosquitto_loop_write(m_client, 1);
         if (rc != MOSQ_ERR_SUCCESS)
             return rc;
     }
+    rc = mosquitto_loop_misc(m_client);
+    if (rc != MOSQ_ERR_SUCCESS)
+        return rc;
     const auto due = m_batchSent + std::chrono::milliseconds(kBatchEveryMs);
     const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
-    pollfd watched{mosquitto_socket(m_client), static_cast<short>(POLLIN | (mosquitto_want_write(m_client) ? POLLOUT : 0)), 0};
+    // Until the broker has taken the connection, its answer is waited for; after that, reading
+    // waits for the next batch.
+    const short events = static_cast<short>((m_connected ? 0 : POLLIN) | (mosquitto_want_write(m_client) ? POLLOUT : 0));
+    pollfd watched{mosquitto_socket(m_client), events, 0};
     if (watched.fd < 0)
         return MOSQ_ERR_NO_CONN;
     const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(1, waitMs)));
     if (ready < 0 && errno != EINTR)
         return MOSQ_ERR_ERRNO;
     if (ready > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
-        rc = mosquitto_loop_read(m_client, 1);
+        rc = readWaiting();
     if (rc == MOSQ_ERR_SUCCESS && ready > 0 && mosquitto_socket(m_client) >= 0 && mosquitto_want_write(m_client))
         rc = mosquitto_loop_write(m_client, 1);
-    if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_loop_misc(m_client);
     return rc;
+}
+
+int MqttPublisher::readWaiting()
+{
+    // libmosquitto reads one packet a call, or part of one, and its errno says nothing certain (a
+    // packet it answers sets EAGAIN on its own wake-up pair): the socket says what still waits.
+    // Bounded, so that a broker that sends without pause cannot hold the connection's thread here.
+    for (int packets = 0; packets < kMostPacketsReadAtOnce; ++packets) {
+        const int rc = mosquitto_loop_read(m_client, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            return rc;
+        const int socket = mosquitto_socket(m_client);
+        int waiting = 0;
+        if (socket < 0 || ::ioctl(socket, FIONREAD, &waiting) != 0 || waiting <= 0)
+            break;
+    }
+    return MOSQ_ERR_SUCCESS;
 }
 
 void MqttPublisher::send(const std::vector<MqttMessage>& messages)

@@ -47,6 +47,8 @@ public:
     static constexpr unsigned kFirstReconnectDelaySeconds = 1;
     static constexpr unsigned kLongestReconnectDelaySeconds = 30;
     static constexpr int kBatchEveryMs = 100;
+    // The most packets read from the broker in one go: more than a batch brings back.
+    static constexpr int kMostPacketsReadAtOnce = 4096;
 
     MqttPublisher(MqttSettings settings, std::vector<std::string> moduleNames);
     ~MqttPublisher() override;
@@ -68,6 +70,8 @@ private:
     // One turn of the connection: the batch when it is due, then the network, for at most the
     // time until the next batch. A libmosquitto result: anything but success ends the connection.
     int turn();
+    // Reads what the broker has sent, until nothing waits; a libmosquitto error otherwise.
+    int readWaiting();
     // Hands the messages to the connection; the outbox's lock is held.
     void send(const std::vector<MqttMessage>& messages);
     // Says `line` unless it is what was said last (a change, not a repeat).

@@ -168,10 +168,15 @@ protected:
     }
 
     // The retained messages under `topic` that a new subscriber gets at once, "topic payload" a line.
-    std::vector<std::string> retained(const std::string& topic, int count)
+    // Up to `count` messages on `topic`, for at most `waitSeconds`. `retainedOnly`: what the broker
+    // holds alone; the first message published meanwhile ends the wait.
+    std::vector<std::string> retained(const std::string& topic, int count, int waitSeconds = 10, bool retainedOnly = false)
     {
-        ChildProcess sub(kMosquittoSub, {"-h", "127.0.0.1", "-p", std::to_string(brokerPort), "-v", "-t", topic, "-C",
-                                         std::to_string(count), "-W", "10"});
+        std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(brokerPort), "-v", "-t", topic, "-C",
+                                         std::to_string(count), "-W", std::to_string(waitSeconds)};
+        if (retainedOnly)
+            args.push_back("--retained-only");
+        ChildProcess sub(kMosquittoSub, args);
         EXPECT_TRUE(sub.started()) << sub.error();
         sub.finish(kDeadlineMs);
         std::vector<std::string> lines;
@@ -1111,12 +1116,13 @@ TEST_F(ServeMqtt, HomeAssistantFindsADeviceAModuleAndLosesTheModulesThatLeaveThe
     EXPECT_NE(serve->err().find("Home Assistant's discovery under homeassistant/"), std::string::npos) << serve->err();
     serve.reset();
 
-    // Module two leaves the config: its seventeen configs go, one's stay.
+    // Module two leaves the config: its seventeen configs go, one's stay. The configs held are
+    // counted alone: the removals themselves pass by as they are made.
     startServeOn({link(0) + ",name=one"}, {"--mqtt-discovery=homeassistant"});
     ASSERT_TRUE(WaitFor([&] {
-        configs = retained("homeassistant/#", 34);
+        configs = retained("homeassistant/#", 34, 2, true);
         return configs.size() == 17;
-    })) << configs.size();
+    })) << configs.size() << "\n" << serve->err();
     for (const std::string& config : configs)
         EXPECT_NE(config.find("\"state_topic\":\"test/line7/one/state\""), std::string::npos) << config;
     // And the state they read: a temperature as Home Assistant's template finds it.
