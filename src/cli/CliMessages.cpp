@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "port/FailureText.h"
+
 namespace vx {
 
 namespace {

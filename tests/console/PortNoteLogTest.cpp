@@ -32,16 +32,16 @@ TEST(PortNoteText, EachNoteHasItsOwnWords)
     EXPECT_EQ(PortNoteText(note), Expected(text::kNetDiscarded, QStringLiteral("11")));
 
     struct Case {
-        PortFault fault;
+        PortFailure fault;
         std::string text;
     };
     note.what = PortNote::What::OpenFailed;
     note.detail = "Network unreachable";
-    for (const Case& c : {Case{PortFault::BadAddress, Expected(text::kNetBadAddress)},
-                          Case{PortFault::HostNotFound, Expected(text::kNetHostNotFound)},
-                          Case{PortFault::Refused, Expected(text::kNetRefused)},
-                          Case{PortFault::TimedOut, Expected(text::kNetTimedOut)},
-                          Case{PortFault::NetworkError, Expected(text::kNetError, QStringLiteral("Network unreachable"))}}) {
+    for (const Case& c : {Case{PortFailure::BadAddress, Expected(text::kNetBadAddress)},
+                          Case{PortFailure::HostNotFound, Expected(text::kNetHostNotFound)},
+                          Case{PortFailure::Refused, Expected(text::kNetRefused)},
+                          Case{PortFailure::TimedOut, Expected(text::kNetTimedOut)},
+                          Case{PortFailure::NetworkError, Expected(text::kNetError, QStringLiteral("Network unreachable"))}}) {
         note.fault = c.fault;
         EXPECT_EQ(PortNoteText(note), c.text);
     }
@@ -52,7 +52,7 @@ class NotingPComm : public test::RecordingPComm, public PortInfo {
 public:
     PortKind portKind(int) const override { return PortKind::RawTcp; }
     std::string portAddress(int) const override { return "tcp://10.0.0.5:4001"; }
-    PortFault portFault(int) const override { return PortFault::None; }
+    PortFailure portFault(int) const override { return PortFailure::None; }
     std::string portFaultDetail(int) const override { return {}; }
 };
 
@@ -62,7 +62,7 @@ TEST(PortNoteLog, NotesBeforeTheWindowWaitForItsLog)
     PortNoteLog log(library);
     PortNote note;
     note.what = PortNote::What::OpenFailed;
-    note.fault = PortFault::BadAddress;
+    note.fault = PortFailure::BadAddress;
     note.port = 5;
     note.address = "tcp://10.0.0.5:4001";
     library.Noted.raise(note);
