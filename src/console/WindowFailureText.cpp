@@ -64,15 +64,17 @@ std::string PortNoteText(const PortNote& note)
     case PortNote::What::OpenFailed:
         break;
     }
+    // The connection's failures in the words of the port's open failures, the port named as its notes name it.
+    const auto named = [&](const std::string& pattern) { return FormatText(pattern, {entry(text::kNetPortName)}); };
     switch (note.fault) {
     case PortFailure::BadAddress:
         return entry(text::kNetBadAddress);
     case PortFailure::HostNotFound:
-        return entry(text::kNetHostNotFound);
+        return named(text::kOpenHostNotFoundReason);
     case PortFailure::Refused:
-        return entry(text::kNetRefused);
+        return named(text::kOpenConnectionRefusedReason);
     case PortFailure::TimedOut:
-        return entry(text::kNetTimedOut);
+        return named(text::kOpenConnectTimedOutReason);
     default:
         return entry(text::kNetError, note.detail);
     }

@@ -18,6 +18,12 @@ std::string Expected(const char* pattern, const QString& third = {})
     return (third.isEmpty() ? text : text.arg(third)).toStdString();
 }
 
+// A connection's failure in the words of the open failure, the port named as the notes name it.
+std::string ExpectedNamed(const char* pattern)
+{
+    return QString::fromUtf8(pattern).arg(QString::fromStdString(Expected(text::kNetPortName))).toStdString();
+}
+
 TEST(PortNoteText, EachNoteHasItsOwnWords)
 {
     PortNote note;
@@ -38,9 +44,9 @@ TEST(PortNoteText, EachNoteHasItsOwnWords)
     note.what = PortNote::What::OpenFailed;
     note.detail = "Network unreachable";
     for (const Case& c : {Case{PortFailure::BadAddress, Expected(text::kNetBadAddress)},
-                          Case{PortFailure::HostNotFound, Expected(text::kNetHostNotFound)},
-                          Case{PortFailure::Refused, Expected(text::kNetRefused)},
-                          Case{PortFailure::TimedOut, Expected(text::kNetTimedOut)},
+                          Case{PortFailure::HostNotFound, ExpectedNamed(text::kOpenHostNotFoundReason)},
+                          Case{PortFailure::Refused, ExpectedNamed(text::kOpenConnectionRefusedReason)},
+                          Case{PortFailure::TimedOut, ExpectedNamed(text::kOpenConnectTimedOutReason)},
                           Case{PortFailure::NetworkError, Expected(text::kNetError, QStringLiteral("Network unreachable"))}}) {
         note.fault = c.fault;
         EXPECT_EQ(PortNoteText(note), c.text);

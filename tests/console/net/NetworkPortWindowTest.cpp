@@ -149,7 +149,7 @@ TEST(NetworkPortWindowOpen, WhyAPortCannotBeOpenedIsToldInTheLog)
     EXPECT_FALSE(console.open(QStringLiteral("COM5"), QStringLiteral("9600")));
     ASSERT_EQ(console.messages.shown.size(), 1u);
     EXPECT_EQ(console.messages.lastText().rfind(text::kOpenFailed.c_str(), 0), 0u) << console.messages.lastText();
-    EXPECT_NE(console.window.monitorText().find(Entry(text::kNetRefused, 5, address)), std::string::npos)
+    EXPECT_NE(console.window.monitorText().find(QString::fromUtf8(text::kOpenConnectionRefusedReason).arg(QString::fromStdString(Entry(text::kNetPortName, 5, address))).toStdString()), std::string::npos)
         << console.window.monitorText();
 }
 
