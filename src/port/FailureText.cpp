@@ -94,16 +94,19 @@ std::string DescribeLineRefusal(const LineOpenResult& line)
            std::to_string(line.libraryResult) + ")";
 }
 
-std::string DescribePortNote(const PortNote& note)
+std::string DescribePortNote(const PortNote& note, const std::string& portName, const std::string& program)
 {
-    std::string text = "COM" + std::to_string(note.port);
-    if (!note.address.empty())
-        text += " (" + note.address + ")";
+    std::string text = portName;
+    if (text.empty()) {
+        text = "COM" + std::to_string(note.port);
+        if (!note.address.empty())
+            text += " (" + note.address + ")";
+    }
     text += ": ";
     const std::string detail = note.detail.empty() ? "" : " (" + note.detail + ")";
     switch (note.what) {
     case PortNote::What::Connected:
-        return text + "connected; the line rate is the gateway's own setting and is not set by the console" +
+        return text + "connected; the line rate is the gateway's own setting and is not set by " + program +
                (note.rate > 0 ? " (" + std::to_string(note.rate) + " bit/s asked for)" : "");
     case PortNote::What::OpenFailed:
         return text + FailureWords(note.fault) + detail;

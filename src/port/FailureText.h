@@ -19,8 +19,10 @@ std::string DescribeOpenFailure(const OpenFailure& failure);
 // A line routine that refused, after the port opened: "the port refused its line settings (SetBaud
 // answered -3)".
 std::string DescribeLineRefusal(const LineOpenResult& line);
-// The note in plain English, for logs and the command line: "COM5 (tcp://10.0.0.5:4001): ...".
-std::string DescribePortNote(const PortNote& note);
+// The note in plain English, for logs and the command line: "COM5 (tcp://10.0.0.5:4001): ...", or
+// "`portName`: ..." when one is given; `program` is who sets no rate on a gateway.
+std::string DescribePortNote(const PortNote& note, const std::string& portName = {},
+                             const std::string& program = "the console");
 // A routine's result that says a network port could not connect, in a few words ("connection
 // refused"); empty for other results.
 std::string DescribeSioResult(int result);

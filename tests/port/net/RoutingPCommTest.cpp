@@ -137,6 +137,10 @@ TEST(PortNote, ReadsAsPlainEnglish)
     EXPECT_EQ(DescribePortNote(note),
               "COM5 (tcp://10.0.0.5:4001): connected; the line rate is the gateway's own setting and is not set by "
               "the console (9600 bit/s asked for)");
+    // The command line names the port as its user did, and itself as what sets no rate.
+    EXPECT_EQ(DescribePortNote(note, "tcp://10.0.0.5:4001", "vx36"),
+              "tcp://10.0.0.5:4001: connected; the line rate is the gateway's own setting and is not set by vx36 "
+              "(9600 bit/s asked for)");
     note.what = PortNote::What::OpenFailed;
     note.fault = PortFailure::TimedOut;
     note.detail = "no answer within 3000 ms";
