@@ -57,7 +57,7 @@ struct Backend {
                      const auto it = entries.find(com);
                      return it == entries.end() ? std::nullopt : std::optional<std::string>(it->second);
                  },
-                 [](const std::string&, int) { return Resolution{{}, PortFault::HostNotFound, "Host not found"}; },
+                 [](const std::string&, int) { return Resolution{{}, PortFailure::HostNotFound, "Host not found"}; },
                  kConnectWaitMs};
     QtTickClock clock;
     QtTimer poll;
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
             return 2;
         }
         host.reset();
-        test::RunEventsUntil([&] { return backend.tcp.portFault(kPort) == PortFault::Dropped; }, 3000);
+        test::RunEventsUntil([&] { return backend.tcp.portFault(kPort) == PortFailure::Lost; }, 3000);
         const test::CpuUse cpu;
         test::RunEventsFor(300);
         Report("a dropped gateway's port object: CPU over 300 ms", cpu.fraction() * 100, "%", 25);

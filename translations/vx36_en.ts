@@ -362,18 +362,6 @@ Without a device, vx36-console --simulate connects to a simulated module.</trans
         <translation>COM%1 = %2: invalid address (it must be tcp://host:port or modbus-tcp://host[:port], port 1 to 65535, an IPv6 address in square brackets).</translation>
     </message>
     <message>
-        <source>COM%1 = %2: 找不到主机。</source>
-        <translation>COM%1 = %2: host not found.</translation>
-    </message>
-    <message>
-        <source>COM%1 = %2: 连接被拒绝 (该端口无服务, 或网关已被其他程序连接)。</source>
-        <translation>COM%1 = %2: connection refused (no service at that port, or another program is connected to the gateway).</translation>
-    </message>
-    <message>
-        <source>COM%1 = %2: 连接超时, 网关无应答。</source>
-        <translation>COM%1 = %2: connection timed out; the gateway does not answer.</translation>
-    </message>
-    <message>
         <source>COM%1 = %2: 无法连接 (%3)。</source>
         <translation>COM%1 = %2: cannot connect (%3).</translation>
     </message>

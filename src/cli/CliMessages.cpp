@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "port/FailureText.h"
+
 namespace vx {
 
 namespace {
@@ -45,15 +47,10 @@ int UsageError(CliEnvironment& env, const std::string& text, const std::string& 
 
 std::string PortNoteLine(const PortNote& note, const std::string& label)
 {
-    std::string text = DescribePortNote(note);
-    // The note is the window's too; here no console is involved, and vx36 is what sets no rate.
-    if (const std::size_t console = text.find(" set by the console"); console != std::string::npos)
-        text.replace(console, 19, " set by vx36");
-    if (label.empty() || label.rfind("COM", 0) == 0)
-        return text;
-    // DescribePortNote names the port by its number, which the user never gave here.
-    const std::string numbered = "COM" + std::to_string(note.port) + (note.address.empty() ? "" : " (" + note.address + ")") + ": ";
-    return text.rfind(numbered, 0) == 0 ? label + ": " + text.substr(numbered.size()) : text;
+    // The port as the user named it (a device or an address), else by its number; no console is
+    // involved here, and vx36 is what sets no rate.
+    const bool numbered = label.empty() || label.rfind("COM", 0) == 0;
+    return DescribePortNote(note, numbered ? std::string() : label, "vx36");
 }
 
 Subscription ShowPortNotes(CliEnvironment& env, PComm& library, std::function<std::string(int port)> labelOf,

@@ -1,6 +1,7 @@
 #include "cli/PortLibrary.h"
 
 #include "codec/Text.h"
+#include "port/FailureText.h"
 #include "port/PortDirectory.h"
 #include "port/PortInfo.h"
 
@@ -10,8 +11,7 @@ std::string PortLibrary::openFailureWhy(const std::string& device, const LineOpe
 {
     if ((line.failedAt == LineOpenResult::Step::Open || IsConnectionFailure(line.libraryResult)) && explainOpenFailure)
         return explainOpenFailure(device, line.libraryResult);
-    return "the port refused its line settings (" + std::string(LineStepName(line.failedAt)) + " answered " +
-           std::to_string(line.libraryResult) + ")";
+    return DescribeLineRefusal(line);
 }
 
 bool PortLibrary::chooseCom(int number)

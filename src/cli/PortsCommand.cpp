@@ -26,10 +26,10 @@ std::string StateOf(PortLibrary& library, int number, const std::string& device,
     }
     if (why && library.explainOpenFailure)
         *why = library.explainOpenFailure(device, rc);
-    switch (OpenFailureCauseOf(rc)) {
-    case OpenFailureCause::NoPermission:
+    switch (PortFailureOf(rc)) {
+    case PortFailure::NoPermission:
         return "no permission";
-    case OpenFailureCause::Busy:
+    case PortFailure::Busy:
         return "busy";
     default:
         return "unavailable";

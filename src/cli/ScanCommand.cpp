@@ -106,7 +106,7 @@ std::string UnusableText(const Row& row, const PortScanResult& r)
                        : "the device went away while it was scanned";
     }
     std::string why = row.library->openFailureWhy(row.device, r.open);
-    if (r.fault == PortFault::NetworkError && !r.faultDetail.empty())
+    if (r.fault == PortFailure::NetworkError && !r.faultDetail.empty())
         why += " (" + r.faultDetail + ")";
     return "cannot be opened: " + why;
 }

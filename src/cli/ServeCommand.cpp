@@ -13,6 +13,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliMessages.h"
 #include "cli/RepeatLimiter.h"
+#include "port/FailureText.h"
 #include "port/PortInfo.h"
 #include "port/net/NetAddress.h"
 #include "serve/MetricsText.h"

@@ -10,6 +10,7 @@
 #include "console/RegisterMap.h"
 #include "console/ReplyDecision.h"
 #include "console/Texts.h"
+#include "console/WindowFailureText.h"
 #include "console/WriteOperations.h"
 #include "core/ConsoleChoice.h"
 #include "module/Modbus.h"
@@ -337,43 +338,7 @@ std::string ConsoleSession::libraryRefusal(int libraryResult, int port, const st
     const std::string label = portLabel(port);
     const std::string device = m_env.ports ? m_env.ports->device(port) : std::string();
     const OpenFailure failure = ClassifyOpenFailure(libraryResult, device, PortInfoOf(m_env.comm), port);
-    const auto said = [&label](const std::string& pattern) { return FormatText(pattern, {label}); };
-    switch (failure.cause) {
-    case OpenFailureCause::Missing:
-        return said(text::kOpenMissingReason);
-    case OpenFailureCause::Busy:
-        return said(text::kOpenBusyReason);
-    case OpenFailureCause::NoPermission: {
-        // Joining the device's group only when it is a serial-device group; a udev rule otherwise.
-        const PermissionAdvice advice = AdviseOnPermission(failure.device, failure.group);
-        if (!advice.joinGroup.empty())
-            return FormatText(text::kOpenNoPermissionGroupReason, {label, UserName(), advice.joinGroup});
-        if (failure.group.empty())
-            return FormatText(text::kOpenNoPermissionReason, {label, advice.udevRule, kUdevRulesFile});
-        return FormatText(text::kOpenNoPermissionUdevReason, {label, failure.group, advice.udevRule, kUdevRulesFile});
-    }
-    case OpenFailureCause::NotATerminal:
-        return said(text::kOpenNotATerminalReason);
-    case OpenFailureCause::LineRefused:
-        return FormatText(text::kOpenRateRefusedReason, {label, rate});
-    case OpenFailureCause::BadAddress:
-        return said(text::kOpenBadAddressReason);
-    case OpenFailureCause::HostNotFound:
-        return said(text::kOpenHostNotFoundReason);
-    case OpenFailureCause::Refused:
-        return said(text::kOpenConnectionRefusedReason);
-    case OpenFailureCause::TimedOut:
-        return said(text::kOpenConnectTimedOutReason);
-    case OpenFailureCause::Lost:
-        return said(text::kOpenLostReason);
-    case OpenFailureCause::Other:
-        if (!failure.detail.empty())
-            return FormatText(text::kOpenOtherReason, {label, failure.detail});
-        break;
-    case OpenFailureCause::None:
-        break;
-    }
-    return said(text::kOpenRefusedReason);
+    return WindowOpenFailureText(failure, label, rate, UserName());
 }
 
 void ConsoleSession::openPort()

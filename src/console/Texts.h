@@ -158,9 +158,10 @@ constexpr Text kDetectNoValidReply = QT_TRANSLATE_NOOP("console", "无有效应�
 constexpr Text kNetConnected = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 已连接。波特率由网关自身设置, 本软件不设置 (所选 %3 不起作用)。");
 constexpr Text kNetBadAddress =
     QT_TRANSLATE_NOOP("console", "COM%1 = %2: 地址无效 (应为 tcp://主机:端口 或 modbus-tcp://主机[:端口], 端口 1 至 65535, IPv6 地址加方括号)。");
-constexpr Text kNetHostNotFound = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 找不到主机。");
-constexpr Text kNetRefused = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 连接被拒绝 (该端口无服务, 或网关已被其他程序连接)。");
-constexpr Text kNetTimedOut = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 连接超时, 网关无应答。");
+// A network port's name in its notes; a host not found, a connection refused or timed out is
+// said as when the port is opened (kOpenHostNotFoundReason, kOpenConnectionRefusedReason,
+// kOpenConnectTimedOutReason below) with this name: "COM5 = tcp://10.0.0.5:4001: 找不到主机。".
+constexpr const char* kNetPortName = "COM%1 = %2";
 constexpr Text kNetError = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 无法连接 (%3)。");
 constexpr Text kNetDropped = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 连接已断开, 请关闭后重新打开端口。");
 constexpr Text kNetDiscarded = QT_TRANSLATE_NOOP("console", "COM%1 = %2: 丢弃了 %3 字节 (不是所等待的 Modbus TCP 应答)。");
@@ -187,7 +188,8 @@ constexpr Text kFastScanListEntry = QT_TRANSLATE_NOOP("console", "    %1. COM-%2
 constexpr Text kFastScanSelected = QT_TRANSLATE_NOOP("console", "已选择 COM%1, 波特率 %2: 点击 打开 与模块通讯");
 constexpr Text kFastScanManyHint = QT_TRANSLATE_NOOP("console", "多个模块接在同一总线上时, 请用 vx36 scan --stations 按站地址查找");
 
-// Why a port would not open, by cause (besides the reasons above).
+// Why a port would not open, by cause (besides the reasons above). The three of a network port's
+// connection are its notes' words too (kNetPortName).
 constexpr Text kOpenNoPermissionGroupReason =
     QT_TRANSLATE_NOOP("console", "%1 不对当前用户开放: 设备属于串口设备组 %3, 请把用户加入该组 (sudo adduser %2 %3), 然后注销并重新登录。");
 constexpr Text kOpenNoPermissionUdevReason = QT_TRANSLATE_NOOP(

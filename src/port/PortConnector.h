@@ -24,7 +24,7 @@ struct ConnectOutcome {
     // Sio::kOk, or the result a routine would give for the failure (kBadAddress, kHostNotFound,
     // kConnectionRefused, kConnectTimedOut, kNetworkError; kBadPort for a number that names nothing).
     int libraryResult = Sio::kOk;
-    PortFault fault = PortFault::None;
+    PortFailure fault = PortFailure::None;
     std::string detail;  // the system's words, in English
     bool ok() const { return libraryResult == Sio::kOk; }
 };

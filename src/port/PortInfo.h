@@ -12,6 +12,7 @@
 
 #include "platform/Event.h"
 #include "port/PComm.h"
+#include "port/PortFailure.h"
 
 namespace vx {
 
@@ -38,21 +39,11 @@ enum class PortKind {
 
 bool IsNetworkKind(PortKind kind);
 
-enum class PortFault {
-    None,
-    BadAddress,
-    HostNotFound,
-    Refused,
-    TimedOut,
-    NetworkError,
-    Dropped,  // the connection was lost once made
-};
-
 // A notice about a port, raised as it happens.
 struct PortNote {
     enum class What {
         Connected,     // a network port is connected; its line rate is the gateway's (rate = what was asked)
-        OpenFailed,    // the connection could not be made (`fault`, `detail`)
+        OpenFailed,    // the connection could not be made (`fault`: BadAddress to NetworkError; `detail`)
         Dropped,       // the connection was lost (`detail`)
         Discarded,     // bytes that are no awaited reply were dropped (`count`, `detail`)
     };
@@ -60,20 +51,14 @@ struct PortNote {
     int port = 0;
     PortKind kind = PortKind::Unknown;
     std::string address;  // the port's address as configured
-    PortFault fault = PortFault::None;
+    PortFailure fault = PortFailure::None;
     std::int32_t rate = 0;
     std::size_t count = 0;
     std::string detail;  // the system's words, in English
 };
 
-// The note in plain English, for logs and the command line: "COM5 (tcp://10.0.0.5:4001): ...".
-std::string DescribePortNote(const PortNote& note);
-// The fault of a routine's result in plain English ("connection refused"); empty for other results.
-std::string DescribeSioResult(int result);
-// Whether a routine's result says that a network port's connection could not be made (the
-// results above, kBadAddress to kNetworkError); the fault is noted as it happens. Why a port would
-// not open, in full, is port/OpenFailure.h's.
-bool IsConnectionFailure(int libraryResult);
+// A note in English is port/FailureText.h's (DescribePortNote), in the window's words
+// console/WindowFailureText.h's.
 
 class PortInfo {
 public:
@@ -82,9 +67,9 @@ public:
     virtual PortKind portKind(int port) const = 0;
     // Where the port leads ("/dev/ttyUSB0", "tcp://10.0.0.5:4001"); empty when the number names nothing.
     virtual std::string portAddress(int port) const = 0;
-    // Why the port's last open or connection failed, or why it was lost; None otherwise. Kept
-    // until the port is opened again.
-    virtual PortFault portFault(int port) const = 0;
+    // Why the port's last open or connection failed (BadAddress to NetworkError), or that it was
+    // lost (Lost); None otherwise. Kept until the port is opened again.
+    virtual PortFailure portFault(int port) const = 0;
     virtual std::string portFaultDetail(int port) const = 0;
 
     Event<const PortNote&> Noted;

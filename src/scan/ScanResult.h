@@ -57,7 +57,7 @@ struct PortScanResult {
     // Unusable: the routine that failed and what the library answered; for a network port, the
     // fault the library names and its own words.
     LineOpenResult open;
-    PortFault fault = PortFault::None;
+    PortFailure fault = PortFailure::None;
     std::string faultDetail;
 
     std::vector<std::int32_t> ratesTried;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "module/Modbus.h"
+#include "port/FailureText.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
 

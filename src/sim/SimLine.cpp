@@ -5,6 +5,7 @@
 
 #include "port/Global.h"
 #include "port/LineTiming.h"
+#include "sim/ReplySchedule.h"
 
 namespace vx::sim {
 
@@ -368,26 +369,24 @@ void SimLine::hear(Port& port, const ByteFrame& bytes, std::uint64_t endUs, std:
         const ReplyPlan plan = PlanReply(answer, module.config(), module.faults());
         if (plan.pieces.empty())
             continue;
-        // The reply goes out at the rate the request came at, even after a baud-code write.
-        Sent sent;
-        // The answer delay counts from the request's last byte, as on the pseudo-terminal; but only
-        // after the silence that ends the request does the module know it is whole.
-        // A software slave on a prompt port starts after its delay alone and hands over each piece
-        // whole.
-        const std::uint64_t delayUs = static_cast<std::uint64_t>(plan.delayMs) * 1000;
+        // The reply goes out at the rate the request came at, even after a baud-code write. The
+        // answer delay counts from the request's last byte, as on the pseudo-terminal; but only
+        // after the silence that ends the request does the module know it is whole. A software
+        // slave on a prompt port starts after its delay alone and hands over each piece whole.
         const bool silenceFirst = !port.prompt && module.config().waitsForSilence;
-        sent.startUs = endUs + (silenceFirst ? std::max<std::uint64_t>(LineTiming::FrameSilenceUs(rate), delayUs) : delayUs);
-        std::uint64_t startUs = sent.startUs;
+        const Micros requestEnd(static_cast<std::int64_t>(endUs));
+        const Micros noticed =
+            silenceFirst ? requestEnd + Micros(static_cast<std::int64_t>(LineTiming::FrameSilenceUs(rate))) : requestEnd;
+        const std::vector<PieceTime<Micros>> times = ScheduleReply(plan, requestEnd, noticed, rate, !port.prompt);
+        Sent sent;
+        sent.startUs = static_cast<std::uint64_t>(times.front().start.count());
         for (std::size_t i = 0; i < plan.pieces.size(); ++i) {
-            if (i != 0)
-                startUs += static_cast<std::uint64_t>(plan.gapMs) * 1000;
             const ByteFrame& piece = plan.pieces[i];
+            const auto startUs = static_cast<std::uint64_t>(times[i].start.count());
             for (std::size_t k = 0; k < piece.size(); ++k)
                 sent.bytes.push_back({port.prompt ? startUs : ByteEndUs(startUs, k + 1, rate), piece[k]});
-            if (!port.prompt)
-                startUs = ByteEndUs(startUs, piece.size(), rate);
         }
-        station.busyUntilUs = startUs;
+        station.busyUntilUs = static_cast<std::uint64_t>(times.back().end.count());
         answers.push_back(std::move(sent));
     }
     if (answers.size() == 1) {

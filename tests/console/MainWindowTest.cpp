@@ -45,13 +45,13 @@ QString Caption(QWidget* w)
 
 // Where every control stands, in twips, with the frame it sits in, as the window's documents give
 // it; written out here rather than read from the layout table, so that a slip in the table shows.
-struct Placement {
+struct ControlPlacement {
     const char* name;
     const char* parent;  // "" for the window itself
     int left, top, width, height;
 };
 
-const Placement kPlacements[] = {
+const ControlPlacement kPlacements[] = {
     {"Label5", "", 225, 120, 6045, 615},
     {"Frame1", "", 240, 840, 3930, 1095},
     {"ComboPort", "Frame1", 120, 240, 975, 300},
@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheWindowsDocumentsPutIt)
     h.load(lib);
     frmMain& w = h.window();
     std::set<std::string> placed;
-    for (const Placement& p : kPlacements) {
+    for (const ControlPlacement& p : kPlacements) {
         SCOPED_TRACE(p.name);
         placed.insert(p.name);
         for (const int twips : {p.left, p.top, p.width, p.height})

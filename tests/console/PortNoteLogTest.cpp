@@ -18,6 +18,12 @@ std::string Expected(const char* pattern, const QString& third = {})
     return (third.isEmpty() ? text : text.arg(third)).toStdString();
 }
 
+// A connection's failure in the words of the open failure, the port named as the notes name it.
+std::string ExpectedNamed(const char* pattern)
+{
+    return QString::fromUtf8(pattern).arg(QString::fromStdString(Expected(text::kNetPortName))).toStdString();
+}
+
 TEST(PortNoteText, EachNoteHasItsOwnWords)
 {
     PortNote note;
@@ -32,16 +38,16 @@ TEST(PortNoteText, EachNoteHasItsOwnWords)
     EXPECT_EQ(PortNoteText(note), Expected(text::kNetDiscarded, QStringLiteral("11")));
 
     struct Case {
-        PortFault fault;
+        PortFailure fault;
         std::string text;
     };
     note.what = PortNote::What::OpenFailed;
     note.detail = "Network unreachable";
-    for (const Case& c : {Case{PortFault::BadAddress, Expected(text::kNetBadAddress)},
-                          Case{PortFault::HostNotFound, Expected(text::kNetHostNotFound)},
-                          Case{PortFault::Refused, Expected(text::kNetRefused)},
-                          Case{PortFault::TimedOut, Expected(text::kNetTimedOut)},
-                          Case{PortFault::NetworkError, Expected(text::kNetError, QStringLiteral("Network unreachable"))}}) {
+    for (const Case& c : {Case{PortFailure::BadAddress, Expected(text::kNetBadAddress)},
+                          Case{PortFailure::HostNotFound, ExpectedNamed(text::kOpenHostNotFoundReason)},
+                          Case{PortFailure::Refused, ExpectedNamed(text::kOpenConnectionRefusedReason)},
+                          Case{PortFailure::TimedOut, ExpectedNamed(text::kOpenConnectTimedOutReason)},
+                          Case{PortFailure::NetworkError, Expected(text::kNetError, QStringLiteral("Network unreachable"))}}) {
         note.fault = c.fault;
         EXPECT_EQ(PortNoteText(note), c.text);
     }
@@ -52,7 +58,7 @@ class NotingPComm : public test::RecordingPComm, public PortInfo {
 public:
     PortKind portKind(int) const override { return PortKind::RawTcp; }
     std::string portAddress(int) const override { return "tcp://10.0.0.5:4001"; }
-    PortFault portFault(int) const override { return PortFault::None; }
+    PortFailure portFault(int) const override { return PortFailure::None; }
     std::string portFaultDetail(int) const override { return {}; }
 };
 
@@ -62,7 +68,7 @@ TEST(PortNoteLog, NotesBeforeTheWindowWaitForItsLog)
     PortNoteLog log(library);
     PortNote note;
     note.what = PortNote::What::OpenFailed;
-    note.fault = PortFault::BadAddress;
+    note.fault = PortFailure::BadAddress;
     note.port = 5;
     note.address = "tcp://10.0.0.5:4001";
     library.Noted.raise(note);

@@ -23,7 +23,7 @@ using sim::SimLine;
 using test::VirtualScheduler;
 using test::WindowEngineHarness;
 
-constexpr int kPort = 1;
+constexpr int kSharedPort = 1;
 
 class SharedLineTest : public ::testing::Test {
 protected:
@@ -31,9 +31,9 @@ protected:
     {
         sim::ModuleConfig config;
         config.realistic = false;
-        module = &line.attachModule(kPort, config);
-        ASSERT_TRUE(owner.open(kPort, 9600));
-        engine.attach(kPort, 9600);
+        module = &line.attachModule(kSharedPort, config);
+        ASSERT_TRUE(owner.open(kSharedPort, 9600));
+        engine.attach(kSharedPort, 9600);
         shared.setGuest(&engine);
     }
     // The engine goes before the owner's port object, which closes the port as it goes.
@@ -45,7 +45,7 @@ protected:
         engine.submit(ReadRequest(0, Reg::kTemperature1, 8), [&into](const Transaction& t) { into = t.outcome; });
     }
 
-    std::size_t writes() const { return line.written(kPort).size(); }
+    std::size_t writes() const { return line.written(kSharedPort).size(); }
 
     VirtualScheduler clock;
     SimLine line{clock, &clock};
@@ -91,7 +91,7 @@ TEST_F(SharedLineTest, OwnersWriteDuringAGuestPollWaitsForItThenIsSentConfirmedA
     EXPECT_EQ(writes(), 1u);
     clock.advance(1);
     ASSERT_EQ(writes(), 2u);
-    EXPECT_EQ(line.written(kPort)[1], write);
+    EXPECT_EQ(line.written(kSharedPort)[1], write);
     EXPECT_EQ(shared.deferredFrames(), 1u);
     EXPECT_EQ(framesSent, 1) << "the owner hears when its frame went out, to count its wait from then";
     EXPECT_FALSE(shared.ownerFramesHeld());
@@ -157,7 +157,7 @@ TEST_F(SharedLineTest, ALossTheGuestNoticesIsTheOwnersTooUntilItOpensAgain)
     ASSERT_TRUE(poll.has_value());
     EXPECT_EQ(shared.guestEcho(), EchoState::NoEcho);
     const std::uint64_t openings = shared.openings();
-    line.removePort(kPort);
+    line.removePort(kSharedPort);
     poll.reset();
     guestPoll(poll);
     clock.advance(100);
@@ -170,8 +170,8 @@ TEST_F(SharedLineTest, ALossTheGuestNoticesIsTheOwnersTooUntilItOpensAgain)
     EXPECT_TRUE(shared.lost());
     sim::ModuleConfig config;
     config.realistic = false;
-    module = &line.attachModule(kPort, config);
-    ASSERT_TRUE(owner.open(kPort, 9600));
+    module = &line.attachModule(kSharedPort, config);
+    ASSERT_TRUE(owner.open(kSharedPort, 9600));
     EXPECT_FALSE(shared.lost());
     EXPECT_EQ(shared.openings(), openings + 1);
     EXPECT_EQ(shared.guestEcho(), EchoState::Unknown) << "what the guest learnt was the last opening's";
@@ -200,7 +200,7 @@ TEST_F(SharedLineTest, AWaitingFrameThatCannotBeWrittenIsReportedAtTheOwnersNext
     guestPoll(poll);
     clock.advance(5);
     owner.send(WriteSingleRequest(0, Reg::kOffset1, 15));
-    line.removePort(kPort);
+    line.removePort(kSharedPort);
     clock.advance(300);
     ASSERT_TRUE(poll.has_value());
     EXPECT_EQ(poll->kind, Outcome::Kind::PortLost);

@@ -26,7 +26,7 @@ using sim::SimModule;
 using test::VirtualScheduler;
 using Kind = Outcome::Kind;
 
-constexpr int kPort = 1;
+constexpr int kEnginePort = 1;
 
 ModuleConfig Steady(int moduleBaudCode = 5, int stationAddress = 1)
 {
@@ -46,8 +46,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void open(std::int32_t baud = 9600, int moduleBaudCode = 5, int station = 1)
     {
-        module = &line.attachModule(kPort, Steady(moduleBaudCode, station));
-        ASSERT_TRUE(engine.open(kPort, baud).opened());
+        module = &line.attachModule(kEnginePort, Steady(moduleBaudCode, station));
+        ASSERT_TRUE(engine.open(kEnginePort, baud).opened());
     }
 
     // Runs one request to its end; the end time is virtual ms after the submit. The line is let
@@ -158,7 +158,7 @@ TEST_P(Timeouts, SilenceEndsEachAttemptAtLineTimePlusAnswerTimePlusMargin)
     const std::uint32_t quiet = engine.quietAfterFailureMs();
     EXPECT_GE(t.elapsedMs, 2 * c.timeoutMs + 2 * quiet);
     EXPECT_LE(t.elapsedMs, 2 * c.timeoutMs + 2 * quiet + 2);
-    EXPECT_EQ(line.written(kPort).size(), 2u);
+    EXPECT_EQ(line.written(kEnginePort).size(), 2u);
     EXPECT_EQ(t.outcome.lateAfterMs, 0u);
     EXPECT_EQ(engine.lineFreeInMs(), 0u);
 }
@@ -269,7 +269,7 @@ TEST_P(Echo, EchoIsPassedOverAndRememberedForTheOpening)
 {
     const EchoCase& c = GetParam();
     open();
-    line.setEcho(kPort, c.echo);
+    line.setEcho(kEnginePort, c.echo);
     Transaction t;
     for (const ByteFrame& request : c.requests)
         t = run(request);
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EngineTest, EchoAloneIsNoAnswerOnceTheAdapterIsKnownToEcho)
 {
     open();
-    line.setEcho(kPort, true);
+    line.setEcho(kEnginePort, true);
     engine.timing().retries = 0;
     ASSERT_EQ(run(kReadOne).outcome.kind, Kind::Values);
     module->faults().silent = true;
@@ -314,11 +314,11 @@ TEST_F(EngineTest, EchoAloneIsNoAnswerOnceTheAdapterIsKnownToEcho)
 TEST_F(EngineTest, EchoIsForgottenWhenThePortIsOpenedAgain)
 {
     open();
-    line.setEcho(kPort, true);
+    line.setEcho(kEnginePort, true);
     run(kReadOne);
     ASSERT_EQ(engine.echo(), EchoState::Echoes);
     engine.close();
-    ASSERT_TRUE(engine.open(kPort, 9600).opened());
+    ASSERT_TRUE(engine.open(kEnginePort, 9600).opened());
     EXPECT_EQ(engine.echo(), EchoState::Unknown);
 }
 
@@ -356,7 +356,7 @@ TEST_P(Retries, AttemptsWithoutAUsableAnswerAreRepeatedAsConfigured)
     const Transaction t = run(kReadTemps);
     EXPECT_EQ(t.outcome.kind, c.kind);
     EXPECT_EQ(t.attempts, c.attempts);
-    EXPECT_EQ(line.written(kPort).size(), static_cast<std::size_t>(c.attempts));
+    EXPECT_EQ(line.written(kEnginePort).size(), static_cast<std::size_t>(c.attempts));
     // Every failed attempt waited out its time-out (131 ms at 9600) before the next.
     const int failed = std::min(c.faultyAttempts, c.attempts);
     EXPECT_GE(t.elapsedMs, static_cast<std::uint32_t>(failed) * engine.timeoutMs(kReadTemps));
@@ -426,7 +426,7 @@ TEST_F(EngineTest, OnALineWithoutLineTimeTheNextRequestWaitsOnlyTheSilenceAfterT
     // have carried the request (267 ms at 300 bit/s); the next request leaves the silence after
     // the answer (117 ms), and not the request's line time as well.
     open(300, 0);
-    line.setPrompt(kPort, true);
+    line.setPrompt(kEnginePort, true);
     module->config().answerDelayMs = 0;
     std::vector<std::uint64_t> sentAt;
     Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { sentAt.push_back(clock.elapsed()); });
@@ -463,7 +463,7 @@ TEST_F(EngineTest, AnswerTooLateForTheFirstAttemptIsRetriedWithTheAllowanceGrown
     EXPECT_NEAR(grown[0], 877, 3);
     EXPECT_EQ(engine.answerTimeMs(), grown[0]);
     // The line was quiet from the give-up at 585 ms until the late frame had ended, before the retry.
-    ASSERT_EQ(line.written(kPort).size(), 2u);
+    ASSERT_EQ(line.written(kEnginePort).size(), 2u);
 }
 
 TEST_F(EngineTest, OnlyTheLastAttemptsLateAnswerEndsTheRequestAsLate)
@@ -513,8 +513,8 @@ TEST_F(EngineTest, BytesRightAfterTheRequestArePassedOverAndTheAnswerTaken)
     test::FaultyAdapter adapter(line, clock);
     adapter.noise = ReadRequest(0, Reg::kOffset1, 8);
     TransactionEngine polled{adapter, clock, clock};
-    module = &line.attachModule(kPort, Steady());
-    ASSERT_TRUE(polled.open(kPort, 9600).opened());
+    module = &line.attachModule(kEnginePort, Steady());
+    ASSERT_TRUE(polled.open(kEnginePort, 9600).opened());
     EXPECT_FALSE(polled.wakesOnBytes()) << "this adapter cannot say when bytes come: the engine polls";
     std::vector<ByteFrame> dropped;
     Subscription sub = polled.OnDropped.subscribe([&](const ByteFrame& bytes) { dropped.push_back(bytes); });
@@ -540,10 +540,10 @@ public:
 
 TEST_F(EngineTest, WakesWhenBytesComeNotEveryMillisecond)
 {
-    module = &line.attachModule(kPort, Steady(0));
+    module = &line.attachModule(kEnginePort, Steady(0));
     ReadCounter counter{line};
     TransactionEngine woken{counter, clock, clock};
-    ASSERT_TRUE(woken.open(kPort, 300).opened());
+    ASSERT_TRUE(woken.open(kEnginePort, 300).opened());
     EXPECT_TRUE(woken.wakesOnBytes());
     std::optional<Transaction> result;
     woken.submit(kReadTemps, [&](const Transaction& t) { result = t; });
@@ -557,7 +557,7 @@ TEST_F(EngineTest, WakesWhenBytesComeNotEveryMillisecond)
 TEST_F(EngineTest, PortGoneMidRequestIsPortLostAndNotRepeated)
 {
     open();
-    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { line.removePort(kPort); });
+    Subscription sub = engine.OnSent.subscribe([&](const ByteFrame&) { line.removePort(kEnginePort); });
     const Transaction t = run(kReadTemps);
     EXPECT_EQ(t.outcome.kind, Kind::PortLost);
     EXPECT_EQ(t.attempts, 1);
@@ -589,7 +589,7 @@ TEST_F(EngineTest, RequestsQueueAndRunOneAfterAnotherInOrder)
     clock.advance(1000);
     EXPECT_EQ(ends, (std::vector<std::size_t>{21, 7, 8}));
     EXPECT_EQ(idle, 1);
-    EXPECT_EQ(line.written(kPort), (std::vector<ByteFrame>{kReadTemps, kReadOne, kWriteOffset}));
+    EXPECT_EQ(line.written(kEnginePort), (std::vector<ByteFrame>{kReadTemps, kReadOne, kWriteOffset}));
 }
 
 // A click goes before the polls queued ahead of it, after the clicks before it; the request
@@ -609,11 +609,11 @@ TEST_F(EngineTest, ClickGoesBeforeQueuedPollsAfterEarlierClicks)
     engine.submit(pollC, note);
     engine.submit(click1, note, std::nullopt, true, Priority::Click);
     engine.submitRaw(RawRequest{click2}, note);
-    EXPECT_EQ(line.written(kPort), std::vector<ByteFrame>{pollA});
+    EXPECT_EQ(line.written(kEnginePort), std::vector<ByteFrame>{pollA});
     ASSERT_TRUE(clock.advanceUntil([&] { return ended.size() == 5; }, 5000));
     const std::vector<ByteFrame> order{pollA, click1, click2, pollB, pollC};
     EXPECT_EQ(ended, order);
-    EXPECT_EQ(line.written(kPort), order);
+    EXPECT_EQ(line.written(kEnginePort), order);
 }
 
 // ---- raw requests -----------------------------------------------------------------------------
@@ -629,7 +629,7 @@ TEST_F(EngineTest, RawRequestGoesOutAsItsBytesStandAndEndsOnItsFittingReply)
     raw.waitMs = 200;
     engine.submitRaw(raw, [&](const Transaction& done) { t = done; });
     ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 5000));
-    EXPECT_EQ(line.written(kPort), std::vector<ByteFrame>{damaged});
+    EXPECT_EQ(line.written(kEnginePort), std::vector<ByteFrame>{damaged});
     EXPECT_EQ(t->outcome.kind, Kind::NoReply);
     EXPECT_EQ(t->attempts, 1);  // a raw request is asked once
     EXPECT_EQ(t->elapsedMs, 200u);
@@ -687,9 +687,9 @@ protected:
 TEST_P(QuietEnd, ReplyEndsTheQuietTimeAfterItsLastByte)
 {
     const QuietEndCase& c = GetParam();
-    SimModule& module = line.attachModule(kPort, Steady(0));
-    ASSERT_TRUE(engine.open(kPort, 300).opened());
-    line.setPrompt(kPort, c.prompt);
+    SimModule& module = line.attachModule(kEnginePort, Steady(0));
+    ASSERT_TRUE(engine.open(kEnginePort, 300).opened());
+    line.setPrompt(kEnginePort, c.prompt);
     module.config().answerJitterMs = c.jitterMs;
     module.faults().splitPieces = c.pieces;
     module.faults().splitGapMs = c.gapMs;
@@ -719,7 +719,7 @@ INSTANTIATE_TEST_SUITE_P(Engine, QuietEnd,
 TEST_F(EngineTest, QuietEndWaitsPastTheEchoAndLetsABurstEndAfterTheWait)
 {
     open();
-    line.setEcho(kPort, true);
+    line.setEcho(kEnginePort, true);
     // The adapter's echo comes at once, the module's answer 300 ms later: the echo's quiet ends
     // nothing, the answer does.
     module->faults().replyDelayMs = 300;
@@ -730,7 +730,7 @@ TEST_F(EngineTest, QuietEndWaitsPastTheEchoAndLetsABurstEndAfterTheWait)
     EXPECT_TRUE(t->outcome.echoed);
     EXPECT_EQ(t->received.size(), kReadOne.size() + 7);
     // An answer still arriving when the wait is over is let end: its quiet, not the wait, ends it.
-    line.setEcho(kPort, false);
+    line.setEcho(kEnginePort, false);
     module->faults().replyDelayMs = 0;
     module->faults().splitPieces = 2;
     module->faults().splitGapMs = 80;
@@ -762,7 +762,7 @@ TEST_F(EngineTest, HeldEngineFinishesTheRequestUnderWayAndStartsNoOtherUntilRele
     clock.advance(500);
     EXPECT_EQ(done, 1);
     EXPECT_TRUE(engine.idle());
-    EXPECT_EQ(line.written(kPort).size(), 1u);
+    EXPECT_EQ(line.written(kEnginePort).size(), 1u);
     engine.release();
     clock.advance(500);
     EXPECT_EQ(done, 2);
@@ -770,16 +770,16 @@ TEST_F(EngineTest, HeldEngineFinishesTheRequestUnderWayAndStartsNoOtherUntilRele
 
 TEST_F(EngineTest, CallbackMayDestroyTheEngine)
 {
-    line.attachModule(kPort, Steady());
+    line.attachModule(kEnginePort, Steady());
     auto own = std::make_unique<TransactionEngine>(line, clock, clock);
-    ASSERT_TRUE(own->open(kPort, 9600).opened());
+    ASSERT_TRUE(own->open(kEnginePort, 9600).opened());
     bool second = false;
     own->submit(kReadOne, [&](const Transaction&) { own.reset(); });
     own->submit(kReadOne, [&](const Transaction&) { second = true; });
     clock.advance(500);
     EXPECT_EQ(own, nullptr);
     EXPECT_FALSE(second);
-    EXPECT_FALSE(line.isOpen(kPort));
+    EXPECT_FALSE(line.isOpen(kEnginePort));
 }
 
 TEST(EngineOpen, OpensWithTheConsolesSequenceAndSaysWhichRoutineRefused)

@@ -22,7 +22,7 @@ namespace {
 
 using test::VirtualScheduler;
 
-constexpr int kPort = 1;
+constexpr int kKindsPort = 1;
 
 struct PeerCase {
     std::string name;
@@ -63,8 +63,8 @@ protected:
         config.answerJitterMs = c.jitterMs;
         config.seed = c.seed;
         config.waitsForSilence = c.waitsForSilence;
-        module = &line.attachModule(kPort, config);
-        line.setPrompt(kPort, c.prompt);
+        module = &line.attachModule(kKindsPort, config);
+        line.setPrompt(kKindsPort, c.prompt);
         comm.InitObject(*poll);
     }
     ~MonitorModuleKinds() override
@@ -77,7 +77,7 @@ protected:
     {
         if (!comm.PortOpen())
             return std::nullopt;
-        return OwnerPort{kPort, GetParam().rate, "COM1", ""};
+        return OwnerPort{kKindsPort, GetParam().rate, "COM1", ""};
     }
 
     VirtualScheduler clock;
@@ -105,7 +105,7 @@ TEST_P(MonitorModuleKinds, EveryReadingIsItsOwnPollsAnswer)
             ++wrong;
     });
     session.setIntervalMs(MonitorSession::kAsFastAsPossible);
-    ASSERT_EQ(comm.OpenComm(kPort, c.rate), cComm::kOpened);
+    ASSERT_EQ(comm.OpenComm(kKindsPort, c.rate), cComm::kOpened);
     session.start();
     clock.advance(30000);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "port/FailureText.h"
 #include "port/OpenFailure.h"
 
 namespace vx {
@@ -14,24 +15,24 @@ namespace {
 
 TEST(OpenFailure, EveryLibraryResultHasItsCause)
 {
-    const std::pair<int, OpenFailureCause> cases[] = {
-        {Sio::kOk, OpenFailureCause::None},
-        {Sio::kBadPort, OpenFailureCause::Missing},
-        {Sio::kBusy, OpenFailureCause::Busy},
-        {Sio::kNoPermission, OpenFailureCause::NoPermission},
-        {Sio::kNotATerminal, OpenFailureCause::NotATerminal},
-        {Sio::kBadParam, OpenFailureCause::LineRefused},
-        {Sio::kIoError, OpenFailureCause::Lost},
-        {Sio::kNotOpen, OpenFailureCause::Other},
-        {Sio::kBadAddress, OpenFailureCause::BadAddress},
-        {Sio::kHostNotFound, OpenFailureCause::HostNotFound},
-        {Sio::kConnectionRefused, OpenFailureCause::Refused},
-        {Sio::kConnectTimedOut, OpenFailureCause::TimedOut},
-        {Sio::kNetworkError, OpenFailureCause::Other},
-        {-99, OpenFailureCause::Other},
+    const std::pair<int, PortFailure> cases[] = {
+        {Sio::kOk, PortFailure::None},
+        {Sio::kBadPort, PortFailure::Missing},
+        {Sio::kBusy, PortFailure::Busy},
+        {Sio::kNoPermission, PortFailure::NoPermission},
+        {Sio::kNotATerminal, PortFailure::NotATerminal},
+        {Sio::kBadParam, PortFailure::LineRefused},
+        {Sio::kIoError, PortFailure::Lost},
+        {Sio::kNotOpen, PortFailure::Other},
+        {Sio::kBadAddress, PortFailure::BadAddress},
+        {Sio::kHostNotFound, PortFailure::HostNotFound},
+        {Sio::kConnectionRefused, PortFailure::Refused},
+        {Sio::kConnectTimedOut, PortFailure::TimedOut},
+        {Sio::kNetworkError, PortFailure::NetworkError},
+        {-99, PortFailure::Other},
     };
     for (const auto& [result, cause] : cases) {
-        EXPECT_EQ(OpenFailureCauseOf(result), cause) << result;
+        EXPECT_EQ(PortFailureOf(result), cause) << result;
         const bool connection = result <= Sio::kBadAddress && result >= Sio::kNetworkError;
         EXPECT_EQ(IsConnectionFailure(result), connection) << result;
     }
@@ -85,7 +86,7 @@ class NoPermissionAdvice : public ::testing::TestWithParam<PermissionCase> {};
 TEST_P(NoPermissionAdvice, FollowsTheDevicesGroup)
 {
     OpenFailure failure;
-    failure.cause = OpenFailureCause::NoPermission;
+    failure.cause = PortFailure::NoPermission;
     failure.libraryResult = Sio::kNoPermission;
     failure.device = "/dev/ttyS0";
     failure.group = GetParam().group;
@@ -143,9 +144,9 @@ class FaultyPort : public PortInfo {
 public:
     PortKind portKind(int) const override { return PortKind::RawTcp; }
     std::string portAddress(int) const override { return "tcp://127.0.0.1:4001"; }
-    PortFault portFault(int) const override { return fault; }
+    PortFailure portFault(int) const override { return fault; }
     std::string portFaultDetail(int) const override { return detail; }
-    PortFault fault = PortFault::TimedOut;
+    PortFailure fault = PortFailure::TimedOut;
     std::string detail = "no answer within 3000 ms";
 };
 
@@ -153,15 +154,15 @@ TEST(OpenFailure, APortsOwnWordsComeFromItsPortInfo)
 {
     FaultyPort info;
     OpenFailure failure = ClassifyOpenFailure(Sio::kConnectTimedOut, "", &info, 5);
-    EXPECT_EQ(failure.cause, OpenFailureCause::TimedOut);
+    EXPECT_EQ(failure.cause, PortFailure::TimedOut);
     EXPECT_TRUE(failure.network);
     EXPECT_EQ(DescribeOpenFailure(failure), "timed out connecting to tcp://127.0.0.1:4001 (no answer within 3000 ms): "
                                             "the gateway is off or unreachable, or a firewall drops the connection");
 
-    info.fault = PortFault::Dropped;
+    info.fault = PortFailure::Lost;
     info.detail = "the peer closed the connection";
     failure = ClassifyOpenFailure(Sio::kNotOpen, "", &info, 5);
-    EXPECT_EQ(failure.cause, OpenFailureCause::Lost);
+    EXPECT_EQ(failure.cause, PortFailure::Lost);
     EXPECT_EQ(DescribeOpenFailure(failure), "the connection to tcp://127.0.0.1:4001 was lost (the peer closed the connection)");
 }
 

@@ -14,7 +14,7 @@ class GatewayLibrary : public test::RecordingPComm, public PortInfo {
 public:
     PortKind portKind(int) const override { return PortKind::ModbusTcp; }
     std::string portAddress(int) const override { return "modbus-tcp://127.0.0.1:1502"; }
-    PortFault portFault(int) const override { return PortFault::None; }
+    PortFailure portFault(int) const override { return PortFailure::None; }
     std::string portFaultDetail(int) const override { return {}; }
 };
 

@@ -313,8 +313,8 @@ TEST_F(ModuleScanTest, APortThatCannotBeOpenedIsReportedWithTheLibrarysAnswer)
     line.addSilentPort(5);
     line.attachModule(6, Module(300)).faults().silent = true;
     GatewayLine gateways(line, clock);
-    gateways.gateways[3] = {9600, Sio::kConnectionRefused, PortFault::Refused};
-    gateways.gateways[4] = {9600, Sio::kConnectTimedOut, PortFault::TimedOut};
+    gateways.gateways[3] = {9600, Sio::kConnectionRefused, PortFailure::Refused};
+    gateways.gateways[4] = {9600, Sio::kConnectTimedOut, PortFailure::TimedOut};
     bool pulled = false;
     Subscription pull;
 
@@ -346,8 +346,8 @@ TEST_F(ModuleScanTest, APortThatCannotBeOpenedIsReportedWithTheLibrarysAnswer)
         EXPECT_EQ(r[i].faultDetail, "as the test says") << i;
     }
     EXPECT_EQ(r[2].open.libraryResult, Sio::kConnectionRefused);
-    EXPECT_EQ(r[2].fault, PortFault::Refused);
-    EXPECT_EQ(r[3].fault, PortFault::TimedOut);
+    EXPECT_EQ(r[2].fault, PortFailure::Refused);
+    EXPECT_EQ(r[3].fault, PortFailure::TimedOut);
     EXPECT_EQ(r[4].state, State::Silent);
     EXPECT_TRUE(r[4].ratesTried.size() == DefaultScanRates().size());
     EXPECT_EQ(r[5].state, State::Lost);
@@ -366,8 +366,8 @@ TEST_F(ModuleScanTest, SerialPortsAreProbedAtOnceAndNetworkPortsOnceAfterThemAtO
     line.attachModule(3, Module(1200, 3));
     line.addSilentPort(4);
     GatewayLine gateways(line, clock);
-    gateways.gateways[3] = {1200, Sio::kOk, PortFault::None};
-    gateways.gateways[4] = {1200, Sio::kOk, PortFault::None};
+    gateways.gateways[3] = {1200, Sio::kOk, PortFailure::None};
+    gateways.gateways[4] = {1200, Sio::kOk, PortFailure::None};
 
     const ModuleScan& s = scan(gateways, 1, 4);
     const std::vector<PortScanResult> r = s.results();

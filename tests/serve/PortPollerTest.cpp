@@ -84,7 +84,7 @@ public:
             ConnectOutcome outcome;
             if (refuse) {
                 outcome.libraryResult = Sio::kConnectionRefused;
-                outcome.fault = PortFault::Refused;
+                outcome.fault = PortFailure::Refused;
                 outcome.detail = "Connection refused";
             }
             done(outcome);

@@ -10,7 +10,7 @@ namespace vx::sim {
 namespace {
 
 // A template with its CRC appended, as the console builds requests.
-ByteFrame Frame(const std::string& hexTemplate)
+ByteFrame CheckedFrame(const std::string& hexTemplate)
 {
     const auto frame = BuildFrame(hexTemplate);
     EXPECT_TRUE(frame.has_value()) << hexTemplate;
@@ -19,7 +19,7 @@ ByteFrame Frame(const std::string& hexTemplate)
 
 ByteFrame Bytes(const std::string& hex) { return GetByteArrForHexString(hex, " ").bytes; }
 
-ModuleConfig Steady()
+ModuleConfig SteadyModule()
 {
     ModuleConfig config;
     config.realistic = false;
@@ -40,14 +40,14 @@ class ModuleExchange : public ::testing::TestWithParam<ExchangeCase> {};
 
 TEST_P(ModuleExchange, RequestGetsItsReply)
 {
-    SimModule module(Steady());
-    const Answer answer = module.handle(Frame(GetParam().request), 0);
+    SimModule module(SteadyModule());
+    const Answer answer = module.handle(CheckedFrame(GetParam().request), 0);
     if (GetParam().reply.empty()) {
         EXPECT_FALSE(answer.replied);
         EXPECT_TRUE(answer.reply.empty());
     } else {
         EXPECT_TRUE(answer.replied);
-        EXPECT_EQ(GetHEXString(answer.reply), GetHEXString(Frame(GetParam().reply)));
+        EXPECT_EQ(GetHEXString(answer.reply), GetHEXString(CheckedFrame(GetParam().reply)));
     }
 }
 
@@ -129,22 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
 // The frames on the wire byte for byte, CRC low byte first, worked out apart from the codec.
 TEST(SimModule, RepliesCarryTheCrcLowByteFirst)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     EXPECT_EQ(GetHEXString(module.handle(Bytes("00 03 00 00 00 05 84 18"), 0).reply),
               "00 03 0A 00 24 00 01 01 00 00 05 00 08 8D E0");
     EXPECT_EQ(GetHEXString(module.handle(Bytes("01 03 00 06 00 01 64 0B"), 0).reply), "01 83 02 C0 F1");
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 06 01 F4 00 80"), 0).reply), "00 86 03 53 A1");
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 06 01 F4 00 80"), 0).reply), "00 86 03 53 A1");
 }
 
 TEST(SimModule, DamagedShortAndOversizedFramesAreIgnored)
 {
-    SimModule module(Steady());
-    ByteFrame badCrc = Frame("00 03 00 00 00 05");
+    SimModule module(SteadyModule());
+    ByteFrame badCrc = CheckedFrame("00 03 00 00 00 05");
     badCrc.back() ^= 0x01;
-    ByteFrame badByte = Frame("00 03 00 00 00 05");
+    ByteFrame badByte = CheckedFrame("00 03 00 00 00 05");
     badByte[3] ^= 0x10;
     // Three bytes whose CRC is right are still too short to be a request.
-    const ByteFrame threeBytes = Frame("00");
+    const ByteFrame threeBytes = CheckedFrame("00");
     ByteFrame oversized(300, 0x00);
     oversized[1] = 0x03;
     GetCRC(oversized, 298, oversized[298], oversized[299]);
@@ -157,70 +157,70 @@ TEST(SimModule, DamagedShortAndOversizedFramesAreIgnored)
 
 TEST(SimModule, WritesAreReadBackAndChangeTheReadings)
 {
-    SimModule module(Steady());
-    ASSERT_TRUE(module.handle(Frame("00 06 01 F6 FF FB"), 0).replied);  // channel 3: -0.5
-    ASSERT_TRUE(module.handle(Frame("00 10 02 58 00 08 10 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01"), 0).replied);
+    SimModule module(SteadyModule());
+    ASSERT_TRUE(module.handle(CheckedFrame("00 06 01 F6 FF FB"), 0).replied);  // channel 3: -0.5
+    ASSERT_TRUE(module.handle(CheckedFrame("00 10 02 58 00 08 10 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 01"), 0).replied);
     EXPECT_EQ(module.offsetTenths(3), -5);
     EXPECT_EQ(module.readRegister(Reg::kOffset1 + 2, 0), 0xFFFB);
     EXPECT_EQ(module.readRegister(Reg::kTemperature1 + 2, 0), 235 - 5);
     EXPECT_EQ(module.sensorType(1), 1);
     EXPECT_EQ(module.sensorType(2), 0);
     EXPECT_EQ(module.sensorType(8), 1);
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 03 01 F4 00 03"), 0).reply),
-              GetHEXString(Frame("00 03 06 00 00 00 00 FF FB")));
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 03 01 F4 00 03"), 0).reply),
+              GetHEXString(CheckedFrame("00 03 06 00 00 00 00 FF FB")));
 }
 
 TEST(SimModule, RefusedSeveralWriteChangesNothing)
 {
-    SimModule module(Steady());
-    ASSERT_TRUE(module.handle(Frame("00 10 01 F4 00 02 04 00 0A 00 14"), 0).replied);
+    SimModule module(SteadyModule());
+    ASSERT_TRUE(module.handle(CheckedFrame("00 10 01 F4 00 02 04 00 0A 00 14"), 0).replied);
     // The second value (12.8) is out of range: the first (-1.0) must not be kept either.
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 10 01 F4 00 02 04 FF F6 00 80"), 0).reply),
-              GetHEXString(Frame("00 90 03")));
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 10 01 F4 00 02 04 FF F6 00 80"), 0).reply),
+              GetHEXString(CheckedFrame("00 90 03")));
     EXPECT_EQ(module.offsetTenths(1), 10);
     EXPECT_EQ(module.offsetTenths(2), 20);
 }
 
 TEST(SimModule, NewStationAddressIsAnsweredAndTheOldOneIgnored)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     // Addressed as 0, the reply carries 0 even though the module now has address 7.
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 06 00 01 00 07"), 0).reply), GetHEXString(Frame("00 06 00 01 00 07")));
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 06 00 01 00 07"), 0).reply), GetHEXString(CheckedFrame("00 06 00 01 00 07")));
     EXPECT_EQ(module.stationAddress(), 7);
-    EXPECT_EQ(GetHEXString(module.handle(Frame("07 03 00 01 00 01"), 0).reply), GetHEXString(Frame("07 03 02 00 07")));
-    EXPECT_FALSE(module.handle(Frame("01 03 00 01 00 01"), 0).replied);
-    EXPECT_TRUE(module.handle(Frame("00 03 00 01 00 01"), 0).replied);
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("07 03 00 01 00 01"), 0).reply), GetHEXString(CheckedFrame("07 03 02 00 07")));
+    EXPECT_FALSE(module.handle(CheckedFrame("01 03 00 01 00 01"), 0).replied);
+    EXPECT_TRUE(module.handle(CheckedFrame("00 03 00 01 00 01"), 0).replied);
 }
 
 TEST(SimModule, BaudWriteNamesTheNewCodeAndTheModuleListensAtIt)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     EXPECT_EQ(module.listeningBaud(), 9600);
-    const Answer single = module.handle(Frame("00 06 00 03 00 06"), 0);
+    const Answer single = module.handle(CheckedFrame("00 06 00 03 00 06"), 0);
     EXPECT_EQ(single.newModuleBaudCode, 6);
     EXPECT_EQ(module.listeningBaud(), 19200);
     EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
 
-    const Answer several = module.handle(Frame("00 10 00 03 00 01 02 00 00"), 0);
+    const Answer several = module.handle(CheckedFrame("00 10 00 03 00 01 02 00 00"), 0);
     EXPECT_EQ(several.newModuleBaudCode, 0);
     EXPECT_EQ(module.listeningBaud(), 300);
 
-    const Answer refused = module.handle(Frame("00 06 00 03 00 09"), 0);
+    const Answer refused = module.handle(CheckedFrame("00 06 00 03 00 09"), 0);
     EXPECT_FALSE(refused.newModuleBaudCode.has_value());
     EXPECT_EQ(module.listeningBaud(), 300);
-    EXPECT_FALSE(module.handle(Frame("00 06 01 F4 00 01"), 0).newModuleBaudCode.has_value());
+    EXPECT_FALSE(module.handle(CheckedFrame("00 06 01 F4 00 01"), 0).newModuleBaudCode.has_value());
 }
 
 TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
 {
-    ModuleConfig config = Steady();
+    ModuleConfig config = SteadyModule();
     config.newRateAtPowerUp = true;
     SimModule module(config);
-    const Answer answer = module.handle(Frame("00 06 00 03 00 06"), 0);
+    const Answer answer = module.handle(CheckedFrame("00 06 00 03 00 06"), 0);
     EXPECT_TRUE(answer.replied);
     EXPECT_FALSE(answer.newModuleBaudCode.has_value());
     EXPECT_EQ(module.readRegister(Reg::kModuleBaudCode, 0), 6);
-    module.handle(Frame("00 06 00 03 00 07"), 0);
+    module.handle(CheckedFrame("00 06 00 03 00 07"), 0);
     EXPECT_EQ(module.listeningBaud(), 9600);
     module.powerCycle();
     EXPECT_EQ(module.listeningBaud(), 38400);
@@ -228,9 +228,9 @@ TEST(SimModule, RateForThePowerUpIsStoredAndTakenOnlyWhenPowerCycled)
 
 TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     module.faults().silent = true;
-    const Answer answer = module.handle(Frame("00 06 00 03 00 04"), 0);
+    const Answer answer = module.handle(CheckedFrame("00 06 00 03 00 04"), 0);
     EXPECT_FALSE(answer.replied);
     EXPECT_EQ(answer.newModuleBaudCode, 4);
     EXPECT_EQ(module.listeningBaud(), 4800);
@@ -239,13 +239,13 @@ TEST(SimModule, SilentModuleKeepsWritesButDoesNotReply)
 
 TEST(SimModule, ExceptionSwitchRefusesEveryRequestAndWritesNothing)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     module.faults().exceptionCode = Exc::kDeviceFailure;
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 03 00 28 00 08"), 0).reply), GetHEXString(Frame("00 83 04")));
-    EXPECT_EQ(GetHEXString(module.handle(Frame("00 06 01 F4 00 05"), 0).reply), GetHEXString(Frame("00 86 04")));
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 03 00 28 00 08"), 0).reply), GetHEXString(CheckedFrame("00 83 04")));
+    EXPECT_EQ(GetHEXString(module.handle(CheckedFrame("00 06 01 F4 00 05"), 0).reply), GetHEXString(CheckedFrame("00 86 04")));
     EXPECT_EQ(module.offsetTenths(1), 0);
     // Another station's requests are still not its business.
-    EXPECT_FALSE(module.handle(Frame("07 03 00 28 00 08"), 0).replied);
+    EXPECT_FALSE(module.handle(CheckedFrame("07 03 00 28 00 08"), 0).replied);
 }
 
 // ---- readings ---------------------------------------------------------------------------------
@@ -350,8 +350,8 @@ class ReplyPlanning : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(ReplyPlanning, FaultSwitchesShapeTheBytes)
 {
-    SimModule module(Steady());
-    const Answer answer = module.handle(Frame("00 03 00 28 00 08"), 0);  // 21 bytes
+    SimModule module(SteadyModule());
+    const Answer answer = module.handle(CheckedFrame("00 03 00 28 00 08"), 0);  // 21 bytes
     ASSERT_EQ(answer.reply.size(), 21u);
     const PlanCase& c = GetParam();
     const ReplyPlan plan = PlanReply(answer, module.config(), c.faults);
@@ -400,12 +400,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlanReply, NothingGoesOutWithoutAReply)
 {
-    SimModule module(Steady());
+    SimModule module(SteadyModule());
     FaultSwitches faults;
     faults.noiseBefore = {0xAA};
-    EXPECT_TRUE(PlanReply(module.handle(Frame("05 03 00 00 00 01"), 0), module.config(), faults).pieces.empty());
+    EXPECT_TRUE(PlanReply(module.handle(CheckedFrame("05 03 00 00 00 01"), 0), module.config(), faults).pieces.empty());
     faults.silent = true;
-    EXPECT_TRUE(PlanReply(module.handle(Frame("00 03 00 00 00 01"), 0), module.config(), faults).pieces.empty());
+    EXPECT_TRUE(PlanReply(module.handle(CheckedFrame("00 03 00 00 00 01"), 0), module.config(), faults).pieces.empty());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
     struct Gateway {
         std::int32_t lineRate = 9600;
         int failure = Sio::kOk;  // the result of a connection that cannot be made
-        PortFault fault = PortFault::None;
+        PortFailure fault = PortFailure::None;
         PortKind kind = PortKind::RawTcp;
     };
 
@@ -53,14 +53,14 @@ public:
         return gateway == gateways.end() ? PortKind::Serial : gateway->second.kind;
     }
     std::string portAddress(int port) const override { return "port " + std::to_string(port); }
-    PortFault portFault(int port) const override
+    PortFailure portFault(int port) const override
     {
         const auto gateway = gateways.find(port);
-        return gateway == gateways.end() ? PortFault::None : gateway->second.fault;
+        return gateway == gateways.end() ? PortFailure::None : gateway->second.fault;
     }
     std::string portFaultDetail(int port) const override
     {
-        return portFault(port) == PortFault::None ? "" : "as the test says";
+        return portFault(port) == PortFailure::None ? "" : "as the test says";
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ConsoleChoice.h"
+#include "port/FailureText.h"
 #include "port/OpenFailure.h"
 #include "port/net/NetAddress.h"
 #include "port/net/qt/RoutedPorts.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/WindowFailureText.h"
 #include "platform/Event.h"
 #include "port/PComm.h"
 #include "port/PortInfo.h"
@@ -13,9 +14,6 @@
 namespace vx {
 
 class frmMain;
-
-// The log entry of a note, in the console's words.
-std::string PortNoteText(const PortNote& note);
 
 class PortNoteLog {
 public:

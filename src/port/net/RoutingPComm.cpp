@@ -74,10 +74,10 @@ std::string RoutingPComm::portAddress(int port) const
     return m_lookup(port).value_or(std::string());
 }
 
-PortFault RoutingPComm::portFault(int port) const
+PortFailure RoutingPComm::portFault(int port) const
 {
     const PortInfo* info = infoFor(port);
-    return info ? info->portFault(port) : PortFault::None;
+    return info ? info->portFault(port) : PortFailure::None;
 }
 
 std::string RoutingPComm::portFaultDetail(int port) const

@@ -32,7 +32,7 @@ public:
 
     PortKind portKind(int port) const override;
     std::string portAddress(int port) const override;
-    PortFault portFault(int port) const override;
+    PortFailure portFault(int port) const override;
     std::string portFaultDetail(int port) const override;
 
     Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override;

@@ -23,6 +23,7 @@
 #include "port/net/Mbap.h"
 #include "port/net/MbapReader.h"
 #include "sim/LineTiming.h"
+#include "sim/ReplySchedule.h"
 
 namespace vx::sim {
 
@@ -282,15 +283,11 @@ void TcpHost::Impl::complete(Clock::time_point now)
     }
     answered.fetch_add(1);
 
-    // The reply starts the answer delay after the request's last byte passed, but not before the
-    // module noticed the request had ended.
+    // The reply's pieces on the gateway's serial side (ReplySchedule.h).
     const Micros silence = Silence(lineRate);
-    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
     std::vector<Clock::time_point> ends;
-    for (const ByteFrame& piece : plan.pieces) {
-        ends.push_back(start + WireTime(piece.size(), lineRate));
-        start = ends.back() + std::chrono::milliseconds(plan.gapMs);
-    }
+    for (const PieceTime<Clock::time_point>& piece : ScheduleReply(plan, wireEnd, now, lineRate, true))
+        ends.push_back(piece.end);
     if (!request) {
         // A raw port passes each piece on once it has come through.
         for (std::size_t i = 0; i < plan.pieces.size(); ++i)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/LineTiming.h"
+#include "sim/ReplySchedule.h"
 #include "sim/pty/PtyLineSettings.h"
 
 namespace vx::sim {
@@ -184,18 +185,12 @@ void PtyHost::Impl::complete(const ByteFrame& frame, Clock::time_point wireEnd,
         return;
     }
     answered.fetch_add(1);
-    // The reply starts the answer delay after the request's last byte passed, but not before
-    // the module noticed the request had ended. Each piece is handed over when its last byte
-    // would have passed on the wire: 21 bytes at 9600 bit/s take 21.9 ms, which the console
-    // waits for on a real line too.
-    // A prompt module hands each piece over whole as soon as it starts.
-    const bool onWire = !prompt.load();
-    Clock::time_point start = std::max(now, wireEnd + std::chrono::milliseconds(plan.delayMs));
-    for (const ByteFrame& piece : plan.pieces) {
-        const Clock::time_point end = onWire ? start + WireTime(piece.size(), settings->baud) : start;
-        pending.emplace_back(end, piece);
-        start = end + std::chrono::milliseconds(plan.gapMs);
-    }
+    // Each piece is handed over when its last byte would have passed on the wire (ReplySchedule.h):
+    // 21 bytes at 9600 bit/s take 21.9 ms, which the console waits for on a real line too. A prompt
+    // module hands each piece over whole as soon as it starts.
+    const auto times = ScheduleReply(plan, wireEnd, now, settings->baud, !prompt.load());
+    for (std::size_t i = 0; i < plan.pieces.size(); ++i)
+        pending.emplace_back(times[i].end, plan.pieces[i]);
 }
 
 void PtyHost::Impl::serve()

@@ -18,14 +18,14 @@ namespace {
 using sim::test::SimProcess;
 using test::Vx36Process;
 
-constexpr int kDeadlineMs = 30000;
+constexpr int kSlowDeadlineMs = 30000;
 
 class Vx36SlowModule : public ::testing::Test {
 protected:
     void start(std::vector<std::string> simArgs)
     {
         simArgs.insert(simArgs.begin(), "--steady");
-        sim = std::make_unique<SimProcess>(simArgs, kDeadlineMs);
+        sim = std::make_unique<SimProcess>(simArgs, kSlowDeadlineMs);
         ASSERT_TRUE(sim->started()) << sim->error();
         pty = sim->firstLine();
         ASSERT_FALSE(pty.empty()) << "vx36-sim printed no terminal path";
@@ -35,7 +35,7 @@ protected:
     {
         Vx36Process process(args);
         EXPECT_TRUE(process.started()) << process.error();
-        const int status = process.finish(kDeadlineMs);
+        const int status = process.finish(kSlowDeadlineMs);
         out = process.out();
         err = process.err();
         return status;

@@ -115,7 +115,7 @@ TEST_P(NetworkPortWindow, ReadsAllChannelsThroughAPortsEntryAndStaysCalmWhenTheG
     // The gateway goes away mid-session: the window hears of it, and waits calmly.
     sim.signal(SIGTERM);
     EXPECT_EQ(sim.exitCode(), 0);
-    ASSERT_TRUE(test::RunEventsUntil([&] { return console.router.portFault(5) == PortFault::Dropped; }, 3000));
+    ASSERT_TRUE(test::RunEventsUntil([&] { return console.router.portFault(5) == PortFailure::Lost; }, 3000));
     // (Its CPU while it waits is measured by bench/bench_net_waits.)
     EXPECT_NE(console.window.monitorText().find(Entry(text::kNetDropped, 5, address)), std::string::npos)
         << console.window.monitorText();
@@ -149,7 +149,7 @@ TEST(NetworkPortWindowOpen, WhyAPortCannotBeOpenedIsToldInTheLog)
     EXPECT_FALSE(console.open(QStringLiteral("COM5"), QStringLiteral("9600")));
     ASSERT_EQ(console.messages.shown.size(), 1u);
     EXPECT_EQ(console.messages.lastText().rfind(text::kOpenFailed.c_str(), 0), 0u) << console.messages.lastText();
-    EXPECT_NE(console.window.monitorText().find(Entry(text::kNetRefused, 5, address)), std::string::npos)
+    EXPECT_NE(console.window.monitorText().find(QString::fromUtf8(text::kOpenConnectionRefusedReason).arg(QString::fromStdString(Entry(text::kNetPortName, 5, address))).toStdString()), std::string::npos)
         << console.window.monitorText();
 }
 

@@ -26,7 +26,7 @@
 namespace vx {
 namespace {
 
-constexpr int kModulePort = 3;
+constexpr int kRealModulePort = 3;
 const std::string kTime = R"(\d\d:\d\d:\d\d\.\d\d\d)";
 
 class RealSerialPath : public ::testing::Test {
@@ -40,7 +40,7 @@ protected:
         std::string error;
         host = sim::PtyHost::start(config, &error);
         ASSERT_TRUE(host) << "no pseudo-terminal for the real-time tests: " << error;
-        map = std::make_unique<PortMap>(std::map<int, std::string>{{kModulePort, host->slavePath()}});
+        map = std::make_unique<PortMap>(std::map<int, std::string>{{kRealModulePort, host->slavePath()}});
         comm = std::make_unique<SerialPComm>(*map);
         window = std::make_unique<frmMain>(
             ConsoleEnvironment{timers, clock, pump, messages, settings, *comm, "vx36-console-test", map.get()});

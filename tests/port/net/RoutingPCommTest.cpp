@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "port/FailureText.h"
 #include "port/cComm.h"
 #include "port/net/RoutingPComm.h"
 #include "support/RecordingPComm.h"
@@ -20,7 +21,7 @@ class TellingPComm : public RecordingPComm, public PortInfo {
 public:
     PortKind portKind(int) const override { return PortKind::ModbusTcp; }
     std::string portAddress(int port) const override { return "modbus-tcp://gw-" + std::to_string(port); }
-    PortFault portFault(int) const override { return PortFault::Refused; }
+    PortFailure portFault(int) const override { return PortFailure::Refused; }
     std::string portFaultDetail(int) const override { return "refused"; }
 };
 
@@ -110,11 +111,11 @@ TEST_F(RoutingPCommTest, SaysWhatEachPortIsAndPassesTheNetworkBackendsNotesOn)
 {
     EXPECT_EQ(router->portKind(1), PortKind::Serial);
     EXPECT_EQ(router->portAddress(1), "/dev/ttyUSB0");
-    EXPECT_EQ(router->portFault(1), PortFault::None);
+    EXPECT_EQ(router->portFault(1), PortFailure::None);
     EXPECT_EQ(router->portKind(3), PortKind::Unknown);
     EXPECT_EQ(router->portKind(6), PortKind::ModbusTcp);
     EXPECT_EQ(router->portAddress(6), "modbus-tcp://gw-6");
-    EXPECT_EQ(router->portFault(6), PortFault::Refused);
+    EXPECT_EQ(router->portFault(6), PortFailure::Refused);
     ASSERT_EQ(PortInfoOf(*router), router.get());
 
     std::vector<PortNote> heard;
@@ -136,8 +137,12 @@ TEST(PortNote, ReadsAsPlainEnglish)
     EXPECT_EQ(DescribePortNote(note),
               "COM5 (tcp://10.0.0.5:4001): connected; the line rate is the gateway's own setting and is not set by "
               "the console (9600 bit/s asked for)");
+    // The command line names the port as its user did, and itself as what sets no rate.
+    EXPECT_EQ(DescribePortNote(note, "tcp://10.0.0.5:4001", "vx36"),
+              "tcp://10.0.0.5:4001: connected; the line rate is the gateway's own setting and is not set by vx36 "
+              "(9600 bit/s asked for)");
     note.what = PortNote::What::OpenFailed;
-    note.fault = PortFault::TimedOut;
+    note.fault = PortFailure::TimedOut;
     note.detail = "no answer within 3000 ms";
     EXPECT_EQ(DescribePortNote(note), "COM5 (tcp://10.0.0.5:4001): connection timed out (no answer within 3000 ms)");
     EXPECT_EQ(DescribeSioResult(Sio::kConnectionRefused), "connection refused");

@@ -15,9 +15,9 @@ namespace {
 using test::SimProcess;
 using test::TcpClient;
 
-constexpr int kDeadlineMs = 5000;
+constexpr int kGatewayDeadlineMs = 5000;
 
-ByteFrame Hex(const std::string& text) { return GetByteArrForHexString(text, " ").bytes; }
+ByteFrame AduBytes(const std::string& text) { return GetByteArrForHexString(text, " ").bytes; }
 
 // The port of "scheme://host:port" printed for `expectedStart`; 0 when the line is something else.
 std::uint16_t PortOf(const std::string& line, const std::string& expectedStart)
@@ -40,7 +40,7 @@ TEST(Vx36SimGatewayCommand, RawTcpOnLoopbackAtTheGivenRate)
     TcpClient client("127.0.0.1", port);
     ASSERT_TRUE(client.connected()) << client.error();
     ASSERT_TRUE(client.send(BuildFrame("00 03 00 28 00 08").value()));
-    const ByteFrame reply = client.receive(21, kDeadlineMs);
+    const ByteFrame reply = client.receive(21, kGatewayDeadlineMs);
     EXPECT_EQ(GetHEXString(ByteFrame(reply.begin(), reply.end() - std::min<std::size_t>(2, reply.size()))),
               "00 03 10 00 C8 00 D2 00 DC 00 E6 00 F0 00 FA 01 04 FF C9");
     client.close();
@@ -58,8 +58,8 @@ TEST(Vx36SimGatewayCommand, ModbusTcpOnTheAddressGivenByBind)
     TcpClient client("::1", port);
     ASSERT_TRUE(client.connected()) << client.error();
     // The station address register, asked of unit 9.
-    ASSERT_TRUE(client.send(Hex("00 2A 00 00 00 06 09 03 00 01 00 01")));
-    EXPECT_EQ(GetHEXString(client.receive(11, kDeadlineMs)), "00 2A 00 00 00 05 09 03 02 00 09");
+    ASSERT_TRUE(client.send(AduBytes("00 2A 00 00 00 06 09 03 00 01 00 01")));
+    EXPECT_EQ(GetHEXString(client.receive(11, kGatewayDeadlineMs)), "00 2A 00 00 00 05 09 03 02 00 09");
     client.close();
     sim.signal(SIGINT);
     EXPECT_EQ(sim.exitCode(), 0);

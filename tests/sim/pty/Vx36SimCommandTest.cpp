@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kDeadlineMs = 5000;
 
-ByteFrame Frame(const std::string& hexTemplate) { return BuildFrame(hexTemplate).value_or(ByteFrame{}); }
+ByteFrame RtuFrame(const std::string& hexTemplate) { return BuildFrame(hexTemplate).value_or(ByteFrame{}); }
 
 std::string Exchange(SerialTerminal& terminal, const ByteFrame& request, std::size_t expected)
 {
@@ -43,12 +43,12 @@ TEST(Vx36SimCommand, PrintsATerminalThatAnswersWritesAndStopsCleanlyOnSigterm)
     ASSERT_GE(terminal.fd(), 0) << terminal.error();
     ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
     // Its own address 5 with 06, then station 0 with 16.
-    EXPECT_EQ(Exchange(terminal, Frame("05 06 01 F4 00 0C"), 8), GetHEXString(Frame("05 06 01 F4 00 0C")));
-    EXPECT_EQ(Exchange(terminal, Frame("00 10 02 58 00 08 10 00 01 00 01 00 00 00 00 00 00 00 00 00 00 00 01"), 8),
-              GetHEXString(Frame("00 10 02 58 00 08")));
-    EXPECT_EQ(Exchange(terminal, Frame("00 03 01 F4 00 08"), 21),
-              GetHEXString(Frame("00 03 10 00 0C 00 00 00 00 00 00 00 00 00 00 00 00 FF F1")));
-    EXPECT_EQ(Exchange(terminal, Frame("00 03 02 58 00 03"), 11), GetHEXString(Frame("00 03 06 00 01 00 01 00 00")));
+    EXPECT_EQ(Exchange(terminal, RtuFrame("05 06 01 F4 00 0C"), 8), GetHEXString(RtuFrame("05 06 01 F4 00 0C")));
+    EXPECT_EQ(Exchange(terminal, RtuFrame("00 10 02 58 00 08 10 00 01 00 01 00 00 00 00 00 00 00 00 00 00 00 01"), 8),
+              GetHEXString(RtuFrame("00 10 02 58 00 08")));
+    EXPECT_EQ(Exchange(terminal, RtuFrame("00 03 01 F4 00 08"), 21),
+              GetHEXString(RtuFrame("00 03 10 00 0C 00 00 00 00 00 00 00 00 00 00 00 00 FF F1")));
+    EXPECT_EQ(Exchange(terminal, RtuFrame("00 03 02 58 00 03"), 11), GetHEXString(RtuFrame("00 03 06 00 01 00 01 00 00")));
     terminal.close();
 
     sim.signal(SIGTERM);
@@ -67,7 +67,7 @@ TEST(Vx36SimCommand, EveryStationOfABusIsAnnounced)
     ASSERT_GE(terminal.fd(), 0) << terminal.error();
     ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
     for (const char* station : {"03", "04", "05"})
-        EXPECT_EQ(Exchange(terminal, Frame(std::string(station) + " 03 00 01 00 01"), 7).substr(0, 14),
+        EXPECT_EQ(Exchange(terminal, RtuFrame(std::string(station) + " 03 00 01 00 01"), 7).substr(0, 14),
                   std::string(station) + " 03 02 00 " + station)
             << station;
     terminal.close();
@@ -89,7 +89,7 @@ TEST(Vx36SimCommand, FaultOptionsReachTheWire)
     ASSERT_GE(terminal.fd(), 0) << terminal.error();
     ASSERT_TRUE(terminal.setLine(B9600)) << terminal.error();
     const auto start = Clock::now();
-    ASSERT_TRUE(terminal.send(Frame("00 03 00 28 00 08")));
+    ASSERT_TRUE(terminal.send(RtuFrame("00 03 00 28 00 08")));
     const ByteFrame bytes = terminal.receive(2 + 21, kDeadlineMs);
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(60));
     ASSERT_EQ(bytes.size(), 23u);
@@ -113,10 +113,10 @@ TEST(Vx36SimCommand, PromptAndJitteredSlavesAnswerEachRequest)
     ASSERT_GE(terminal.fd(), 0) << terminal.error();
     ASSERT_TRUE(terminal.setLine(B300)) << terminal.error();
     const std::string temperatures =
-        GetHEXString(Frame("00 03 10 00 E7 00 E4 00 EB 00 E2 00 F0 00 DB 00 E9 00 E1"));
+        GetHEXString(RtuFrame("00 03 10 00 E7 00 E4 00 EB 00 E2 00 F0 00 DB 00 E9 00 E1"));
     for (int i = 0; i < 5; ++i) {
         const auto start = Clock::now();
-        EXPECT_EQ(Exchange(terminal, Frame("00 03 00 28 00 08"), 21), temperatures) << "request " << i;
+        EXPECT_EQ(Exchange(terminal, RtuFrame("00 03 00 28 00 08"), 21), temperatures) << "request " << i;
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(600)) << "request " << i;
     }
     sim.signal(SIGTERM);

@@ -17,8 +17,8 @@ Resolution LookUp(const std::string& host)
     const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host));
     Resolution result;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-        result.fault = info.error() == QHostInfo::HostNotFound || info.addresses().isEmpty() ? PortFault::HostNotFound
-                                                                                             : PortFault::NetworkError;
+        result.fault = info.error() == QHostInfo::HostNotFound || info.addresses().isEmpty() ? PortFailure::HostNotFound
+                                                                                             : PortFailure::NetworkError;
         result.detail = info.errorString().toStdString();
         return result;
     }
@@ -50,7 +50,7 @@ Resolution ResolveWithin(std::function<Resolution(const std::string& host)> bloc
     std::unique_lock<std::mutex> lock(shared->mutex);
     if (!shared->done.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)), [&] { return shared->finished; })) {
         Resolution late;
-        late.fault = PortFault::TimedOut;
+        late.fault = PortFailure::TimedOut;
         late.detail = "no answer from the name service within " + std::to_string(waitMs) + " ms";
         return late;
     }

@@ -13,7 +13,7 @@ namespace vx {
 
 struct Resolution {
     std::vector<std::string> addresses;  // numeric addresses, in the order to try
-    PortFault fault = PortFault::None;   // HostNotFound, TimedOut or NetworkError when there are none
+    PortFailure fault = PortFailure::None;   // HostNotFound, TimedOut or NetworkError when there are none
     std::string detail;
 };
 

@@ -51,7 +51,7 @@ struct TcpPComm::Ahead {
     int lookupId = -1;
     std::vector<std::string> candidates;
     std::size_t next = 0;
-    PortFault fault = PortFault::None;  // of the last address tried
+    PortFailure fault = PortFailure::None;  // of the last address tried
     std::string detail;
     bool ready = false;  // connected; sio_open takes it
     bool finished = false;
@@ -70,28 +70,28 @@ std::optional<PortKind> KindOf(const std::string& entry)
 }
 
 // The failure of one connection attempt, as a fault and a routine's result.
-std::pair<PortFault, int> FaultOf(QAbstractSocket::SocketError error)
+std::pair<PortFailure, int> FaultOf(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return {PortFault::Refused, Sio::kConnectionRefused};
+        return {PortFailure::Refused, Sio::kConnectionRefused};
     case QAbstractSocket::SocketTimeoutError:
-        return {PortFault::TimedOut, Sio::kConnectTimedOut};
+        return {PortFailure::TimedOut, Sio::kConnectTimedOut};
     case QAbstractSocket::HostNotFoundError:
-        return {PortFault::HostNotFound, Sio::kHostNotFound};
+        return {PortFailure::HostNotFound, Sio::kHostNotFound};
     default:
-        return {PortFault::NetworkError, Sio::kNetworkError};
+        return {PortFailure::NetworkError, Sio::kNetworkError};
     }
 }
 
-int ResultOf(PortFault fault)
+int ResultOf(PortFailure fault)
 {
     switch (fault) {
-    case PortFault::HostNotFound:
+    case PortFailure::HostNotFound:
         return Sio::kHostNotFound;
-    case PortFault::TimedOut:
+    case PortFailure::TimedOut:
         return Sio::kConnectTimedOut;
-    case PortFault::Refused:
+    case PortFailure::Refused:
         return Sio::kConnectionRefused;
     default:
         return Sio::kNetworkError;
@@ -147,15 +147,15 @@ void TcpPComm::post(std::function<void()> call)
     QMetaObject::invokeMethod(&m_context, std::move(call), Qt::QueuedConnection);
 }
 
-void TcpPComm::setFault(int port, PortFault fault, std::string detail)
+void TcpPComm::setFault(int port, PortFailure fault, std::string detail)
 {
-    if (fault == PortFault::None)
+    if (fault == PortFailure::None)
         m_faults.erase(port);
     else
         m_faults[port] = Fault{fault, std::move(detail)};
 }
 
-void TcpPComm::note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
+void TcpPComm::note(PortNote::What what, int port, const Line& line, PortFailure fault, std::string detail,
                     std::size_t count)
 {
     PortNote n;
@@ -177,19 +177,19 @@ int TcpPComm::sio_open(int port)
             return Sio::kBusy;
         remove(port);
     }
-    setFault(port, PortFault::None, {});
+    setFault(port, PortFailure::None, {});
     const std::optional<std::string> entry = m_lookup(port);
     if (!entry || entry->empty())
         return Sio::kBadPort;
     const NetAddressParse parsed = ParseNetAddress(*entry);
     if (!parsed.address) {
-        setFault(port, PortFault::BadAddress, parsed.error);
+        setFault(port, PortFailure::BadAddress, parsed.error);
         PortNote n;
         n.what = PortNote::What::OpenFailed;
         n.port = port;
         n.kind = KindOf(*entry).value_or(PortKind::Unknown);
         n.address = *entry;
-        n.fault = PortFault::BadAddress;
+        n.fault = PortFailure::BadAddress;
         n.detail = parsed.error;
         Noted.raise(n);
         return Sio::kBadAddress;
@@ -213,7 +213,7 @@ int TcpPComm::sio_open(int port)
         } else {
             added.state = Line::State::Failed;
             added.failure = Sio::kNetworkError;
-            setFault(port, PortFault::NetworkError, "the connection closed before the port was opened");
+            setFault(port, PortFailure::NetworkError, "the connection closed before the port was opened");
         }
     }
     return Sio::kOk;
@@ -269,8 +269,8 @@ Subscription TcpPComm::connectAhead(int port, std::function<void(const ConnectOu
 
     const NetAddressParse parsed = ParseNetAddress(*entry);
     if (!parsed.address) {
-        setFault(port, PortFault::BadAddress, parsed.error);
-        aheadFinish(port, id, ConnectOutcome{Sio::kBadAddress, PortFault::BadAddress, parsed.error});
+        setFault(port, PortFailure::BadAddress, parsed.error);
+        aheadFinish(port, id, ConnectOutcome{Sio::kBadAddress, PortFailure::BadAddress, parsed.error});
         return cancel;
     }
     a.address = *parsed.address;
@@ -280,7 +280,7 @@ Subscription TcpPComm::connectAhead(int port, std::function<void(const ConnectOu
     deadline->setTimerType(Qt::PreciseTimer);
     QObject::connect(deadline, &QTimer::timeout, a.context.get(), [this, port, id] {
         aheadFinish(port, id,
-                    ConnectOutcome{Sio::kConnectTimedOut, PortFault::TimedOut,
+                    ConnectOutcome{Sio::kConnectTimedOut, PortFailure::TimedOut,
                                    "no answer within " + std::to_string(m_connectWaitMs) + " ms"});
     });
     deadline->start(m_connectWaitMs);
@@ -304,12 +304,12 @@ Subscription TcpPComm::connectAhead(int port, std::function<void(const ConnectOu
                                                const std::string words = info.errorString().toStdString();
                                                aheadFinish(port, id,
                                                            notFound ? ConnectOutcome{Sio::kHostNotFound,
-                                                                                     PortFault::HostNotFound,
+                                                                                     PortFailure::HostNotFound,
                                                                                      words.empty() ? "no address for " +
                                                                                                          found->address.host
                                                                                                    : words}
                                                                     : ConnectOutcome{Sio::kNetworkError,
-                                                                                     PortFault::NetworkError, words});
+                                                                                     PortFailure::NetworkError, words});
                                                return;
                                            }
                                            aheadTryNext(port, id);
@@ -329,7 +329,7 @@ void TcpPComm::aheadTryNext(int port, std::uint64_t id)
         a->socket = nullptr;
     }
     if (a->next >= a->candidates.size()) {
-        const PortFault fault = a->fault == PortFault::None ? PortFault::NetworkError : a->fault;
+        const PortFailure fault = a->fault == PortFailure::None ? PortFailure::NetworkError : a->fault;
         aheadFinish(port, id, ConnectOutcome{ResultOf(fault), fault, a->detail});
         return;
     }
@@ -352,7 +352,7 @@ void TcpPComm::aheadTryNext(int port, std::uint64_t id)
                          const auto [fault, result] = FaultOf(error);
                          (void)result;
                          // A refusal says more than a later address's silence: it is kept.
-                         if (found->fault != PortFault::Refused) {
+                         if (found->fault != PortFailure::Refused) {
                              found->fault = fault;
                              found->detail = socket->errorString().toStdString();
                          }
@@ -398,13 +398,13 @@ int TcpPComm::connectLine(int port, Line& line)
     QElapsedTimer elapsed;
     elapsed.start();
     std::vector<std::string> candidates;
-    PortFault fault = PortFault::None;
+    PortFailure fault = PortFailure::None;
     std::string detail;
     if (line.address.hostKind == NetHostKind::Name) {
         Resolution found = m_resolver(line.address.host, m_connectWaitMs);
         candidates = std::move(found.addresses);
         if (candidates.empty()) {
-            fault = found.fault == PortFault::None ? PortFault::HostNotFound : found.fault;
+            fault = found.fault == PortFailure::None ? PortFailure::HostNotFound : found.fault;
             detail = found.detail.empty() ? "no address for " + line.address.host : found.detail;
         }
     } else {
@@ -412,7 +412,7 @@ int TcpPComm::connectLine(int port, Line& line)
     }
 
     QTcpSocket& socket = *line.socket;
-    bool sawTimeout = fault == PortFault::TimedOut;
+    bool sawTimeout = fault == PortFailure::TimedOut;
     for (const std::string& candidate : candidates) {
         const qint64 remaining = m_connectWaitMs - elapsed.elapsed();
         if (remaining <= 0) {
@@ -421,26 +421,26 @@ int TcpPComm::connectLine(int port, Line& line)
         }
         socket.connectToHost(QHostAddress(QString::fromStdString(candidate)), line.address.port);
         if (socket.waitForConnected(static_cast<int>(remaining))) {
-            fault = PortFault::None;
+            fault = PortFailure::None;
             break;
         }
         const auto [attemptFault, attemptResult] = FaultOf(socket.error());
         (void)attemptResult;
-        sawTimeout = sawTimeout || attemptFault == PortFault::TimedOut;
+        sawTimeout = sawTimeout || attemptFault == PortFailure::TimedOut;
         fault = attemptFault;
         detail = socket.errorString().toStdString();
         socket.abort();
     }
-    if (fault == PortFault::None && socket.state() == QAbstractSocket::ConnectedState) {
+    if (fault == PortFailure::None && socket.state() == QAbstractSocket::ConnectedState) {
         watch(port, line);
         return Sio::kOk;
     }
-    if (sawTimeout && fault != PortFault::Refused) {
-        fault = PortFault::TimedOut;
+    if (sawTimeout && fault != PortFailure::Refused) {
+        fault = PortFailure::TimedOut;
         detail = "no answer within " + std::to_string(m_connectWaitMs) + " ms";
     }
-    if (fault == PortFault::None)
-        fault = PortFault::NetworkError;
+    if (fault == PortFailure::None)
+        fault = PortFailure::NetworkError;
     line.state = Line::State::Failed;
     line.failure = ResultOf(fault);
     setFault(port, fault, detail);
@@ -485,9 +485,9 @@ void TcpPComm::onDropped(int port, const std::string& detail)
     // at all if the line is closed first, which deletes the socket).
     QTcpSocket* socket = line.socket.get();
     QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
-    setFault(port, PortFault::Dropped, detail);
+    setFault(port, PortFailure::Lost, detail);
     markLost(port, line);
-    note(PortNote::What::Dropped, port, line, PortFault::Dropped, detail);
+    note(PortNote::What::Dropped, port, line, PortFailure::Lost, detail);
 }
 
 // Moves what the socket holds into the line: raw bytes as they are, Modbus TCP replies as RTU frames.
@@ -506,7 +506,7 @@ void TcpPComm::take(int port, Line& line)
             return;
         if (status == mbap::MbapReader::Status::BadHeader) {
             const std::size_t dropped = line.reader.discard();
-            note(PortNote::What::Discarded, port, line, PortFault::None,
+            note(PortNote::What::Discarded, port, line, PortFailure::None,
                  "not a Modbus TCP header (protocol 0, length 2 to 254): the peer does not speak Modbus TCP", dropped);
             return;
         }
@@ -518,7 +518,7 @@ void TcpPComm::take(int port, Line& line)
         }
         const std::string awaited = line.awaited ? "transaction " + std::to_string(*line.awaited) + " awaited"
                                                  : "no reply awaited";
-        note(PortNote::What::Discarded, port, line, PortFault::None,
+        note(PortNote::What::Discarded, port, line, PortFailure::None,
              "a reply to transaction " + std::to_string(adu.transaction) + ", " + awaited,
              mbap::kHeaderLength + adu.pdu.size());
     }
@@ -551,7 +551,7 @@ int TcpPComm::sio_ioctl(int port, int baud, int mode)
     if (rate <= 0 || !ValidMode(mode))
         return Sio::kBadParam;
     line->rate = rate;
-    note(PortNote::What::Connected, port, *line, PortFault::None,
+    note(PortNote::What::Connected, port, *line, PortFailure::None,
          "connected to " + line->socket->peerAddress().toString().toStdString() + ":" +
              std::to_string(line->socket->peerPort()));
     return Sio::kOk;
@@ -678,10 +678,10 @@ std::string TcpPComm::portAddress(int port) const
     return m_lookup(port).value_or(std::string());
 }
 
-PortFault TcpPComm::portFault(int port) const
+PortFailure TcpPComm::portFault(int port) const
 {
     const auto it = m_faults.find(port);
-    return it == m_faults.end() ? PortFault::None : it->second.fault;
+    return it == m_faults.end() ? PortFailure::None : it->second.fault;
 }
 
 std::string TcpPComm::portFaultDetail(int port) const

@@ -79,7 +79,7 @@ public:
 
     PortKind portKind(int port) const override;
     std::string portAddress(int port) const override;
-    PortFault portFault(int port) const override;
+    PortFailure portFault(int port) const override;
     std::string portFaultDetail(int port) const override;
 
     Subscription connectAhead(int port, std::function<void(const ConnectOutcome&)> done) override;
@@ -94,7 +94,7 @@ private:
     struct Line;
     struct Ahead;
     struct Fault {
-        PortFault fault = PortFault::None;
+        PortFailure fault = PortFailure::None;
         std::string detail;
     };
 
@@ -108,9 +108,9 @@ private:
     int connectLine(int port, Line& line);
     void onDropped(int port, const std::string& detail);
     void take(int port, Line& line);
-    void note(PortNote::What what, int port, const Line& line, PortFault fault, std::string detail,
+    void note(PortNote::What what, int port, const Line& line, PortFailure fault, std::string detail,
               std::size_t count = 0);
-    void setFault(int port, PortFault fault, std::string detail);
+    void setFault(int port, PortFailure fault, std::string detail);
     // Connecting ahead: the next address, the end (success or failure), and disposal.
     void aheadTryNext(int port, std::uint64_t id);
     void aheadFinish(int port, std::uint64_t id, ConnectOutcome outcome);

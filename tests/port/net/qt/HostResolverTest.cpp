@@ -15,9 +15,9 @@ namespace {
 TEST(HostResolver, AnAnswerWithinTheWaitIsTaken)
 {
     const Resolution found = ResolveWithin(
-        [](const std::string& host) { return Resolution{{host == "gw" ? "127.0.0.1" : "?"}, PortFault::None, {}}; },
+        [](const std::string& host) { return Resolution{{host == "gw" ? "127.0.0.1" : "?"}, PortFailure::None, {}}; },
         "gw", 1000);
-    EXPECT_EQ(found.fault, PortFault::None);
+    EXPECT_EQ(found.fault, PortFailure::None);
     EXPECT_EQ(found.addresses, std::vector<std::string>{"127.0.0.1"});
 }
 
@@ -32,12 +32,12 @@ TEST(HostResolver, ALookupThatHangsIsGivenUpAfterTheWait)
         [gate, open](const std::string&) {
             std::unique_lock<std::mutex> lock(gate->first);
             gate->second.wait(lock, [&] { return *open; });
-            return Resolution{{"127.0.0.1"}, PortFault::None, {}};
+            return Resolution{{"127.0.0.1"}, PortFailure::None, {}};
         },
         "gw", 150);
     EXPECT_GE(elapsed.elapsed(), 140);
     EXPECT_LT(elapsed.elapsed(), 1000);
-    EXPECT_EQ(late.fault, PortFault::TimedOut);
+    EXPECT_EQ(late.fault, PortFailure::TimedOut);
     EXPECT_TRUE(late.addresses.empty());
     {
         std::lock_guard<std::mutex> lock(gate->first);

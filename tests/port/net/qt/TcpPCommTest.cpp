@@ -83,7 +83,7 @@ protected:
 
     std::map<int, std::string> entries;
     std::vector<std::string> resolved;
-    Resolution resolution{{}, PortFault::HostNotFound, "Host not found"};
+    Resolution resolution{{}, PortFailure::HostNotFound, "Host not found"};
     TcpPComm tcp{
         [this](int com) -> std::optional<std::string> {
             const auto it = entries.find(com);
@@ -135,7 +135,7 @@ struct ConnectFailure {
     std::function<std::string(const test::RefusingPort&, const test::HangingPort&)> entry;
     Resolution resolution;
     int result;
-    PortFault fault;
+    PortFailure fault;
 };
 
 void PrintTo(const ConnectFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -177,23 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const test::RefusingPort& r, const test::HangingPort&) {
                            return "tcp://127.0.0.1:" + std::to_string(r.port());
                        },
-                       {}, Sio::kConnectionRefused, PortFault::Refused},
+                       {}, Sio::kConnectionRefused, PortFailure::Refused},
         ConnectFailure{"NeverAccepted",
                        [](const test::RefusingPort&, const test::HangingPort& h) {
                            return "modbus-tcp://127.0.0.1:" + std::to_string(h.port());
                        },
-                       {}, Sio::kConnectTimedOut, PortFault::TimedOut},
+                       {}, Sio::kConnectTimedOut, PortFailure::TimedOut},
         ConnectFailure{"HostNotFound",
                        [](const test::RefusingPort&, const test::HangingPort&) { return "tcp://gateway.invalid:4001"; },
-                       Resolution{{}, PortFault::HostNotFound, "Host not found"}, Sio::kHostNotFound,
-                       PortFault::HostNotFound},
+                       Resolution{{}, PortFailure::HostNotFound, "Host not found"}, Sio::kHostNotFound,
+                       PortFailure::HostNotFound},
         ConnectFailure{"NameServiceSilent",
                        [](const test::RefusingPort&, const test::HangingPort&) { return "modbus-tcp://gateway.invalid"; },
-                       Resolution{{}, PortFault::TimedOut, "no answer from the name service"}, Sio::kConnectTimedOut,
-                       PortFault::TimedOut},
+                       Resolution{{}, PortFailure::TimedOut, "no answer from the name service"}, Sio::kConnectTimedOut,
+                       PortFailure::TimedOut},
         ConnectFailure{"BadAddress",
                        [](const test::RefusingPort&, const test::HangingPort&) { return "tcp://127.0.0.1:99999"; },
-                       {}, Sio::kBadAddress, PortFault::BadAddress}),
+                       {}, Sio::kBadAddress, PortFailure::BadAddress}),
     [](const ::testing::TestParamInfo<ConnectFailure>& info) { return std::string(info.param.name); });
 
 TEST_F(TcpPCommTest, ListingThePortsConnectsNowhere)
@@ -211,7 +211,7 @@ TEST_F(TcpPCommTest, ListingThePortsConnectsNowhere)
     // The address without its port cannot be opened, and says so.
     ASSERT_EQ(noted(), std::vector<PortNote::What>{PortNote::What::OpenFailed});
     EXPECT_EQ(notes[0].port, 7);
-    EXPECT_EQ(notes[0].fault, PortFault::BadAddress);
+    EXPECT_EQ(notes[0].fault, PortFailure::BadAddress);
 }
 
 // A gateway of the test's own, on loopback, that says what the test tells it to.
@@ -320,7 +320,7 @@ TEST_F(TcpPCommTest, BytesThatCameBeforeTheDropAreReadFirst)
     EXPECT_EQ(tcp.sio_read(kRawPort, buffer, sizeof buffer), Sio::kIoError);
     EXPECT_EQ(tcp.sio_write(kRawPort, buffer, 3), Sio::kIoError);
     EXPECT_EQ(tcp.sio_ioctl(kRawPort, 12, 3), Sio::kIoError);
-    EXPECT_EQ(tcp.portFault(kRawPort), PortFault::Dropped);
+    EXPECT_EQ(tcp.portFault(kRawPort), PortFailure::Lost);
     EXPECT_EQ(noted(), (std::vector<PortNote::What>{PortNote::What::Connected, PortNote::What::Dropped}));
 }
 
@@ -507,10 +507,10 @@ TEST_F(TcpPCommAhead, AGatewayThatNeverAcceptsTimesOutWhileTheLoopRunsOn)
     ASSERT_TRUE(RunEventsUntil([&] { return hung.called && refused.called; }, kConnectWaitMs + 2000));
     ticker.stop();
     EXPECT_EQ(refused.outcome.libraryResult, Sio::kConnectionRefused);
-    EXPECT_EQ(refused.outcome.fault, PortFault::Refused);
+    EXPECT_EQ(refused.outcome.fault, PortFailure::Refused);
     EXPECT_LT(refused.afterMs, kConnectWaitMs);
     EXPECT_EQ(hung.outcome.libraryResult, Sio::kConnectTimedOut);
-    EXPECT_EQ(hung.outcome.fault, PortFault::TimedOut);
+    EXPECT_EQ(hung.outcome.fault, PortFailure::TimedOut);
     EXPECT_GE(hung.afterMs, kConnectWaitMs - 10);
     EXPECT_LT(hung.afterMs, kConnectWaitMs + 500);
     ASSERT_GT(ticks.size(), 10u);
@@ -518,7 +518,7 @@ TEST_F(TcpPCommAhead, AGatewayThatNeverAcceptsTimesOutWhileTheLoopRunsOn)
     for (std::size_t i = 1; i < ticks.size(); ++i)
         longestGap = std::max(longestGap, ticks[i] - ticks[i - 1]);
     EXPECT_LT(longestGap, 100) << "the event loop was held";
-    EXPECT_EQ(tcp.portFault(kRawPort), PortFault::TimedOut);
+    EXPECT_EQ(tcp.portFault(kRawPort), PortFailure::TimedOut);
     EXPECT_EQ(tcp.connectingAhead(), 0u);
     // Nothing was noted: the caller says what it makes of it.
     EXPECT_TRUE(notes.empty());
