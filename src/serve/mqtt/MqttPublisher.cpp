@@ -228,16 +228,21 @@ int MqttPublisher::turn()
 
 int MqttPublisher::readWaiting()
 {
-    // libmosquitto reads one packet a call, or part of one, and its errno says nothing certain (a
-    // packet it answers sets EAGAIN on its own wake-up pair): the socket says what still waits.
+    // libmosquitto reads one packet a call, or part of one. A read that found nothing sets EAGAIN;
+    // so does a packet it answers (on its own wake-up pair), so the socket has the last word then.
     // Bounded, so that a broker that sends without pause cannot hold the connection's thread here.
     for (int packets = 0; packets < kMostPacketsReadAtOnce; ++packets) {
+        errno = 0;
         const int rc = mosquitto_loop_read(m_client, 1);
         if (rc != MOSQ_ERR_SUCCESS)
             return rc;
         const int socket = mosquitto_socket(m_client);
+        if (socket < 0)
+            break;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            continue;
         int waiting = 0;
-        if (socket < 0 || ::ioctl(socket, FIONREAD, &waiting) != 0 || waiting <= 0)
+        if (::ioctl(socket, FIONREAD, &waiting) != 0 || waiting <= 0)
             break;
     }
     return MOSQ_ERR_SUCCESS;
