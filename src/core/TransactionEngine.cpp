@@ -70,16 +70,16 @@ EngineTiming WindowTiming()
     return timing;
 }
 
-RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate)
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate, int quietMs)
 {
     RawRequest request;
     request.end = ReplyEnd::Quiet;
-    request.quietMs = LineTiming::kWindow.quietMs;
+    request.quietMs = std::max(quietMs, 0);
     // A frame that is no request of the three functions: assume an answer as long as itself.
     std::size_t answer = ExpectedReplyLength(bytes);
     if (answer == 0)
         answer = bytes.size();
-    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate);
+    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate, request.quietMs);
     request.bytes = std::move(bytes);
     return request;
 }

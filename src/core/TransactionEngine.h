@@ -157,8 +157,9 @@ struct Transaction {
 // one attempt, no quiet kept after it, requests written at once, and an allowance that does not grow.
 EngineTiming WindowTiming();
 // A request as the window sends it: its bytes as they stand, its reply the burst that follows,
-// ended on the window's quiet and waited for as long as LineTiming::WindowReplyWaitMs says.
-RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate);
+// ended on the window's quiet (`quietMs`) and waited for as long as LineTiming::WindowReplyWaitMs
+// says for the answer it expects (one as long as itself when it is none of the three functions).
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate, int quietMs = LineTiming::kWindow.quietMs);
 
 class TransactionEngine {
 public:
