@@ -8,9 +8,9 @@
 #include "console/ReadOperations.h"
 #include "console/RegisterMap.h"
 #include "console/Texts.h"
+#include "core/TransactionEngine.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
-#include "port/LineTiming.h"
 
 namespace vx {
 
@@ -174,11 +174,7 @@ std::string LateAnswerLine(const ByteFrame& request) { return FormatText(text::k
 
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs)
 {
-    // A frame that is no request of the three functions: assume an answer as long as itself.
-    std::size_t answer = ExpectedReplyLength(request);
-    if (answer == 0)
-        answer = request.size();
-    return static_cast<int>(LineTiming::WindowReplyWaitMs(request.size(), answer, rate, std::max(quietTimeMs, 0)));
+    return static_cast<int>(WindowRequest(request, rate, quietTimeMs).waitMs);
 }
 
 }  // namespace vx

@@ -45,9 +45,8 @@ std::string RegisterValueText(std::uint16_t reg, std::uint16_t raw);
 // What the log says of a burst that came after `request` got 无应答 and fits it: its late answer.
 std::string LateAnswerLine(const ByteFrame& request);
 
-// How long a request waits for its answer before the log says 无应答: LineTiming::WindowReplyWaitMs
-// with the port object's quiet time, for the answer `request` expects (one as long as itself when
-// it is none of the three functions).
+// How long a request waits for its answer before the log says 无应答: the wait of the window's
+// request (WindowRequest, core/TransactionEngine.h) with the port object's quiet time.
 int ReplyWaitMs(const ByteFrame& request, std::int32_t rate, int quietTimeMs);
 
 }  // namespace vx

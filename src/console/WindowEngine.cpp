@@ -1,5 +1,7 @@
 #include "console/WindowEngine.h"
 
+#include <algorithm>
+
 #include "console/Encoders.h"
 #include "console/LogText.h"
 #include "console/ReadOperations.h"
@@ -10,6 +12,7 @@
 #include "module/Modbus.h"
 #include "module/RegisterMap.h"
 #include "module/Values.h"
+#include "port/ForwardingPComm.h"
 #include "port/Global.h"
 #include "port/LineTiming.h"
 
@@ -20,17 +23,68 @@ namespace {
 constexpr std::size_t kMaxWaitingTurns = 32;
 }  // namespace
 
+// What the port object reads and writes through: the owner's side of the shared line, with the
+// tick of each opening noted (the port object's poll counts from it, and so does the engine's grid).
+class WindowEngine::PortObjectLine : public ForwardingPComm {
+public:
+    PortObjectLine(PComm& inner, TickClock& clock) : ForwardingPComm(inner), m_clock(clock) {}
+    int sio_open(int port) override
+    {
+        const int result = inner().sio_open(port);
+        if (result == Sio::kOk)
+            m_openedAt = m_clock.GetTickCount();
+        return result;
+    }
+    std::uint32_t openedAt() const { return m_openedAt; }
+
+private:
+    TickClock& m_clock;
+    std::uint32_t m_openedAt = 0;
+};
+
+// What the engine reads and writes through: the port object. A write is the port object's
+// SendData (its write time-out, OnSend, and the loss its poll then reports); a read takes what the
+// port object's poll has gathered. The port is the port object's to open and close.
+class WindowEngine::EngineLine : public ForwardingPComm {
+public:
+    EngineLine(PComm& inner, cComm& comm) : ForwardingPComm(inner), m_comm(comm) {}
+    int sio_open(int) override { return Sio::kBusy; }
+    int sio_close(int) override { return Sio::kOk; }
+    int sio_write(int, const std::uint8_t* buf, int len) override
+    {
+        ByteFrame frame(buf, buf + std::max(len, 0));
+        m_comm.SendData(frame);
+        return m_comm.lastWriteResult();
+    }
+    int sio_read(int, std::uint8_t* buf, int len) override
+    {
+        if (m_taken.empty() && m_comm.DataLen() > 0)
+            m_taken = m_comm.GetData();
+        const auto n = std::min(m_taken.size(), static_cast<std::size_t>(std::max(len, 0)));
+        std::copy_n(m_taken.begin(), n, buf);
+        m_taken.erase(m_taken.begin(), m_taken.begin() + static_cast<std::ptrdiff_t>(n));
+        return static_cast<int>(n);
+    }
+    // The engine reads on the poll's grid.
+    Subscription whenReadable(int, std::function<void()>) override { return {}; }
+
+private:
+    cComm& m_comm;
+    ByteFrame m_taken;
+};
+
 WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& timers, MessageBox& messages)
     : m_line(line), m_clock(clock), m_messages(messages)
 {
     m_Timer1 = timers.createTimer();
     m_Timer1->setEnabled(false);
     m_Timer1->setInterval(LineTiming::kWindow.settleMs);
-    m_timer1Subscription = m_Timer1->Tick.subscribe([this] { Timer1_Tick(); });
+    // Runs while a burst settles; the engine hands the burst over when the settle is over.
+    m_timer1Subscription = m_Timer1->Tick.subscribe([this] {
+        if (m_PendingCmd != kPendingDetect)
+            m_Timer1->setEnabled(false);
+    });
     m_timerPCComm = timers.createTimer();
-    m_replyWait = timers.createTimer();
-    m_replyWait->setEnabled(false);
-    m_replyWaitSubscription = m_replyWait->Tick.subscribe([this] { ReplyWait_Tick(); });
     m_nextTurn = timers.createTimer();
     m_nextTurn->setEnabled(false);
     m_nextTurn->setInterval(1);
@@ -38,9 +92,17 @@ WindowEngine::WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& tim
 
     m_unsolicited = std::make_unique<UnsolicitedSummary>(timers, [this](const std::string& line) { AppendMonitor(line); });
 
-    m_oComm = std::make_unique<cComm>(m_line.ownerSide(), m_clock);
-    m_onCommSubscription = m_oComm->OnComm.subscribe([this] { oComm_OnComm(); });
+    m_portLine = std::make_unique<PortObjectLine>(m_line.ownerSide(), m_clock);
+    m_oComm = std::make_unique<cComm>(*m_portLine, m_clock);
     m_oComm->InitObject(*m_timerPCComm);
+    // Made after the port object's poll timer: at a moment both are due, the poll reads first.
+    m_engineLine = std::make_unique<EngineLine>(m_line.ownerSide(), *m_oComm);
+    m_engine = std::make_unique<TransactionEngine>(*m_engineLine, m_clock, timers, WindowTiming());
+    m_settlingSubscription = m_engine->OnSettling.subscribe([this] {
+        if (m_PendingCmd != kPendingDetect)
+            m_Timer1->restart();
+    });
+    m_idleBurstSubscription = m_engine->OnIdleBurst.subscribe([this](const ByteFrame& burst) { idleBurst(burst); });
     m_framesSentSubscription = m_line.OnOwnerFramesSent.subscribe([this] { ownerFramesSent(); });
 }
 
@@ -51,16 +113,16 @@ void WindowEngine::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    m_oComm->CloseComm();
     // A reply may be settling or awaited: nobody takes it any more.
+    m_settlingSubscription.reset();
+    m_idleBurstSubscription.reset();
+    m_engine->close();
+    m_oComm->CloseComm();
     m_timer1Subscription.reset();
     m_Timer1->setEnabled(false);
-    m_replyWaitSubscription.reset();
-    m_replyWait->setEnabled(false);
     m_nextTurnSubscription.reset();
     m_nextTurn->setEnabled(false);
     m_turns.clear();
-    m_onCommSubscription.reset();
     m_framesSentSubscription.reset();
     m_awaiting = false;
     m_owed.reset();
@@ -73,6 +135,14 @@ void WindowEngine::setPendingCmd(int code)
     if (code == kPendingDetect) {
         m_owed.reset();
         m_turns.clear();
+        // The search takes the port object and Timer1: nobody waits for an answer any more, and
+        // the engine lets go of the port.
+        if (m_awaiting) {
+            forgetReadBack();
+            EndWait();
+        }
+        m_engine->close();
+        m_Timer1->setEnabled(false);
     }
 }
 
@@ -82,6 +152,16 @@ void WindowEngine::portOpened()
     m_owed.reset();
     m_turns.clear();
     forgetReadBack();
+    // A request of the opening before is void.
+    if (m_awaiting)
+        EndWait();
+    m_Timer1->setInterval(LineTiming::kWindow.settleMs);
+    takePort();
+}
+
+void WindowEngine::takePort()
+{
+    m_engine->attach(m_oComm->PortSettings().PortNumber, lineRate(), m_portLine->openedAt());
 }
 
 std::optional<ByteFrame> WindowEngine::owedRequest() const
@@ -218,8 +298,7 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
     lapseOwedIfQuiet();
     // A new request: whatever the one before still waited for is no longer awaited.
     forgetReadBack();
-    m_oComm->SendData(*frame);
-    if (m_oComm->lastWriteFailed()) {
+    if (!writeRequest(*frame)) {
         // The frame is not on the line, so it is not "sent", and nothing will answer it.
         AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(*frame)}));
         return;
@@ -229,12 +308,35 @@ void WindowEngine::SendCommand(const std::string& hexTemplate)
     AwaitReply(*frame);
 }
 
+bool WindowEngine::writeRequest(const ByteFrame& frame)
+{
+    // An operation takes the port back after a search let it go.
+    if (!m_engine->isOpen() || m_engine->port() != m_oComm->PortSettings().PortNumber)
+        takePort();
+    // Nothing of an earlier request is left to wait for.
+    if (!m_engine->idle())
+        m_engine->cancel();
+    RawRequest raw = WindowRequest(frame, lineRate());
+    const std::uint64_t serial = ++m_serial;
+    raw.onBurst = [this, serial](const ByteFrame& burst, bool waitOver) { return requestBurst(serial, burst, waitOver); };
+    m_replyWaitMs = static_cast<int>(raw.waitMs);
+    m_engine->submitRaw(std::move(raw), [this, serial](const Transaction& t) { requestEnded(serial, t); });
+    if (m_oComm->lastWriteFailed()) {
+        m_engine->cancel();
+        return false;
+    }
+    // The shared line holds the frame back behind a monitor's poll: its wait has not begun.
+    if (m_line.ownerFramesHeld())
+        m_engine->frameHeld();
+    return true;
+}
+
 void WindowEngine::lapseOwedIfQuiet()
 {
     if (!m_owed)
         return;
     // Bytes in the store or settling may be the owed answer: the debt stands until they are judged.
-    if (m_oComm->DataLen() > 0 || m_Timer1->enabled())
+    if (m_oComm->DataLen() > 0 || m_engine->burstPending())
         return;
     const std::uint32_t quiet = m_clock.GetTickCount() - m_owed->since;
     if (quiet >= LineTiming::QuietAfterFailureMs(lineRate()))
@@ -247,18 +349,13 @@ void WindowEngine::AwaitReply(const ByteFrame& request)
 {
     m_request = request;
     m_awaiting = true;
-    m_waitOver = false;
     m_onlyEcho = false;
-    m_replyWaitMs = ReplyWaitMs(request, lineRate(), m_oComm->QuietTime());
-    m_replyWait->setInterval(m_replyWaitMs);
-    m_replyWait->restart();
+    m_endedOnBurst = false;
 }
 
 void WindowEngine::EndWait(bool answered)
 {
     m_awaiting = false;
-    m_waitOver = false;
-    m_replyWait->setEnabled(false);
     // The request has its outcome: a monitor sharing the line may poll again, and the next click
     // waiting has its turn.
     m_line.ownerReplyHandled(answered);
@@ -287,33 +384,60 @@ void WindowEngine::ownerFramesSent()
 {
     // The frame has only now gone out: its wait counts from here.
     if (m_awaiting)
-        m_replyWait->restart();
+        m_engine->frameWentOut();
 }
 
-void WindowEngine::ReplyWait_Tick()
+bool WindowEngine::requestBurst(std::uint64_t serial, const ByteFrame& burst, bool waitOver)
 {
-    m_replyWait->setEnabled(false);
-    // A search has taken the port, or the port was closed: nobody waits for this answer any more.
-    if (!m_awaiting || m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
+    m_Timer1->setEnabled(false);
+    if (serial != m_serial || m_PendingCmd == kPendingDetect) {
+        idleBurst(burst);
+        return true;
+    }
+    // The port was closed meanwhile: nobody waits for this answer any more.
+    if (m_awaiting && waitOver && !m_oComm->PortOpen()) {
         forgetReadBack();
         EndWait();
-        return;
     }
-    // The shared line still holds the frame back: its wait has not begun.
-    if (m_line.ownerFramesHeld()) {
-        m_replyWait->restart();
-        return;
+    ParseReply(burst, waitOver);
+    // A burst that answered no request of this window (a late answer, the echo alone while the
+    // answer is still awaited) hands the line back only when nothing is awaited.
+    if (!m_awaiting) {
+        m_line.ownerReplyHandled();
+        return true;
     }
-    // Bytes are still arriving or settling: ParseReply says what they are.
-    if (m_oComm->DataLen() > 0 || m_Timer1->enabled()) {
-        m_waitOver = true;
+    m_endedOnBurst = waitOver;
+    return waitOver;
+}
+
+void WindowEngine::requestEnded(std::uint64_t serial, const Transaction&)
+{
+    if (serial != m_serial || !m_awaiting)
+        return;
+    // A search has taken the port, or the port was closed: nobody waits for this answer any more.
+    if (m_PendingCmd == kPendingDetect || !m_oComm->PortOpen()) {
+        forgetReadBack();
+        EndWait();
         return;
     }
     if (m_copyOnly) {
         sendReadBack();
         return;
     }
+    const bool onBurst = m_endedOnBurst;
     noReply();
+    if (onBurst)
+        m_line.ownerReplyHandled();
+}
+
+void WindowEngine::idleBurst(const ByteFrame& burst)
+{
+    m_Timer1->setEnabled(false);
+    if (m_PendingCmd == kPendingDetect)
+        return;
+    ParseReply(burst, false);
+    if (!m_awaiting)
+        m_line.ownerReplyHandled();
 }
 
 void WindowEngine::forgetReadBack()
@@ -349,8 +473,7 @@ void WindowEngine::sendReadBack()
     m_copyOnly = false;
     ByteFrame frame = ReadRequest(m_request[0], readBack.reg, 1);
     AppendMonitor(text::kReadBackAsked);
-    m_oComm->SendData(frame);
-    if (m_oComm->lastWriteFailed()) {
+    if (!writeRequest(frame)) {
         AppendMonitor(FormatText(text::kSendFailed, {std::to_string(m_oComm->lastWriteResult()), GetHEXString(frame)}));
         AppendMonitor(text::kWriteUnconfirmed);
         EndWait(false);
@@ -421,25 +544,6 @@ void WindowEngine::reportToPicture(const ReplyDecision& decision)
     m_line.picture().report({ModulePicture::Origin::Window, true, ModulePicture::FromRegisters(first, written)});
 }
 
-void WindowEngine::oComm_OnComm()
-{
-    if (m_PendingCmd == kPendingDetect)
-        return;
-    m_Timer1->restart();
-}
-
-void WindowEngine::Timer1_Tick()
-{
-    m_Timer1->setEnabled(false);
-    if (m_PendingCmd != kPendingDetect) {
-        ParseReply();
-        // A burst that answered no request of this window (a late answer, the echo alone while the
-        // answer is still awaited) hands the line back only when nothing is awaited.
-        if (!m_awaiting)
-            m_line.ownerReplyHandled();
-    }
-}
-
 bool WindowEngine::isOwedAnswer(const ReplyDecision& decision) const
 {
     if (!m_owed)
@@ -450,28 +554,20 @@ bool WindowEngine::isOwedAnswer(const ReplyDecision& decision) const
     return fits && owed.frame.size() == decision.rxFrame.size();
 }
 
-void WindowEngine::ParseReply()
+void WindowEngine::ParseReply(const ByteFrame& burst, bool waitOver)
 {
-    if (m_PendingCmd == kPendingDetect)
-        return;
-    const ReplyDecision decision =
-        DecideReply(m_PendingCmd, m_request, m_oComm->GetData(), knownEcho() == EchoState::Echoes);
+    const ReplyDecision decision = DecideReply(m_PendingCmd, m_request, burst, knownEcho() == EchoState::Echoes);
     m_RxFrame = decision.rxFrame;
     if (decision.echoed && m_echo != EchoState::Echoes) {
         m_echo = EchoState::Echoes;
         AppendMonitor(text::kAdapterEchoes);
     }
     if (!decision.conclusive) {
-        // Only the adapter's echo so far: the answer may follow, unless its time is already up.
+        // Only the adapter's echo so far: the answer may follow, unless its time is already up
+        // (then the wait's end says what it came to).
         m_onlyEcho = decision.echoed;
         if (decision.echoed)
             m_copyOnly = false;
-        if (m_awaiting && m_waitOver) {
-            if (m_copyOnly)
-                sendReadBack();
-            else
-                noReply();
-        }
         return;
     }
     if (isOwedAnswer(decision)) {
@@ -482,8 +578,9 @@ void WindowEngine::ParseReply()
         if (m_AllowMonitor)
             AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
         AppendMonitor(LateAnswerLine(owed));
-        if (m_awaiting && m_waitOver)
-            noReply();
+        // With the wait over, the request now waiting got no answer of its own.
+        if (waitOver)
+            m_copyOnly = false;
         return;
     }
     if (m_awaiting && m_copyOnly) {
@@ -499,8 +596,6 @@ void WindowEngine::ParseReply()
         if (m_AllowMonitor)
             AppendMonitor(std::string(text::kReceived) + text::kCrLf + GetHEXString(m_RxFrame));
         m_copyOnly = true;
-        if (m_waitOver)
-            sendReadBack();
         return;
     }
     if (m_awaiting)

@@ -1,25 +1,33 @@
 #pragma once
 // The main window's request/reply cycle without the window: what a button's operation sends, how
 // its reply is awaited, fetched, judged and decoded, and what the log pane and the controls are told.
-// Widget-free; runs on the Timer, TickClock, PComm (through cComm on the owner's side of a shared
-// line) and MessageBox seams. The window gives it what its controls hold and applies what it
-// decides: log entries (OnLog) and control updates (OnControls).
+// Widget-free. An adapter over the port's TransactionEngine, run with the window's profile
+// (WindowTiming, WindowRequest: port/LineTiming.h, kWindow): the engine writes the window's frames
+// and times their replies; this class judges the bursts it hands over and turns them and the
+// engine's outcomes into log entries (OnLog) and control updates (OnControls), as the window
+// always did. The port object (cComm, on the owner's side of a shared line) opens and closes the
+// port, and its 50 ms poll reads it: the engine writes through it and reads what its poll gathered,
+// so that the search, which borrows the port object and Timer1, finds them as it always did.
 //
 // The cycle:
-// - SendCommand builds the frame (template + CRC-16), writes it when the port is open ("串口未打开!"
-//   otherwise), logs "发送:" and starts the reply wait (ReplyWaitMs: the request and its answer on
-//   the line, the end-of-frame silence, the module's answer allowance, the port object's quiet).
-// - The port object polls every 50 ms and raises OnComm after more than 100 ms of quiet; OnComm
-//   restarts Timer1 (300 ms), whose tick runs ParseReply on the bytes fetched whole.
+// - SendCommand builds the frame (template + CRC-16), has the engine write it when the port is open
+//   ("串口未打开!" otherwise), logs "发送:" and awaits the reply (ReplyWaitMs: the request and its
+//   answer on the line, the end-of-frame silence, the module's answer allowance, the port object's
+//   quiet).
+// - The engine reads on the port object's 50 ms grid; a burst has ended after more than 100 ms of
+//   quiet and is handed over 300 ms later (Timer1 runs meanwhile), where ParseReply judges it.
 // - ParseReply judges the burst against the request last written (an adapter's echo skipped),
 //   logs "接收:" and one outcome line, and decodes only a reply that fits the pending read.
-// - The reply wait's tick says 无应答 when nothing came; bytes still arriving then are ParseReply's.
+// - The reply wait's end says 无应答 when nothing came; bytes still arriving then are ParseReply's.
 //   The wait counts from when the frame went out: a frame the shared line holds back behind a
 //   monitor's poll is not given up on before it has been on the line for the whole wait.
+// - Bytes that come with no request awaited (a late answer, a device talking) are read the same
+//   way and handed over as a burst of their own (the engine's reads between requests).
 // - One request at a time: a button clicked while a reply is awaited waits its turn, and goes out
 //   (its code pending, its controls blanked, its frame built from what its controls held at the
 //   click) once that reply has been handled or given up. Each reply is decoded for its own request.
-// - PendingCmd -1 lends the port object and Timer1 to a search: the engine stands aside.
+// - PendingCmd -1 lends the port object and Timer1 to a search: the engine stands aside (it lets
+//   go of the port until the port is opened again or an operation takes it back).
 //
 // An echo is not a confirmation. The module confirms a write of one register (function 06) with an
 // exact copy of the request, which is also what an echoing RS-485 adapter hands back. On an opening
@@ -73,8 +81,8 @@ struct ControlValue {
 
 class WindowEngine {
 public:
-    // The port object is built on the owner's side of `line`; the engine's timers come from
-    // `timers`. AllowMonitor is on and PendingCmd 0, as when the window loads.
+    // The port object and the transaction engine are built on the owner's side of `line`; their
+    // timers come from `timers`. AllowMonitor is on and PendingCmd 0, as when the window loads.
     WindowEngine(SharedLine& line, TickClock& clock, TimerFactory& timers, MessageBox& messages);
     ~WindowEngine();
     WindowEngine(const WindowEngine&) = delete;
@@ -90,8 +98,6 @@ public:
 
     // SendCommand: sends a hex template with its CRC and starts the reply wait.
     void SendCommand(const std::string& hexTemplate);
-    // ParseReply: judges, logs and decodes the burst fetched for the request awaited.
-    void ParseReply();
 
     // PendingCmd: the code of the operation whose reply is awaited (ReadOperations' codes; 0 after a write).
     int PendingCmd() const { return m_PendingCmd; }
@@ -103,11 +109,13 @@ public:
     bool AllowMonitor() const { return m_AllowMonitor; }
 
     // The port object (oComm), its poll timer (timerPCComm) and the settle timer (Timer1, 300 ms),
-    // which a search and the fast scan borrow.
+    // which a search and the fast scan borrow. Timer1 runs while a burst the engine read settles.
     cComm& oComm() { return *m_oComm; }
     Timer& Timer1() { return *m_Timer1; }
     Timer& timerPCComm() { return *m_timerPCComm; }
     SharedLine& line() { return m_line; }
+    // The engine the window's requests go through.
+    TransactionEngine& transactions() { return *m_engine; }
 
     // A port has just been opened: whether its adapter echoes is not known yet, and nothing is owed.
     void portOpened();
@@ -132,6 +140,8 @@ public:
     Event<const ControlUpdates&> OnControls;
 
 private:
+    class PortObjectLine;
+    class EngineLine;
     // A click's request, made when it was clicked and sent when its turn comes.
     struct Turn {
         int code = 0;
@@ -153,11 +163,23 @@ private:
     void request(Turn turn);
     void take(const Turn& turn);
     void nextTurn_Tick();
+    // Has the engine write `frame` and await its reply; false when the write failed (nothing is
+    // on the line then, and nothing awaited).
+    bool writeRequest(const ByteFrame& frame);
+    // The engine on the port object's open port, its grid counted from the port's opening.
+    void takePort();
     void AwaitReply(const ByteFrame& request);
     // `answered` false: the request was given up on, and its answer may still come.
     void EndWait(bool answered = true);
     void noReply();
     void ownerFramesSent();
+    // A burst the engine handed over while the request `serial` awaits its reply; true when the
+    // request has its outcome (or its wait is over).
+    bool requestBurst(std::uint64_t serial, const ByteFrame& burst, bool waitOver);
+    // The engine ended the request `serial`: its wait is over unless a burst answered it.
+    void requestEnded(std::uint64_t serial, const Transaction& transaction);
+    // A burst that came with no request awaited.
+    void idleBurst(const ByteFrame& burst);
     // What this opening's adapter is known to do: as this engine learnt it, else as the monitor's
     // polls on the same opening showed it.
     EchoState knownEcho() const;
@@ -168,9 +190,9 @@ private:
     void readBackAnswered(const ReplyDecision& decision);
     void forgetReadBack();
     void reportToPicture(const ReplyDecision& decision);
-    void ReplyWait_Tick();
-    void oComm_OnComm();
-    void Timer1_Tick();
+    // ParseReply: judges, logs and decodes a burst, for the request awaited if one is. With the
+    // wait over, an inconclusive burst leaves the request to requestEnded.
+    void ParseReply(const ByteFrame& burst, bool waitOver);
     // The burst is the late answer to the owed request: said, never decoded.
     bool isOwedAnswer(const ReplyDecision& decision) const;
     void lapseOwedIfQuiet();
@@ -185,12 +207,13 @@ private:
     // Declared before the port object, which holds the poll timer until it is gone.
     std::unique_ptr<Timer> m_Timer1;
     std::unique_ptr<Timer> m_timerPCComm;
-    // Runs from a request's write until its answer is due; its tick says 无应答 if none came.
-    std::unique_ptr<Timer> m_replyWait;
     // Starts the next click's turn from the event loop, once the reply before it is handled.
     std::unique_ptr<Timer> m_nextTurn;
     std::deque<Turn> m_turns;
+    std::unique_ptr<PortObjectLine> m_portLine;
     std::unique_ptr<cComm> m_oComm;
+    std::unique_ptr<EngineLine> m_engineLine;
+    std::unique_ptr<TransactionEngine> m_engine;
     std::unique_ptr<UnsolicitedSummary> m_unsolicited;
 
     int m_PendingCmd = 0;
@@ -198,9 +221,12 @@ private:
     bool m_AllowMonitor = true;
 
     ByteFrame m_request;       // the request last written
+    std::uint64_t m_serial = 0;  // counts the requests written, so that a stale outcome is known
     bool m_awaiting = false;   // its outcome has not been logged yet
-    bool m_waitOver = false;   // its wait ran out while a burst was still being received
     bool m_onlyEcho = false;   // all that came for it so far is the adapter's echo
+    // The wait ran out with a burst still arriving: its outcome is the engine's to end, and the
+    // shared line is handed back after it as after any burst.
+    bool m_endedOnBurst = false;
     int m_replyWaitMs = 0;
     EchoState m_echo = EchoState::Unknown;  // whether this opening's adapter echoes what it sends
     std::optional<Owed> m_owed;
@@ -209,10 +235,10 @@ private:
     bool m_shutDown = false;
 
     Subscription m_framesSentSubscription;
-    Subscription m_onCommSubscription;
     Subscription m_timer1Subscription;
-    Subscription m_replyWaitSubscription;
     Subscription m_nextTurnSubscription;
+    Subscription m_settlingSubscription;
+    Subscription m_idleBurstSubscription;
 };
 
 }  // namespace vx

@@ -14,7 +14,7 @@ constexpr int kReadChunk = 512;
 constexpr int kMaxDrainReads = 64;
 // While owner frames wait, how often the guest engine is looked at in case its request was
 // cancelled (a cancelled request raises no OnIdle).
-constexpr int kWaitCheckMs = 10;
+constexpr int kWaitCheckMs = LineTiming::kSharedLineGuestCheckMs;
 }  // namespace
 
 // The port object's side: everything passes through, except that reads and writes follow the turn.

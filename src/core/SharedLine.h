@@ -59,7 +59,7 @@ public:
     // window then lets the reply settle; 100 ms more for a busy machine. 100 + 50 + 300 + 100 ms.
     static constexpr int kOwnerQuietMs = LineTiming::BurstEndAfterReadMs(LineTiming::kWindow);
     static constexpr int kOwnerSettleMs = LineTiming::kWindow.settleMs;
-    static constexpr int kOwnerMarginMs = 100;
+    static constexpr int kOwnerMarginMs = LineTiming::kSharedLineOwnerMarginMs;
 
     enum class Turn {
         Guest,         // the guest may speak; the owner's side reads nothing

@@ -65,19 +65,21 @@ EngineTiming WindowTiming()
     timing.settleMs = LineTiming::kWindow.settleMs;
     timing.quietAfterFailure = false;
     timing.keepFrameSilence = false;
+    timing.readWhenIdle = true;
+    timing.idleQuietMs = LineTiming::kWindow.quietMs;
     return timing;
 }
 
-RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate)
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate, int quietMs)
 {
     RawRequest request;
     request.end = ReplyEnd::Quiet;
-    request.quietMs = LineTiming::kWindow.quietMs;
+    request.quietMs = std::max(quietMs, 0);
     // A frame that is no request of the three functions: assume an answer as long as itself.
     std::size_t answer = ExpectedReplyLength(bytes);
     if (answer == 0)
         answer = bytes.size();
-    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate);
+    request.waitMs = LineTiming::WindowReplyWaitMs(bytes.size(), answer, rate, request.quietMs);
     request.bytes = std::move(bytes);
     return request;
 }
@@ -122,17 +124,17 @@ TransactionEngine::OpenResult TransactionEngine::open(int port, std::int32_t bau
         return result;
     }
     result.code = OpenResult::Code::Opened;
-    use(port, baud, true);
+    use(port, baud, true, m_clock.GetTickCount());
     return result;
 }
 
-void TransactionEngine::attach(int port, std::int32_t baud)
+void TransactionEngine::attach(int port, std::int32_t baud, std::optional<std::uint32_t> openedAt)
 {
     close();
-    use(port, baud, false);
+    use(port, baud, false, openedAt.value_or(m_clock.GetTickCount()));
 }
 
-void TransactionEngine::use(int port, std::int32_t baud, bool owned)
+void TransactionEngine::use(int port, std::int32_t baud, bool owned, std::uint32_t openedAt)
 {
     m_open = true;
     m_owned = owned;
@@ -143,11 +145,12 @@ void TransactionEngine::use(int port, std::int32_t baud, bool owned)
     m_lineSeen = false;
     m_quiet = false;
     m_learntAnswerMs = 0;
-    m_openedAt = m_clock.GetTickCount();
-    m_gridRead = false;
+    m_openedAt = openedAt;
+    m_burst = Burst{};
     m_late.clear();
     m_dropped.clear();
     watchPort();
+    idleTimers();
 }
 
 void TransactionEngine::watchPort()
@@ -166,6 +169,8 @@ void TransactionEngine::close()
         m_library.sio_close(m_port);
     m_open = false;
     m_owned = false;
+    m_burst = Burst{};
+    stopTimers();
 }
 
 void TransactionEngine::cancel()
@@ -176,7 +181,7 @@ void TransactionEngine::cancel()
         beginQuiet(m_current->job.request);
     m_queue.clear();
     m_current.reset();
-    stopTimers();
+    idleTimers();
 }
 
 void TransactionEngine::hold() { m_held = true; }
@@ -230,6 +235,7 @@ void TransactionEngine::submitRaw(RawRequest request, Done done)
     job.end = request.end;
     job.quietMs = std::max(0, request.quietMs);
     job.waitMs = request.waitMs;
+    job.onBurst = std::move(request.onBurst);
     enqueue(std::move(job));
 }
 
@@ -255,9 +261,10 @@ void TransactionEngine::startNext()
     if (m_current)
         return;
     if (m_queue.empty() || m_held) {
-        stopTimers();
+        idleTimers();
         return;
     }
+    ++m_started;
     m_current.emplace();
     m_current->job = std::move(m_queue.front());
     m_queue.pop_front();
@@ -361,7 +368,9 @@ void TransactionEngine::beginAttempt()
 {
     Current& current = *m_current;
     current.phase = Phase::Gap;
-    m_poll->setEnabled(false);
+    // A grid that reads between requests runs on as it was set.
+    if (!readsWhenIdle())
+        m_poll->setEnabled(false);
     if (!m_open) {
         finish(PortLost());
         return;
@@ -376,7 +385,8 @@ void TransactionEngine::beginAttempt()
 void TransactionEngine::write()
 {
     const LifetimeGuard::Token alive = m_guard.token();
-    const bool readable = takeInput(m_late);
+    // On a grid nothing is read off it: what waits is read with the reply.
+    const bool readable = m_timing.readOnGrid || takeInput(m_late);
     const bool talking = !m_dropped.empty() || !m_late.empty();
     if (!reportInput(true) || !m_current)
         return;
@@ -396,6 +406,13 @@ void TransactionEngine::write()
     current.received.clear();
     current.firstByteAfterMs = 0;
     current.gapRestarts = 0;
+    current.waitHeld = false;
+    // On a grid a burst read before the write, still arriving or settling, is the reply's start
+    // (the bytes are the reply's, as the window's port object hands them over).
+    if (m_timing.readOnGrid && current.job.end == ReplyEnd::Quiet)
+        current.received = m_burst.bytes;
+    else
+        m_burst = Burst{};
     const ByteFrame request = current.job.request;
     const int written = m_library.sio_write(m_port, request.data(), static_cast<int>(request.size()));
     current.attemptStart = m_clock.GetTickCount();
@@ -412,8 +429,12 @@ void TransactionEngine::write()
     }
     armDeadline(attemptWaitMs());
     if (m_timing.readOnGrid) {
-        m_poll->setInterval(static_cast<int>(nextReadMs()));
-        m_poll->restart();
+        // A grid that reads between requests runs on as it was set: set again, it would read
+        // before the port object's poll of the same moment.
+        if (!m_poll->enabled()) {
+            m_poll->setInterval(static_cast<int>(nextReadMs()));
+            m_poll->restart();
+        }
     } else if (!wakesOnBytes()) {
         m_poll->setInterval(std::max(1, m_timing.pollIntervalMs));
         m_poll->setEnabled(true);
@@ -438,15 +459,27 @@ void TransactionEngine::onReadable()
 
 void TransactionEngine::onPoll()
 {
+    if (!m_current && readsWhenIdle()) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+        readIdle();
+        return;
+    }
     if (!m_current || (m_current->phase != Phase::Awaiting && m_current->phase != Phase::Quiet)) {
-        m_poll->setEnabled(false);
+        // Between a request's end and its delivery the grid's reads wait for the next tick.
+        if (readsWhenIdle()) {
+            m_poll->setInterval(static_cast<int>(nextReadMs()));
+            m_poll->restart();
+        } else {
+            m_poll->setEnabled(false);
+        }
         return;
     }
     if (m_timing.readOnGrid) {
         m_poll->setInterval(static_cast<int>(nextReadMs()));
         m_poll->restart();
     }
-    service();
+    service(true);
 }
 
 std::uint32_t TransactionEngine::nextReadMs() const
@@ -455,37 +488,106 @@ std::uint32_t TransactionEngine::nextReadMs() const
     return poll - ElapsedMs(m_clock.GetTickCount(), m_openedAt) % poll;
 }
 
-bool TransactionEngine::readsNow(std::uint32_t now)
+void TransactionEngine::idleTimers()
 {
-    if (!m_timing.readOnGrid)
-        return true;
-    const auto poll = static_cast<std::uint32_t>(std::max(1, m_timing.pollIntervalMs));
-    // Once on each tick of the grid, whichever of the engine's timers comes first on it.
-    if (ElapsedMs(now, m_openedAt) % poll != 0 || (m_gridRead && m_lastGridRead == now))
-        return false;
-    m_gridRead = true;
-    m_lastGridRead = now;
+    if (!readsWhenIdle()) {
+        stopTimers();
+        return;
+    }
+    if (m_deadline->enabled())
+        m_deadline->setEnabled(false);
+    // The poll runs on as it was set, on the grid; set again only when it had stopped.
+    if (!m_poll->enabled()) {
+        m_poll->setInterval(static_cast<int>(nextReadMs()));
+        m_poll->restart();
+    }
+}
+
+void TransactionEngine::readIdle()
+{
+    const LifetimeGuard::Token alive = m_guard.token();
+    const std::uint32_t now = m_clock.GetTickCount();
+    // The settled burst is handed out before this tick's read, as the window's settle timer
+    // fetched its store before the poll of the same moment.
+    if (burstSettled(now)) {
+        ByteFrame bytes = std::move(m_burst.bytes);
+        m_burst.bytes.clear();
+        m_burst.settling = false;
+        OnIdleBurst.raise(bytes);
+        // A handler may have closed the engine or started a request.
+        if (!alive || m_current || !readsWhenIdle())
+            return;
+    }
+    ByteFrame fresh;
+    // A port that fails is said by its owner; the reads go on until it is closed.
+    if (!readAvailable(fresh))
+        fresh.clear();
+    if (!fresh.empty())
+        lineBusyUntil(now);
+    feedBurst(fresh, now, m_timing.idleQuietMs, true);
+}
+
+bool TransactionEngine::burstSettled(std::uint32_t now) const
+{
+    return m_burst.settling && ElapsedMs(now, m_burst.settleStart) >= static_cast<std::uint32_t>(std::max(0, m_timing.settleMs));
+}
+
+bool TransactionEngine::feedBurst(const ByteFrame& fresh, std::uint32_t now, int quietMs, bool read)
+{
+    if (!fresh.empty()) {
+        m_burst.bytes.insert(m_burst.bytes.end(), fresh.begin(), fresh.end());
+        m_burst.arriving = true;
+        m_burst.lastByte = now;
+    }
+    // Every byte counts the quiet afresh; the end of a burst starts the settle (again).
+    if (m_burst.arriving && read && ElapsedMs(now, m_burst.lastByte) > static_cast<std::uint32_t>(std::max(0, quietMs))) {
+        m_burst.arriving = false;
+        m_burst.settling = true;
+        m_burst.settleStart = now;
+        const LifetimeGuard::Token alive = m_guard.token();
+        OnSettling.raise();
+        if (!alive)
+            return false;
+    }
     return true;
+}
+
+void TransactionEngine::frameHeld()
+{
+    if (!m_current || m_current->phase != Phase::Awaiting)
+        return;
+    m_current->waitHeld = true;
+    m_deadline->setEnabled(false);
+}
+
+void TransactionEngine::frameWentOut()
+{
+    if (!m_current || m_current->phase != Phase::Awaiting)
+        return;
+    m_current->waitHeld = false;
+    m_current->attemptStart = m_clock.GetTickCount();
+    armDeadline(attemptWaitMs());
 }
 
 void TransactionEngine::onDeadline()
 {
     m_deadline->setEnabled(false);
     if (!m_current) {
-        stopTimers();
+        idleTimers();
         reportInput(true);
         return;
     }
-    service();
+    service(false);
 }
 
-void TransactionEngine::service()
+void TransactionEngine::service(bool pollTick)
 {
     const LifetimeGuard::Token alive = m_guard.token();
     m_dispatching = true;
     switch (m_current->phase) {
     case Phase::Gap: {
-        takeInput(m_late);
+        if (!m_timing.readOnGrid)
+            takeInput(m_late);
         if (!reportInput(false))
             return;
         if (!m_current)
@@ -497,7 +599,7 @@ void TransactionEngine::service()
         break;
     }
     case Phase::Awaiting:
-        gather();
+        gather(pollTick);
         break;
     case Phase::Quiet:
         keepQuiet();
@@ -510,13 +612,18 @@ void TransactionEngine::service()
         m_dispatching = false;
 }
 
-void TransactionEngine::gather()
+void TransactionEngine::gather(bool pollTick)
 {
     Current& current = *m_current;
     const ByteFrame& request = current.job.request;
     const std::uint32_t now = m_clock.GetTickCount();
     const std::uint32_t elapsed = ElapsedMs(now, current.attemptStart);
-    const bool read = readsNow(now);
+    // On a grid only the poll reads the line.
+    const bool read = !m_timing.readOnGrid || pollTick;
+    if (current.job.end == ReplyEnd::Quiet) {
+        gatherBurst(now, elapsed, read);
+        return;
+    }
     ByteFrame fresh;
     if (read && !readAvailable(fresh)) {
         endAttempt(PortLost());
@@ -531,12 +638,6 @@ void TransactionEngine::gather()
         // pseudo-terminal or a software slave answers before a real line could have carried the
         // request.
         current.received.insert(current.received.end(), fresh.begin(), fresh.end());
-        current.lastByte = now;
-    }
-    if (current.job.end == ReplyEnd::Quiet) {
-        if (endedByQuiet(now, elapsed, !fresh.empty(), read))
-            return;
-    } else if (!fresh.empty()) {
         const bool echoKnown = m_echo == EchoState::Echoes;
         // A write of one register is answered by a copy of itself, which an echoing adapter also
         // hands back. Until this port's echo is known, such a copy alone ends nothing early:
@@ -548,43 +649,79 @@ void TransactionEngine::gather()
         }
     }
     const std::uint32_t timeout = attemptWaitMs();
-    if (elapsed >= timeout) {
+    if (elapsed >= timeout && !current.waitHeld) {
         endAttempt(InterpretReply(request, m_current->received, m_echo == EchoState::Echoes));
         return;
     }
     // The deadline set at the write stands; a timer that fired early is set again for the rest.
+    if (!m_deadline->enabled() && !current.waitHeld)
+        armDeadline(timeout - elapsed);
+}
+
+void TransactionEngine::gatherBurst(std::uint32_t now, std::uint32_t elapsed, bool read)
+{
+    const auto quietMs = static_cast<std::uint32_t>(m_current->job.quietMs);
+    const auto settleMs = static_cast<std::uint32_t>(std::max(0, m_timing.settleMs));
+    // On a grid the settled burst is handed out before this tick's read, as the window's settle
+    // timer fetched its store before the poll of the same moment.
+    if (m_timing.readOnGrid && read && burstSettled(now) && handOutBurst(elapsed))
+        return;
+    ByteFrame fresh;
+    if (read && !readAvailable(fresh)) {
+        endAttempt(PortLost());
+        return;
+    }
+    Current& current = *m_current;
+    if (!fresh.empty()) {
+        lineBusyUntil(now);
+        if (current.received.empty())
+            current.firstByteAfterMs = std::max<std::uint32_t>(1, elapsed);
+        current.received.insert(current.received.end(), fresh.begin(), fresh.end());
+    }
+    const std::uint64_t started = m_started;
+    if (!feedBurst(fresh, now, static_cast<int>(quietMs), read) || !m_current || m_started != started)
+        return;
+    if (!m_timing.readOnGrid && read && burstSettled(now) && handOutBurst(elapsed))
+        return;
+    if (m_burst.arriving || m_burst.settling) {
+        // A burst still arriving or settling when the wait is over is let end.
+        if (!m_timing.readOnGrid)
+            armDeadline(m_burst.arriving ? quietMs + 1 - ElapsedMs(now, m_burst.lastByte)
+                                         : settleMs - ElapsedMs(now, m_burst.settleStart));
+        return;
+    }
+    if (current.waitHeld)
+        return;
+    const std::uint32_t timeout = attemptWaitMs();
+    if (elapsed >= timeout) {
+        endAttempt(InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes));
+        return;
+    }
     if (!m_deadline->enabled())
         armDeadline(timeout - elapsed);
 }
 
-bool TransactionEngine::endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read)
+bool TransactionEngine::handOutBurst(std::uint32_t elapsed)
 {
-    Current& current = *m_current;
-    const auto quietMs = static_cast<std::uint32_t>(current.job.quietMs);
-    const auto settleMs = static_cast<std::uint32_t>(std::max(0, m_timing.settleMs));
-    if (fresh)
-        current.burst = true;
-    // Every byte counts the quiet afresh; the end of a burst starts the settle (again).
-    if (current.burst && read && ElapsedMs(now, current.lastByte) > quietMs) {
-        current.burst = false;
-        current.settling = true;
-        current.settleStart = now;
-    }
-    if (current.settling && read && ElapsedMs(now, current.settleStart) >= settleMs) {
-        current.settling = false;
-        Outcome outcome = InterpretReply(current.job.request, current.received, m_echo == EchoState::Echoes);
-        // Only the adapter's echo so far: the answer may still follow within the wait.
-        if (outcome.kind != Outcome::Kind::NoReply || elapsed >= attemptWaitMs()) {
-            endAttempt(std::move(outcome));
+    ByteFrame bytes = std::move(m_burst.bytes);
+    m_burst.bytes.clear();
+    m_burst.settling = false;
+    const bool waitOver = elapsed >= attemptWaitMs() && !m_current->waitHeld;
+    bool ended = false;
+    if (m_current->job.onBurst) {
+        const LifetimeGuard::Token alive = m_guard.token();
+        const std::uint64_t started = m_started;
+        ended = m_current->job.onBurst(bytes, waitOver);
+        if (!alive || !m_current || m_started != started)
             return true;
-        }
+    } else {
+        // Only the adapter's echo so far: the answer may still follow within the wait.
+        ended = InterpretReply(m_current->job.request, m_current->received, m_echo == EchoState::Echoes).kind !=
+                Outcome::Kind::NoReply;
     }
-    // A burst still arriving or settling when the wait is over is let end.
-    if (!current.burst && !current.settling)
+    if (!ended && !waitOver)
         return false;
-    if (!m_timing.readOnGrid)
-        armDeadline(current.burst ? quietMs + 1 - ElapsedMs(now, current.lastByte)
-                                  : settleMs - ElapsedMs(now, current.settleStart));
+    endAttempt(InterpretReply(m_current->job.request, m_current->received, m_echo == EchoState::Echoes));
     return true;
 }
 
@@ -737,7 +874,9 @@ void TransactionEngine::finish(Outcome outcome)
 {
     m_current->finished = std::move(outcome);
     m_current->phase = Phase::Finished;
-    m_poll->setEnabled(false);
+    // Between requests a grid reads on, from the tick it was set for.
+    if (!readsWhenIdle())
+        m_poll->setEnabled(false);
     if (m_dispatching) {
         deliver();
         return;

@@ -39,8 +39,9 @@
 //   frames. Its reply ends as a request's does (ReplyEnd::Fitting), or once the line has been quiet
 //   for a given time after the last byte that came (ReplyEnd::Quiet), whatever those bytes are;
 //   only the adapter's echo of the request ends nothing before the attempt's wait is over, and a
-//   burst still arriving when that wait is over is let end. Its transaction carries the bytes as
-//   they came (Transaction::received).
+//   burst still arriving when that wait is over is let end. Its requester may judge each burst
+//   itself (RawRequest::onBurst). Its transaction carries the bytes as they came
+//   (Transaction::received).
 //
 // Every request ends in one outcome (module/Modbus.h), delivered to its callback from the event
 // loop (the engine's timer or the port's readiness call), never from inside submit() or release().
@@ -79,14 +80,21 @@ struct EngineTiming {
     // is awaited or the line must stay quiet. At 38400 bit/s a read of eight takes 7.6 ms on the
     // line: reading every millisecond adds at most 1 ms to it.
     int pollIntervalMs = 1;
-    // A profile that reads the line only every `pollIntervalMs` counted from the opening, never on
-    // the port's word (the window's port object). A raw request's burst (ReplyEnd::Quiet) has then
-    // ended on the first read that finds the line quiet for more than its quiet time since the read
-    // that brought its last byte.
+    // A profile that reads the line only every `pollIntervalMs` counted from the opening, by its
+    // poll alone, never on the port's word nor off the grid (the window's port object): input not
+    // read yet when a request is written is read with its reply. A raw request's burst
+    // (ReplyEnd::Quiet) has then ended on the first read that finds the line quiet for more than
+    // its quiet time since the read that brought its last byte.
     bool readOnGrid = false;
     // A raw request's burst, once ended, is judged this long after (another burst ending meanwhile
-    // starts it again); on a grid, at the first read from then on.
+    // starts it again); on a grid, at the first read from then on, before that read.
     int settleMs = 0;
+    // On a grid: the line is read between requests too, as the window's port object reads it. A
+    // burst that comes then ends after more than `idleQuietMs` of silence, settles as a raw
+    // request's does, and is raised (OnIdleBurst); one still arriving or settling when a raw
+    // request is written is that request's.
+    bool readWhenIdle = false;
+    int idleQuietMs = 0;
     // After an attempt with no usable reply the line is kept quiet for the allowance
     // (LineTiming::QuietAfterFailureMs). Off: the next attempt or request goes out at once, and a
     // late answer is the requester's to tell (the window owes the request itself).
@@ -127,6 +135,11 @@ struct RawRequest {
     // As submit()'s: the last failed attempt ends only after the quiet that follows it.
     bool awaitLate = false;
     Priority priority = Priority::Click;
+    // With ReplyEnd::Quiet: each burst once settled (the bytes read since the burst before it), and
+    // whether the attempt's wait is over; true ends the attempt. Without it, a burst that is more
+    // than the adapter's echo ends it. The attempt ends anyway once a burst has settled with its
+    // wait over. The outcome is read from all that came for the attempt.
+    std::function<bool(const ByteFrame& burst, bool waitOver)> onBurst;
 };
 
 // One request and how it ended.
@@ -144,8 +157,9 @@ struct Transaction {
 // one attempt, no quiet kept after it, requests written at once, and an allowance that does not grow.
 EngineTiming WindowTiming();
 // A request as the window sends it: its bytes as they stand, its reply the burst that follows,
-// ended on the window's quiet and waited for as long as LineTiming::WindowReplyWaitMs says.
-RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate);
+// ended on the window's quiet (`quietMs`) and waited for as long as LineTiming::WindowReplyWaitMs
+// says for the answer it expects (one as long as itself when it is none of the three functions).
+RawRequest WindowRequest(ByteFrame bytes, std::int32_t rate, int quietMs = LineTiming::kWindow.quietMs);
 
 class TransactionEngine {
 public:
@@ -167,7 +181,8 @@ public:
     // closes it again. The rate must be one of the line's table (port/Global.h).
     OpenResult open(int port, std::int32_t baud);
     // Uses a port that its owner opened and will close (the window's, for a monitor sharing it).
-    void attach(int port, std::int32_t baud);
+    // A grid's reads are counted from `openedAt` (the tick its owner opened it), else from now.
+    void attach(int port, std::int32_t baud, std::optional<std::uint32_t> openedAt = std::nullopt);
     // Drops what is queued and the request under way (their callbacks are not called); closes a
     // port this engine opened, and forgets an attached one.
     void close();
@@ -216,6 +231,14 @@ public:
     std::uint32_t lineFreeInMs() const { return m_open ? sinceLineBusy() : 0; }
     // The port tells when bytes come: the engine does not poll.
     bool wakesOnBytes() const { return m_readable.active(); }
+    // Bytes read that no burst has handed out yet, or a burst settling (ReplyEnd::Quiet, and the
+    // bursts read between requests).
+    bool burstPending() const { return !m_burst.bytes.empty() || m_burst.arriving || m_burst.settling; }
+
+    // The request under way was written but its frame is held back by the port (another user of a
+    // shared line is speaking): its wait does not run until frameWentOut(), from which it counts.
+    void frameHeld();
+    void frameWentOut();
 
     // Each attempt's request as written, and the bytes that came for it (dropped input included
     // only in OnDropped).
@@ -229,6 +252,10 @@ public:
     Event<> OnIdle;
     // The allowance grew (to the figure given, in ms) after an answer came late.
     Event<int> OnAnswerTimeGrown;
+    // A burst has ended on the line's quiet and settles (ReplyEnd::Quiet, and between requests).
+    Event<> OnSettling;
+    // A burst read between requests (EngineTiming::readWhenIdle), once ended and settled.
+    Event<const ByteFrame&> OnIdleBurst;
 
 private:
     struct Job {
@@ -237,11 +264,22 @@ private:
         std::optional<int> retries;
         bool awaitLate = true;
         Priority priority = Priority::Normal;
-        // A raw request's reply end, quiet time and wait (0: timeoutMs()).
+        // A raw request's reply end, quiet time and wait (0: timeoutMs()), and who judges its bursts.
         bool raw = false;
         ReplyEnd end = ReplyEnd::Fitting;
         int quietMs = 0;
         std::uint32_t waitMs = 0;
+        std::function<bool(const ByteFrame&, bool)> onBurst;
+    };
+    // The burst a reply that ends on the line's quiet is read as: the bytes read since the last
+    // burst was handed out; still arriving (its last byte read at `lastByte`); or ended and
+    // settling since `settleStart`.
+    struct Burst {
+        ByteFrame bytes;
+        bool arriving = false;
+        bool settling = false;
+        std::uint32_t lastByte = 0;
+        std::uint32_t settleStart = 0;
     };
     enum class Phase {
         Gap,       // waiting for the end-of-frame silence before the attempt's write
@@ -270,12 +308,8 @@ private:
         // The attempt's first byte after its write, and what an attempt that gave up had of an
         // answer whose rest came in the quiet.
         std::uint32_t firstByteAfterMs = 0;
-        // A reply that ends on the line's quiet: when its last byte came; a burst not ended yet;
-        // one ended and settling since `settleStart`.
-        std::uint32_t lastByte = 0;
-        bool burst = false;
-        bool settling = false;
-        std::uint32_t settleStart = 0;
+        // The attempt's wait does not run: its frame is held back by the port.
+        bool waitHeld = false;
         ByteFrame partial;
         std::uint32_t partialAfterMs = 0;
         std::uint32_t lastWaitedMs = 0;
@@ -291,13 +325,26 @@ private:
     void onReadable();
     void onDeadline();
     void onPoll();
-    void service();
-    void gather();
-    // A reply that ends on the line's quiet (ReplyEnd::Quiet): true when the attempt has ended.
-    bool endedByQuiet(std::uint32_t now, std::uint32_t elapsed, bool fresh, bool read);
-    // On a grid (EngineTiming::readOnGrid): whether the line is read now, and how long to its next read.
-    bool readsNow(std::uint32_t now);
+    // `pollTick`: called by the poll (on a grid, the only caller that reads the line).
+    void service(bool pollTick = false);
+    // `pollTick`: called by the poll; on a grid only the poll reads the line.
+    void gather(bool pollTick);
+    // A reply that ends on the line's quiet (ReplyEnd::Quiet).
+    void gatherBurst(std::uint32_t now, std::uint32_t elapsed, bool read);
+    // Adds what was read to the burst, and notes its end once the line has been quiet for
+    // `quietMs`; false when a handler destroyed the engine.
+    bool feedBurst(const ByteFrame& fresh, std::uint32_t now, int quietMs, bool read);
+    bool burstSettled(std::uint32_t now) const;
+    // Hands the settled burst to the request under way; true when the attempt has ended (or the
+    // request is gone).
+    bool handOutBurst(std::uint32_t elapsed);
+    // On a grid between requests (EngineTiming::readWhenIdle).
+    void readIdle();
+    // On a grid: how long to its next read.
     std::uint32_t nextReadMs() const;
+    bool readsWhenIdle() const { return m_timing.readOnGrid && m_timing.readWhenIdle && m_open; }
+    // The timers with no request under way: the poll runs on for the reads between requests.
+    void idleTimers();
     void keepQuiet();
     void endAttempt(Outcome outcome);
     void endQuiet();
@@ -326,7 +373,7 @@ private:
     bool reportInput(bool withLate);
     void armDeadline(std::uint32_t ms);
     // Takes `port` at `baud` as the engine's line, opened by the engine (`owned`) or lent to it.
-    void use(int port, std::int32_t baud, bool owned);
+    void use(int port, std::int32_t baud, bool owned, std::uint32_t openedAt);
     void watchPort();
     void stopTimers();
 
@@ -349,10 +396,11 @@ private:
     std::uint32_t m_quietUntil = 0;
     // The station of the request whose attempt failed; 0 when any module may have been asked.
     std::uint8_t m_quietStation = 0;
-    // The opening, from which a grid's reads are counted, and the last read on the grid.
+    // The opening, from which a grid's reads are counted.
     std::uint32_t m_openedAt = 0;
-    bool m_gridRead = false;
-    std::uint32_t m_lastGridRead = 0;
+    Burst m_burst;
+    // Counts the requests started: a callback that started or dropped one is seen.
+    std::uint64_t m_started = 0;
     // What the allowance grew to on this opening (0: it did not).
     int m_learntAnswerMs = 0;
     ByteFrame m_dropped;

@@ -1,10 +1,8 @@
 #include "detect/cAutoComm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <sstream>
 
-#include "codec/RoundHalfEven.h"
 #include "module/RegisterMap.h"
 #include "port/Global.h"
 #include "port/LineTiming.h"
@@ -13,15 +11,6 @@ namespace vx {
 
 namespace {
 constexpr const char* kRateList = "300,600,1200,2400,4800,9600,19200,38400,56000,57600,115200";
-
-// The port object's report of a burst, from its last byte on the line, with the port object's
-// quiet time: the window's profile (100 + 2 × 50 = 200 ms with its own quiet).
-int BurstReportedAfterByteMs(int quietTimeMs)
-{
-    LineTiming::Profile profile = LineTiming::kWindow;
-    profile.quietMs = quietTimeMs;
-    return LineTiming::BurstEndAfterByteMs(profile);
-}
 }  // namespace
 
 std::shared_ptr<cAutoComm> cAutoComm::create(EventPump& pump)
@@ -85,42 +74,22 @@ std::int32_t cAutoComm::Baudrate() const
 
 int cAutoComm::lastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
 {
-    return static_cast<int>(LineTiming::ReplyTimeoutMs(probeBytes, replyBytes, rate, LineTiming::kPromptAnswerMs, 0));
+    return static_cast<int>(LineTiming::SearchLastAnswerByteMs(probeBytes, replyBytes, rate));
 }
 
 int cAutoComm::bareReplyWaitMs(std::size_t probeBytes, std::int32_t rate)
 {
-    if (rate <= 0)
-        return kMinReplyWaitMs;
-    // 4.5 times the probe's time on the line: 8 bytes at 300 bit/s = 267 ms → 1200 ms.
-    const double wait = RoundHalfEven(static_cast<double>(LineTiming::LineTimeUs(probeBytes, rate)) / 1000.0 * 4.5);
-    return static_cast<int>(std::max(wait, double(kMinReplyWaitMs)));
+    return static_cast<int>(LineTiming::SearchBareWaitMs(probeBytes, rate));
 }
 
 int cAutoComm::replyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietTimeMs)
 {
-    if (rate <= 0)
-        return kMinReplyWaitMs;
-    const double asDesigned = bareReplyWaitMs(probeBytes, rate);
-    // The port object reports a burst only on the first poll more than its quiet time after the
-    // poll that read the last byte; that poll comes up to one interval after the byte. So an
-    // answer is reported at most quiet + 2 polls after its last byte, which comes after the probe,
-    // the end-of-frame silence, a prompt module's answer time and the reply: at 9600 bit/s
-    // 9 + 4 + 50 + 16 = 79 ms, + 100 + 2 × 50 + 20 of timer slack = 299 ms.
-    const double lastByte = lastAnswerByteMs(probeBytes, replyBytes, rate);
-    const double reported = lastByte + BurstReportedAfterByteMs(quietTimeMs) + kTimerSlackMs;
-    return static_cast<int>(std::max(asDesigned, reported));
+    return static_cast<int>(LineTiming::SearchReplyWaitMs(probeBytes, replyBytes, rate, quietTimeMs));
 }
 
 int cAutoComm::silenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
 {
-    if (rate <= 0)
-        return kMinReplyWaitMs;
-    // The answer's last byte is on the line after the probe, the end-of-frame silence, a prompt
-    // module's answer time and the answer itself; its first byte long before. A poll reads it at
-    // most one interval later: at 38400 bit/s 3 + 2 + 50 + 4 = 59 ms, + 50 + 20 of timer slack =
-    // 129 ms; at 300 bit/s 267 + 117 + 50 + 500 = 934 ms, + 70 = 1004 ms.
-    return lastAnswerByteMs(probeBytes, replyBytes, rate) + LineTiming::kWindow.pollMs + kTimerSlackMs;
+    return static_cast<int>(LineTiming::SearchSilenceWaitMs(probeBytes, replyBytes, rate));
 }
 
 std::size_t cAutoComm::expectedReplyBytes() const
@@ -229,9 +198,8 @@ void cAutoComm::silenceWaitRanOut()
     // rest of the long wait, and at least as long as a whole answer and its report take from now
     // (an answer that started late). A line that stayed silent has no answer coming.
     if (m_oComm->DataLen() > 0) {
-        // 15 bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
-        const int reportMs = static_cast<int>(LineTiming::LineTimeMs(expectedReplyBytes(), std::max(Baudrate(), 1))) +
-                             BurstReportedAfterByteMs(m_oComm->QuietTime()) + kTimerSlackMs;
+        const int reportMs =
+            static_cast<int>(LineTiming::SearchAnswerReportMs(expectedReplyBytes(), Baudrate(), m_oComm->QuietTime()));
         arm(std::max(m_replyWaitMs - m_silenceWaitMs, reportMs), AwaitingReply);
         return;
     }

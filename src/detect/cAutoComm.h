@@ -24,10 +24,11 @@ class cAutoComm : public std::enable_shared_from_this<cAutoComm> {
 public:
     static constexpr int kFirstPort = 1;
     static constexpr int kLastPort = 16;
+    // The search's figures (port/LineTiming.h, kSearch and kWindow).
     static constexpr int kSettleMs = LineTiming::kWindow.settleMs;  // after a reply was reported
-    static constexpr int kNextStepMs = 10;    // pause between steps
-    static constexpr int kMinReplyWaitMs = 100;
-    static constexpr int kTimerSlackMs = 20;       // lateness of a desktop timer
+    static constexpr int kNextStepMs = LineTiming::kSearch.stepPauseMs;  // pause between steps
+    static constexpr int kMinReplyWaitMs = LineTiming::kSearch.minWaitMs;
+    static constexpr int kTimerSlackMs = LineTiming::kSearch.timerSlackMs;  // lateness of a desktop timer
 
     enum State { Idle = 0, NextStep = 1, AwaitingReply = 2, Settling = 3 };
 

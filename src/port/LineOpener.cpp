@@ -1,8 +1,6 @@
 #include "port/LineOpener.h"
 
-#include <algorithm>
-
-#include "codec/RoundHalfEven.h"
+#include "port/LineTiming.h"
 
 namespace vx {
 
@@ -40,11 +38,7 @@ LineOpenResult OpenLine(PComm& library, int port, const LineSettings& settings)
     const std::int32_t speed = library.sio_getbaud(port);
     if (speed <= 0)
         return Failed(library, port, Step::GetBaud, speed);
-    // 1000 / 9600 ≈ 0.1 ms a bit, rounded to 0, raised to 1; × 3 = 3, raised to the 100 ms floor.
-    double t = RoundHalfEven(1000.0 / speed);
-    t = std::max(t, 1.0) * 3;
-    t = std::max(t, 100.0);
-    library.sio_SetWriteTimeouts(port, static_cast<std::int32_t>(t));
+    library.sio_SetWriteTimeouts(port, LineTiming::OpenWriteTimeoutMs(speed));
     LineOpenResult result;
     result.opened = true;
     return result;

@@ -63,6 +63,63 @@ std::uint32_t WindowReplyWaitMs(std::size_t requestBytes, std::size_t replyBytes
     return std::max(ReplyTimeoutMs(requestBytes, replyBytes, rate) + NonNegative(quietMs), least);
 }
 
+std::uint32_t SearchLastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+{
+    return ReplyTimeoutMs(probeBytes, replyBytes, rate, kPromptAnswerMs, 0);
+}
+
+std::uint32_t SearchBareWaitMs(std::size_t probeBytes, std::int32_t rate)
+{
+    const auto least = NonNegative(kSearch.minWaitMs);
+    if (rate <= 0)
+        return least;
+    const double wait = RoundHalfEven(static_cast<double>(LineTimeUs(probeBytes, rate)) / 1000.0 * kSearch.probeLineTimes);
+    return static_cast<std::uint32_t>(std::max(wait, static_cast<double>(least)));
+}
+
+namespace {
+// The port object's report of a burst, from its last byte on the line, with its quiet time: the
+// window's profile (100 + 2 × 50 = 200 ms with its own quiet).
+std::uint32_t BurstReportedAfterByteMs(int quietMs)
+{
+    Profile profile = kWindow;
+    profile.quietMs = quietMs;
+    return NonNegative(BurstEndAfterByteMs(profile));
+}
+}  // namespace
+
+std::uint32_t SearchReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietMs)
+{
+    if (rate <= 0)
+        return NonNegative(kSearch.minWaitMs);
+    const std::uint32_t reported = SearchLastAnswerByteMs(probeBytes, replyBytes, rate) +
+                                   BurstReportedAfterByteMs(quietMs) + NonNegative(kSearch.timerSlackMs);
+    return std::max(SearchBareWaitMs(probeBytes, rate), reported);
+}
+
+std::uint32_t SearchSilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate)
+{
+    if (rate <= 0)
+        return NonNegative(kSearch.minWaitMs);
+    return SearchLastAnswerByteMs(probeBytes, replyBytes, rate) + NonNegative(kWindow.pollMs) +
+           NonNegative(kSearch.timerSlackMs);
+}
+
+std::uint32_t SearchAnswerReportMs(std::size_t replyBytes, std::int32_t rate, int quietMs)
+{
+    return LineTimeMs(replyBytes, std::max(rate, 1)) + BurstReportedAfterByteMs(quietMs) +
+           NonNegative(kSearch.timerSlackMs);
+}
+
+std::int32_t OpenWriteTimeoutMs(std::int32_t rate)
+{
+    // 1000 / 9600 ≈ 0.1 ms a bit, rounded to 0, raised to 1; × 3 = 3, raised to the 100 ms floor.
+    double t = rate > 0 ? RoundHalfEven(1000.0 / rate) : 1.0;
+    t = std::max(t, 1.0) * 3;
+    t = std::max(t, 100.0);
+    return static_cast<std::int32_t>(t);
+}
+
 std::int32_t WindowWriteTimeoutMs(std::int32_t rate)
 {
     const double bitMs = rate > 0 ? std::max(1000.0 / rate, 1.0) : 1.0;

@@ -102,6 +102,50 @@ std::uint32_t QuietAfterFailureMs(std::int32_t rate, int answerAllowanceMs = kDe
 std::uint32_t WindowReplyWaitMs(std::size_t requestBytes, std::size_t replyBytes, std::int32_t rate,
                                 int quietMs = kWindow.quietMs);
 
+// The window's search (自动查找) steps through ports and rates: at each it opens the port, writes
+// one probe and waits for the window's port object (kWindow) to report an answer. Its figures: the
+// probe's own wait, 4.5 times its line time and at least 100 ms; the lateness of a desktop timer,
+// 20 ms; the pause between steps, 10 ms.
+struct SearchProfile {
+    double probeLineTimes;
+    int minWaitMs;
+    int timerSlackMs;
+    int stepPauseMs;
+};
+constexpr SearchProfile kSearch{4.5, 100, 20, 10};
+
+// When a prompt module's answer to a probe has passed on the line, from the probe's write: the
+// probe, the silence, the prompt allowance and the answer. 8 and 15 bytes at 9600: 9 + 4 + 50 + 16 = 79 ms.
+std::uint32_t SearchLastAnswerByteMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
+// The probe's own wait: 4.5 times its line time, at least 100 ms (the minimum alone on a line with
+// no rate). 8 bytes at 300 bit/s = 267 ms → 1200 ms. Too short for the port object to report an
+// answer at 4800 bit/s and above; kept to measure searches against.
+std::uint32_t SearchBareWaitMs(std::size_t probeBytes, std::int32_t rate);
+// How long a step waits for the report of an answer: the probe's own wait, or the answer's last
+// byte and the port object's report of it (`quietMs` + 2 polls: the first poll more than the quiet
+// after the poll that read the last byte, which comes up to a poll after it) and the timer slack,
+// whichever is longer. At 9600 bit/s with 100 ms of quiet: 79 + 100 + 2 × 50 + 20 = 299 ms.
+std::uint32_t SearchReplyWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate, int quietMs);
+// How long a step waits for the first bytes before it gives up on a silent line: the answer's last
+// byte, a poll and the timer slack. At 38400 bit/s 3 + 2 + 50 + 4 + 50 + 20 = 129 ms; at 300 bit/s
+// 934 + 70 = 1004 ms.
+std::uint32_t SearchSilenceWaitMs(std::size_t probeBytes, std::size_t replyBytes, std::int32_t rate);
+// Once bytes came, at least this much more for a whole answer of `replyBytes` and its report: 15
+// bytes at 300 bit/s = 500 ms + 100 + 2 × 50 + 20 = 720 ms.
+std::uint32_t SearchAnswerReportMs(std::size_t replyBytes, std::int32_t rate, int quietMs);
+
+// The shared line (one port, the window's port object and a monitor's engine): the window's turn
+// lasts this long past its own quiet and settle after the last byte that came for it, for a busy
+// machine; and a guest whose request was cancelled (which says nothing) is looked at this often
+// while the window's frames wait for it.
+constexpr int kSharedLineOwnerMarginMs = 100;
+constexpr int kSharedLineGuestCheckMs = 10;
+
+// The write time-out every opening of a port is given: 1000 / rate ms a bit, rounded, at least
+// 1 ms; three of them, and at least 100 ms (so too on a line that reports no rate). 300 bit/s:
+// 3 ms a bit → 9 → 100 ms.
+std::int32_t OpenWriteTimeoutMs(std::int32_t rate);
+
 // The serial library's write time-out for a frame of the window at `rate`: two 256-byte frames
 // at one bit a millisecond or slower. 1000 / 300 ≈ 3.33 ms a bit; × 256 × 2 = 1707 ms. Faster
 // than 1000 bit/s the floor of 1 ms a bit gives 512 ms; so does a line that reports no rate.

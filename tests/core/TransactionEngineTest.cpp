@@ -14,6 +14,7 @@
 #include "port/LineTiming.h"
 #include "sim/SimLine.h"
 #include "support/FaultyAdapter.h"
+#include "support/Frames.h"
 #include "support/RecordingPComm.h"
 #include "support/VirtualScheduler.h"
 
@@ -24,6 +25,7 @@ using sim::ModuleConfig;
 using sim::SimLine;
 using sim::SimModule;
 using test::VirtualScheduler;
+using test::WithCrc;
 using Kind = Outcome::Kind;
 
 constexpr int kEnginePort = 1;
@@ -750,6 +752,87 @@ TEST_F(EngineTest, QuietEndWaitsPastTheEchoAndLetsABurstEndAfterTheWait)
     EXPECT_EQ(t->outcome.kind, Kind::NoReply);
     EXPECT_EQ(t->elapsedMs, 700u);
     EXPECT_TRUE(t->received.empty());
+}
+
+// The window's profile reads on its 50 ms grid between requests too: a burst then ends on the first
+// read more than 100 ms after the read that brought its last byte, settles 300 ms, and is handed
+// out before the read of that moment (which starts the next burst).
+class WindowGrid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(engine.open(kPort, 9600).opened());
+        m_settling = engine.OnSettling.subscribe([this] { settlingAt.push_back(clock.elapsed()); });
+        m_idle = engine.OnIdleBurst.subscribe([this](const ByteFrame& burst) { idleBursts.emplace_back(clock.elapsed(), burst); });
+    }
+    // Bytes the port has from `atMs` (ms after the opening) on.
+    void arriveAt(std::uint64_t atMs, const ByteFrame& bytes)
+    {
+        clock.advance(static_cast<std::uint32_t>(atMs - clock.elapsed()));
+        lib.incoming.push_back(bytes);
+    }
+
+    test::RecordingPComm lib;
+    VirtualScheduler clock;
+    TransactionEngine engine{lib, clock, clock, WindowTiming()};
+    std::vector<std::uint64_t> settlingAt;
+    std::vector<std::pair<std::uint64_t, ByteFrame>> idleBursts;
+
+private:
+    Subscription m_settling;
+    Subscription m_idle;
+};
+
+TEST_F(WindowGrid, BetweenRequestsABurstIsReadOnTheGridEndedByTheQuietAndHandedOutAfterTheSettle)
+{
+    arriveAt(10, {1, 2, 3});  // read at 50; quiet at 200 (150 ms > 100); handed out at 500
+    arriveAt(480, {4, 5});    // read at 500, after the hand-out: a burst of its own
+    clock.advance(2000);
+    EXPECT_EQ(settlingAt, (std::vector<std::uint64_t>{200, 650}));
+    using Burst = std::pair<std::uint64_t, ByteFrame>;
+    EXPECT_EQ(idleBursts, (std::vector<Burst>{{500, {1, 2, 3}}, {950, {4, 5}}}));
+    EXPECT_FALSE(engine.burstPending());
+}
+
+TEST_F(WindowGrid, RequesterJudgesEachBurstAndAHeldFramesWaitCountsFromItsGoingOut)
+{
+    const ByteFrame reply = WithCrc({0, 3, 2, 0x00, 0xFD});
+    std::vector<std::pair<ByteFrame, bool>> judged;
+    std::optional<Transaction> t;
+    std::uint64_t endAt = 0;
+    RawRequest raw = WindowRequest(kReadOne, 9600);
+    ASSERT_EQ(raw.waitMs, 1000u);
+    raw.onBurst = [&](const ByteFrame& burst, bool waitOver) {
+        judged.emplace_back(burst, waitOver);
+        return burst == reply;
+    };
+    engine.submitRaw(raw, [&](const Transaction& done) {
+        t = done;
+        endAt = clock.elapsed();
+    });
+    ASSERT_EQ(lib.written.size(), 1u);
+    // The port holds the frame back: no wait runs until it has gone out, at 1200.
+    engine.frameHeld();
+    clock.advance(1200);
+    EXPECT_FALSE(t.has_value());
+    engine.frameWentOut();
+    arriveAt(1201, kReadOne);  // the adapter's echo: read at 1250, handed out at 1700, judged no answer
+    arriveAt(1690, reply);     // read at 1700 after that hand-out; handed out at 2150, before the wait's end
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 3000));
+    EXPECT_EQ(judged, (std::vector<std::pair<ByteFrame, bool>>{{kReadOne, false}, {reply, false}}));
+    EXPECT_EQ(endAt, 2150u);
+    EXPECT_EQ(t->outcome.kind, Kind::Values);
+    EXPECT_TRUE(t->outcome.echoed);
+    // Nothing at all: 无应答 when the wait from the write is over, at 1000 ms.
+    const std::uint64_t start = clock.elapsed();
+    t.reset();
+    engine.submitRaw(WindowRequest(kReadOne, 9600), [&](const Transaction& done) {
+        t = done;
+        endAt = clock.elapsed();
+    });
+    ASSERT_TRUE(clock.advanceUntil([&] { return t.has_value(); }, 3000));
+    EXPECT_EQ(t->outcome.kind, Kind::NoReply);
+    EXPECT_EQ(endAt - start, 1000u);
 }
 
 TEST_F(EngineTest, HeldEngineFinishesTheRequestUnderWayAndStartsNoOtherUntilReleased)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace vx {
 namespace {
 
@@ -32,6 +34,15 @@ INSTANTIATE_TEST_SUITE_P(Rates, LineTimingAtRate,
                          ::testing::Values(RateCase{300, 116667, 967, 1634}, RateCase{1200, 29167, 242, 822},
                                            RateCase{9600, 3646, 31, 585}, RateCase{19200, 1823, 16, 568},
                                            RateCase{38400, 1750, 8, 561}, RateCase{115200, 1750, 3, 555}));
+
+// Every opening's write time-out: 1000 / rate ms a bit, rounded, at least 1; three of them, at
+// least 100 ms, and the floor on a line that reports no rate.
+TEST(LineTiming, OpeningsWriteTimeOut)
+{
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{9600, 100}, {300, 100}, {20, 150}, {10, 300}, {0, 100}};
+    for (const auto& [rate, ms] : cases)
+        EXPECT_EQ(LineTiming::OpenWriteTimeoutMs(rate), ms) << rate;
+}
 
 TEST(LineTiming, NoRateTakesNoTime)
 {

@@ -219,6 +219,26 @@ INSTANTIATE_TEST_SUITE_P(Session, SearchPeers,
                          ::testing::Values(Peer{"Prompt", 0, 0}, Peer{"Module", 50, 0}, Peer{"AtRandom", 0, 50}),
                          [](const ::testing::TestParamInfo<Peer>& info) { return std::string(info.param.name); });
 
+// A search that found nothing leaves its 10 ms step pause in the settle timer it borrowed; the
+// window's own replies still settle for the window's 300 ms after their burst has ended.
+TEST_F(ConsoleSessionTest, RepliesSettleTheWindowsTimeAfterASearchThatFoundNothing)
+{
+    sim::SimModule& module = line.attachModule(1, Module(9600));
+    module.faults().silent = true;
+    load();
+    session->startSearch();
+    ASSERT_TRUE(clock.advanceUntil([this] { return !session->searching(); }, 600000)) << log;
+    ASSERT_TRUE(logged("完成检测: COM-1, 波特率 = 9600, 通讯超时")) << log;
+    module.faults().silent = false;
+    ASSERT_TRUE(open("COM1", "9600"));
+    const std::size_t mark = log.size();
+    const std::uint64_t start = clock.elapsed();
+    session->runRead(ReadOperations().front());
+    ASSERT_TRUE(clock.advanceUntil([&] { return log.find("读取成功", mark) != std::string::npos; }, 5000)) << log;
+    // The answer is read by the first poll (50 ms), has ended 150 ms later and settles 300 ms.
+    EXPECT_EQ(clock.elapsed() - start, 500u);
+}
+
 TEST_F(ConsoleSessionTest, FastScanSaysEachPortSelectsTheFirstModuleAndRestoresThePoll)
 {
     line.addSilentPort(1);

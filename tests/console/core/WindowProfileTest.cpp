@@ -1,5 +1,6 @@
-// The window's profile of the transaction engine (WindowTiming, WindowRequest) against the window's
-// own cycle (WindowEngine over its port object and settle timer), in virtual time: the same module,
+// The window's profile of the transaction engine (WindowTiming, WindowRequest) read straight off
+// the line, against the window's cycle (WindowEngine: the engine reading what its port object's
+// poll gathered, and judging each burst itself), in virtual time: the same module,
 // the same request at the same moment, and the outcome at the same millisecond with the same
 // bytes, at each rate, against a module keeping line time, one answering at once, one whose answer
 // time varies, a silent one, one answering too late, an echoing adapter and a reply in pieces.
