@@ -139,7 +139,7 @@ struct RawRequest {
     // whether the attempt's wait is over; true ends the attempt. Without it, a burst that is more
     // than the adapter's echo ends it. The attempt ends anyway once a burst has settled with its
     // wait over. The outcome is read from all that came for the attempt.
-    std::function<bool(const ByteFrame& burst, bool waitOver)> onBurst;
+    std::function<bool(const ByteFrame& burst, bool waitOver)> onBurst = nullptr;
 };
 
 // One request and how it ended.
