@@ -178,7 +178,8 @@ protected:
             args.push_back("--retained-only");
         ChildProcess sub(kMosquittoSub, args);
         EXPECT_TRUE(sub.started()) << sub.error();
-        sub.finish(kDeadlineMs);
+        const int status = sub.finish(kDeadlineMs);
+        lastSubscriber = "mosquitto_sub " + topic + ": status " + std::to_string(status) + ", " + sub.err();
         std::vector<std::string> lines;
         std::istringstream text(sub.out());
         for (std::string line; std::getline(text, line);)
@@ -186,6 +187,7 @@ protected:
         return lines;
     }
 
+    std::string lastSubscriber;  // how the last subscriber ended, for a failure's message
     fs::path directory;
     std::unique_ptr<ChildProcess> sims[2];
     std::unique_ptr<ChildProcess> broker;
@@ -829,8 +831,10 @@ protected:
         if (brokerPort == 0)
             brokerPort = FreePort();
         const fs::path config = directory / "mosquitto.conf";
+        // Connections and refusals, not every message: the log is read only now and then, and a
+        // broker that wrote a line a message would fill the pipe and stall until it was read.
         std::ofstream(config) << "listener " << brokerPort << " 127.0.0.1\npersistence false\nlog_dest stderr\n"
-                              << "log_type all\n" << extra;
+                              << "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n" << extra;
         broker = std::make_unique<ChildProcess>(kMosquitto, std::vector<std::string>{"-c", config.string()});
         ASSERT_TRUE(broker->started()) << broker->error();
         ASSERT_TRUE(WaitFor([&] { return Connects(brokerPort); })) << "mosquitto does not listen: " << broker->err();
@@ -1127,7 +1131,7 @@ TEST_F(ServeMqtt, HomeAssistantFindsADeviceAModuleAndLosesTheModulesThatLeaveThe
         EXPECT_NE(config.find("\"state_topic\":\"test/line7/one/state\""), std::string::npos) << config;
     // And the state they read: a temperature as Home Assistant's template finds it.
     const std::vector<std::string> state = retained("test/line7/one/state", 1);
-    ASSERT_EQ(state.size(), 1u);
+    ASSERT_EQ(state.size(), 1u) << lastSubscriber;
     EXPECT_NE(state[0].find("\"temperatures\":[23.1,"), std::string::npos) << state[0];
 }
 
