@@ -176,12 +176,13 @@ TEST_F(MetricsHttpServerTest, AHeadTooLargeIsRefusedAndClosedWithoutBeingKept)
 TEST_F(MetricsHttpServerTest, AHalfSentRequestTimesOutAndAnIdleConnectionIsClosed)
 {
     start();
+    // Timed from before the connections: the server times each from when it takes it, later.
+    QElapsedTimer since;
+    since.start();
     Client slow(server->port());
     Client idle(server->port());
     ASSERT_TRUE(slow.connected());
     ASSERT_TRUE(idle.connected());
-    QElapsedTimer since;
-    since.start();
     slow.send("GET /metrics HTTP/1.1\r\nHost: x\r\n");
     const std::string answer = slow.answer(2000);
     EXPECT_EQ(answer.rfind("HTTP/1.1 408 Request Timeout\r\n", 0), 0u) << answer;
