@@ -219,6 +219,8 @@ void MetricsHttpServer::take(QTcpSocket* socket)
     c.socket = socket;
     c.timer = new QTimer;
     c.timer->setSingleShot(true);
+    // The limits are what the README says, not 5 % sooner (Qt's coarse timers may fire early).
+    c.timer->setTimerType(Qt::PreciseTimer);
     // What the socket holds for us is bounded too: a client that sends more waits (TCP).
     socket->setReadBufferSize(static_cast<qint64>(m_limits.mostHeadBytes));
     m_connections.emplace(&c, std::move(owned));
